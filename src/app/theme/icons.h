@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+namespace corvanta {
+
+// Icons come from the bundled SVG set (":/icons/<name>.svg"), tinted to the colour asked for,
+// so they look the same on every system.
+void ensureAssetsRegistered();
+[[nodiscard]] QPixmap iconPixmap(const QString& name, const QColor& color, int size);
+[[nodiscard]] QIcon themedIcon(const QString& name, const QColor& color, int size = 24);
+
+} // namespace corvanta

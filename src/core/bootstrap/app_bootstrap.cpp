@@ -1,0 +1,87 @@
+#include "core/bootstrap/app_bootstrap.h"
+
+#include "core/async/run_on.h"
+#include "core/async/with_timeout.h"
+#include "core/database/app_database.h"
+#include "core/logging/app_logger.h"
+#include "core/platform/installation_config.h"
+#include "core/platform/platform_info.h"
+#include "core/platform/preferences_store.h"
+#include "core/providers.h"
+#include "features/settings/settings_controller.h"
+#include "features/settings/settings_repository.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace corvanta {
+
+AppBootstrap::AppBootstrap() : AppBootstrap(Options{}) {}
+
+AppBootstrap::AppBootstrap(Options options) : m_options(std::move(options)) {
+    if (!m_options.openPreferences) {
+        m_options.openPreferences = [](const AppFolders& folders) {
+            return PreferencesStore::open(preferencesFilePath(folders));
+        };
+    }
+    if (!m_options.createLogger) m_options.createLogger = [] { return std::make_shared<AppLogger>(); };
+    if (!m_options.createApp) m_options.createApp = createDefaultApp;
+}
+
+QString AppBootstrap::preferencesFilePath(const AppFolders& folders) {
+    return QDir(folders.applicationSupport).filePath(QStringLiteral("preferences.ini"));
+}
+
+template <class T>
+QCoro::Task<T> AppBootstrap::waitFor(QCoro::Task<T> operation, QString label) {
+    return withTimeout(std::move(operation), m_options.waitLimit, label + QStringLiteral(" ใช้เวลานานเกินไป"));
+}
+
+QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
+    const auto folders = m_options.folders;
+    // 1–2. Logger and platform description.
+    auto logger = m_options.createLogger();
+    auto platform = std::make_shared<PlatformInfo>(PlatformInfo::current());
+    // The installation's configuration is read before anything that depends on it.
+    auto config = std::make_shared<InstallationConfig>(
+        co_await runInBackground([folders] { return InstallationConfig::read(InstallationConfig::locate(folders)); }));
+    // 3. The database object, not yet open.
+    auto database = std::make_shared<AppDatabase>(logger, folders.applicationSupport);
+    // 4. The preferences store, within the time limit.
+    auto preferences = co_await waitFor(m_options.openPreferences(folders), QStringLiteral("การโหลดการตั้งค่า"));
+    // 5. The settings store.
+    auto settingsRepository = std::make_shared<SharedPreferencesSettingsRepository>(preferences, logger);
+    // 8. The initial settings (never fails).
+    auto settings = std::make_shared<AppSettings>(co_await settingsRepository->load());
+    // 9. The database, within the time limit.
+    co_await waitFor(database->initialize(), QStringLiteral("การเปิดฐานข้อมูล"));
+    // 10. The container with the start-up values.
+    ServiceContainer::Overrides overrides;
+    overrides.set(appLoggerProvider, logger)
+        .set(platformInfoProvider, platform)
+        .set(appDatabaseProvider, database)
+        .set(settingsRepositoryProvider, std::shared_ptr<SettingsRepository>(settingsRepository))
+        .set(initialSettingsProvider, settings)
+        .set(installationConfigProvider, config)
+        .set(appFoldersProvider, std::make_shared<AppFolders>(folders));
+    auto container = std::make_unique<ServiceContainer>(std::move(overrides));
+    // 11. The settings controller starts from the initial settings.
+    (void)container->read(settingsControllerProvider).state();
+    // 12–13.
+    logger->info(QStringLiteral("Corvanta %1 started on %2").arg(QLatin1String(CORVANTA_VERSION), platform->operatingSystem));
+    auto app = m_options.createApp(*container);
+    co_return AppBootstrapResult{std::move(container), std::move(app)};
+}
+
+std::unique_ptr<QWidget> createDefaultApp(ServiceContainer& container) {
+    auto window = std::make_unique<QWidget>();
+    window->setWindowTitle(container.read(settingsControllerProvider).state().applicationName);
+    auto* layout = new QVBoxLayout(window.get());
+    auto* title = new QLabel(window->windowTitle(), window.get());
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    return window;
+}
+
+} // namespace corvanta

@@ -1,0 +1,193 @@
+#include "core/bootstrap/corvanta_bootstrap.h"
+
+#include "app/theme/icons.h"
+#include "core/async/fire_and_forget.h"
+#include "core/errors/app_error.h"
+#include "core/providers.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace corvanta {
+
+namespace {
+
+// The start-up view is always dark, whatever theme the settings ask for later.
+constexpr auto kBackground = "#111318";
+constexpr auto kForeground = "#E3E2E6";
+constexpr auto kPrimary = "#B3C5FF";
+constexpr auto kOnPrimary = "#002A77";
+constexpr auto kError = "#FFB4AB";
+
+// A circular progress indicator: an arc that turns.
+class Spinner final : public QWidget {
+public:
+    explicit Spinner(QWidget* parent) : QWidget(parent) {
+        setFixedSize(48, 48);
+        m_timer.setInterval(16);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 6) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { m_timer.start(); }
+    void hideEvent(QHideEvent*) override { m_timer.stop(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(QColor(QLatin1String(kPrimary)), 4, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawArc(rect().adjusted(4, 4, -4, -4), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer m_timer;
+    int m_angle = 0;
+};
+
+QWidget* narrowColumn(QWidget* parent, QVBoxLayout*& inner) {
+    auto* face = new QWidget(parent);
+    auto* outer = new QVBoxLayout(face);
+    auto* column = new QWidget(face);
+    column->setMaximumWidth(520);
+    inner = new QVBoxLayout(column);
+    inner->setSpacing(16);
+    outer->addStretch();
+    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addStretch();
+    return face;
+}
+
+} // namespace
+
+CorvantaBootstrap::CorvantaBootstrap(AppBootstrap::Options options, QWidget* parent)
+    : QWidget(parent), m_options(std::move(options)) {
+    setObjectName(QStringLiteral("CorvantaBootstrap"));
+    setWindowTitle(QStringLiteral("Corvanta"));
+    setStyleSheet(QStringLiteral("#CorvantaBootstrap { background: %1; }"
+                                 "#CorvantaBootstrap QLabel { color: %2; }")
+                      .arg(QLatin1String(kBackground), QLatin1String(kForeground)));
+    setAttribute(Qt::WA_StyledBackground, true);
+    resize(1280, 800);
+    m_stack = new QStackedLayout(this);
+    m_runningFace = buildRunningFace();
+    m_failedFace = buildFailedFace();
+    m_stack->addWidget(m_runningFace);
+    m_stack->addWidget(m_failedFace);
+    retry();
+}
+
+CorvantaBootstrap::~CorvantaBootstrap() {
+    // The root goes before the container it was built from.
+    delete m_app;
+    m_app = nullptr;
+}
+
+QWidget* CorvantaBootstrap::buildRunningFace() {
+    QVBoxLayout* column = nullptr;
+    auto* face = narrowColumn(this, column);
+    column->addWidget(new Spinner(face), 0, Qt::AlignHCenter);
+    auto* label = new QLabel(QStringLiteral("กำลังเริ่ม Corvanta..."), face);
+    auto font = label->font();
+    font.setPointSize(20);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    return face;
+}
+
+QWidget* CorvantaBootstrap::buildFailedFace() {
+    QVBoxLayout* column = nullptr;
+    auto* face = narrowColumn(this, column);
+    auto* icon = new QLabel(face);
+    icon->setPixmap(iconPixmap(QStringLiteral("error"), QColor(QLatin1String(kError)), 72));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    auto* title = new QLabel(QStringLiteral("เริ่มโปรแกรมไม่สำเร็จ"), face);
+    auto titleFont = title->font();
+    titleFont.setPointSize(20);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    m_errorLabel = new QLabel(face);
+    m_errorLabel->setObjectName(QStringLiteral("bootstrapErrorText"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kError)));
+    column->addWidget(m_errorLabel);
+    m_retryButton = new QPushButton(themedIcon(QStringLiteral("refresh"), QColor(QLatin1String(kOnPrimary)), 20),
+                                    QStringLiteral("ลองใหม่"), face);
+    m_retryButton->setCursor(Qt::PointingHandCursor);
+    m_retryButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                                                " border-radius: 20px; padding: 10px 24px; font-weight: 600; }")
+                                     .arg(QLatin1String(kPrimary), QLatin1String(kOnPrimary)));
+    connect(m_retryButton, &QPushButton::clicked, this, &CorvantaBootstrap::retry);
+    column->addWidget(m_retryButton, 0, Qt::AlignHCenter);
+    return face;
+}
+
+QString CorvantaBootstrap::errorText() const { return m_errorLabel->text(); }
+
+void CorvantaBootstrap::showFace(Face face) {
+    m_face = face;
+    switch (face) {
+    case Face::running: m_stack->setCurrentWidget(m_runningFace); break;
+    case Face::failed: m_stack->setCurrentWidget(m_failedFace); break;
+    case Face::ready: m_stack->setCurrentWidget(m_app); break;
+    }
+    Q_EMIT faceChanged(face);
+}
+
+void CorvantaBootstrap::retry() {
+    if (m_face == Face::ready) return;
+    showFace(Face::running);
+    fireAndForget(run(++m_generation));
+}
+
+QCoro::Task<> CorvantaBootstrap::run(std::uint64_t generation) {
+    QPointer<CorvantaBootstrap> self(this);
+    AppBootstrap bootstrap(m_options);
+    try {
+        auto result = co_await bootstrap.initialize();
+        if (!self || generation != m_generation) co_return; // a newer run replaced this one
+        m_container = std::move(result.container);
+        m_app = result.app.release();
+        m_app->setParent(this);
+        m_stack->addWidget(m_app);
+        setWindowTitle(m_app->windowTitle());
+        connect(m_app, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
+        showFace(Face::ready);
+    } catch (...) {
+        if (!self || generation != m_generation) co_return;
+        m_errorLabel->setText(corvanta::errorText(std::current_exception()));
+        showFace(Face::failed);
+    }
+}
+
+void CorvantaBootstrap::closeEvent(QCloseEvent* event) {
+    if (!m_container || m_shutDown) {
+        event->accept();
+        return;
+    }
+    // Devices and child processes are released before the window goes away.
+    event->ignore();
+    m_shutDown = true;
+    QPointer<CorvantaBootstrap> self(this);
+    fireAndForget([](QPointer<CorvantaBootstrap> self, ServiceContainer* container) -> QCoro::Task<> {
+        co_await container->shutdown();
+        if (self) self->close();
+    }(self, m_container.get()));
+}
+
+} // namespace corvanta

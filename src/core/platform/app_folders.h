@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace corvanta {
+
+// The platform folders the product uses.
+struct AppFolders {
+    QString applicationSupport; // per-user data: database, preferences
+    QString documents;          // default library root lives here
+    QString temporary;          // downloads, incoming clips
+    QString programFolder;      // the running program's own folder (ffmpeg, logo)
+    QString userConfig;         // per-user configuration folder (installation configuration)
+
+    // The folders of the signed-in user on this system.
+    [[nodiscard]] static AppFolders standard();
+    // Every folder below `root` (tests, benchmarks, demonstrations); the program folder stays real.
+    [[nodiscard]] static AppFolders under(const QString& root);
+    bool operator==(const AppFolders&) const = default;
+};
+
+} // namespace corvanta

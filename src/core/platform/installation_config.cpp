@@ -1,0 +1,61 @@
+#include "core/platform/installation_config.h"
+
+#include "core/errors/app_error.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace corvanta {
+
+QString InstallationConfig::defaultOverlayFontFile() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:/Windows/Fonts/tahoma.ttf");
+#else
+    return QStringLiteral("/usr/share/fonts/truetype/tlwg/Loma.ttf");
+#endif
+}
+
+QString InstallationConfig::locate(const AppFolders& folders) {
+    const auto fromEnvironment = qEnvironmentVariable("CORVANTA_CONFIG");
+    if (!fromEnvironment.isEmpty()) return fromEnvironment;
+    for (const auto& candidate : {folders.programFolder + QStringLiteral("/corvanta.conf"),
+                                  folders.userConfig + QStringLiteral("/corvanta.conf")}) {
+        if (QFileInfo::exists(candidate)) return candidate;
+    }
+    return {};
+}
+
+InstallationConfig InstallationConfig::read(const QString& path) {
+    InstallationConfig config;
+    config.overlayFontFile = defaultOverlayFontFile();
+    if (path.isEmpty()) return config;
+    if (!QFileInfo::exists(path))
+        throw FileSystemError(QStringLiteral("The installation configuration %1 does not exist").arg(path), path);
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        throw FormatError(QStringLiteral("The installation configuration %1 cannot be read").arg(path));
+    config.sourcePath = path;
+    const auto take = [&ini](const char* key, QString& field) {
+        const auto value = ini.value(QLatin1String(key));
+        if (value.isValid()) {
+            // A value with commas reads as a list; join it back into the text that was written.
+            const auto text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
+                                                                       : value.toString();
+            if (!text.trimmed().isEmpty()) field = text.trimmed();
+        }
+    };
+    take("accounts/initial_admin_password", config.initialAdminPassword);
+    take("camera/backend", config.cameraBackend);
+    take("overlay/font_file", config.overlayFontFile);
+    take("google/client_id", config.googleClientId);
+    take("google/client_secret", config.googleClientSecret);
+    take("google/auth_endpoint", config.googleAuthEndpoint);
+    take("google/token_endpoint", config.googleTokenEndpoint);
+    take("google/drive_api", config.googleDriveApi);
+    take("google/upload_api", config.googleUploadApi);
+    take("google/sheets_api", config.googleSheetsApi);
+    take("update/manifest_url", config.updateManifestUrl);
+    return config;
+}
+
+} // namespace corvanta

@@ -1,0 +1,15 @@
+#include "core/platform/platform_info.h"
+
+namespace corvanta {
+
+PlatformInfo PlatformInfo::current() {
+#ifdef Q_OS_WIN
+    return {QStringLiteral("windows")};
+#elif defined(Q_OS_MACOS)
+    return {QStringLiteral("macos")};
+#else
+    return {QStringLiteral("linux")};
+#endif
+}
+
+} // namespace corvanta

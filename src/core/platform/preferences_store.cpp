@@ -1,0 +1,95 @@
+#include "core/platform/preferences_store.h"
+
+#include "core/errors/app_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace corvanta {
+
+namespace {
+
+constexpr auto kGroup = "preferences";
+
+void ensureUserOnlyFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw FileSystemError(QStringLiteral("Cannot create the folder %1").arg(info.absolutePath()), path);
+    QFile file(path);
+    if (!file.exists()) {
+        // Created with user-only permissions before anything is written into it.
+        if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw FileSystemError(QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()), path);
+        file.close();
+    }
+}
+
+void throwOnStatus(const QSettings& settings, const QString& path) {
+    switch (settings.status()) {
+    case QSettings::NoError: return;
+    case QSettings::AccessError:
+        throw FileSystemError(QStringLiteral("Cannot write the preferences file %1").arg(path), path);
+    case QSettings::FormatError:
+        throw FileSystemError(QStringLiteral("The preferences file %1 is damaged").arg(path), path);
+    }
+}
+
+} // namespace
+
+PreferencesStore::PreferencesStore(QString filePath, QHash<QString, QString> values)
+    : m_filePath(std::move(filePath)), m_values(std::move(values)),
+      m_beforeWrite(std::make_shared<std::function<void(const QString&)>>()),
+      m_writer(std::make_unique<SerialExecutor>("preferences")) {}
+
+QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesStore::open(QString filePath) {
+    auto values = co_await runInBackground([filePath] {
+        ensureUserOnlyFile(filePath);
+        QSettings settings(filePath, QSettings::IniFormat);
+        throwOnStatus(settings, filePath);
+        QHash<QString, QString> read;
+        settings.beginGroup(QLatin1String(kGroup));
+        for (const auto& key : settings.childKeys()) read.insert(key, settings.value(key).toString());
+        settings.endGroup();
+        return read;
+    });
+    co_return std::make_shared<PreferencesStore>(std::move(filePath), std::move(values));
+}
+
+std::optional<QString> PreferencesStore::getString(const QString& key) const {
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd()) return std::nullopt;
+    return *it;
+}
+
+void PreferencesStore::setBeforeWriteHook(std::function<void(const QString&)> hook) {
+    // Posted so the hook changes in order with the writes around it.
+    m_writer->post([slot = m_beforeWrite, hook = std::move(hook)]() mutable { *slot = std::move(hook); });
+}
+
+QCoro::Task<> PreferencesStore::setString(const QString& key, QString value) {
+    m_values.insert(key, value);
+    // The job is queued before the first suspension, so writes reach the file in call order.
+    return m_writer->run([path = m_filePath, key, value = std::move(value), hook = m_beforeWrite] {
+        if (*hook) (*hook)(key);
+        ensureUserOnlyFile(path);
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("%1/%2").arg(QLatin1String(kGroup), key), value);
+        settings.sync();
+        throwOnStatus(settings, path);
+    });
+}
+
+QCoro::Task<> PreferencesStore::remove(const QString& key) {
+    m_values.remove(key);
+    return m_writer->run([path = m_filePath, key, hook = m_beforeWrite] {
+        if (*hook) (*hook)(key);
+        QSettings settings(path, QSettings::IniFormat);
+        settings.remove(QStringLiteral("%1/%2").arg(QLatin1String(kGroup), key));
+        settings.sync();
+        throwOnStatus(settings, path);
+    });
+}
+
+} // namespace corvanta
