@@ -1,8 +1,7 @@
 #include "bench.h"
 
 #include <QApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -15,13 +14,13 @@ std::vector<Benchmark>& registry() {
 }
 
 void report(const QString& name, double value, const QString& unit, std::optional<double> baseline) {
-    QJsonObject line{{QStringLiteral("bench"), name},
-                     {QStringLiteral("value"), value},
-                     {QStringLiteral("unit"), unit},
-                     {QStringLiteral("baseline"), baseline ? QJsonValue(*baseline) : QJsonValue()},
-                     {QStringLiteral("ratio"),
-                      baseline && *baseline != 0 ? QJsonValue(value / *baseline) : QJsonValue()}};
-    std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+    nlohmann::ordered_json line;
+    line["bench"] = name.toStdString();
+    line["value"] = value;
+    line["unit"] = unit.toStdString();
+    line["baseline"] = baseline ? nlohmann::ordered_json(*baseline) : nlohmann::ordered_json();
+    line["ratio"] = baseline && *baseline != 0 ? nlohmann::ordered_json(value / *baseline) : nlohmann::ordered_json();
+    std::printf("%s\n", line.dump().c_str());
     std::fflush(stdout);
 }
 
