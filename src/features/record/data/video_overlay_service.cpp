@@ -1,0 +1,165 @@
+#include "features/record/data/video_overlay_service.h"
+
+#include "core/async/run_on.h"
+#include "core/errors/app_error.h"
+
+#include "core/async/process_runner.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace corvanta {
+
+namespace {
+
+const QString kSeparator = QStringLiteral("  |  ");
+
+// Escapes for a value of a filter option (the second parser on the way to drawtext).
+QString escapeOptionValue(QString text) {
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    text.replace(QLatin1Char(':'), QStringLiteral("\\:"));
+    return text;
+}
+
+// Inside the filter graph's single quotes only a quote is special: close, escape it, reopen.
+QString escapeInsideQuotes(QString text) {
+    text.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return text;
+}
+
+} // namespace
+
+VideoOverlayService::VideoOverlayService(Options options) : m_options(std::move(options)) {}
+
+VideoOverlayService::~VideoOverlayService() { cancel(); }
+
+QString VideoOverlayService::escapeDrawText(const QString& text) {
+    // drawtext's own expansion first (backslash, then per-cent), then the option parser, then the
+    // filter graph's quoting: every character comes out literally.
+    QString drawtext = text;
+    drawtext.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    drawtext.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    return escapeInsideQuotes(escapeOptionValue(drawtext));
+}
+
+bool VideoOverlayService::hasTextItems(const EvidenceOverlayRequest& r) {
+    return r.showTrackingOverlay || r.showDateTimeOverlay || r.showWeightOverlay || r.showShopNameOverlay ||
+           r.showStationOverlay || r.showOrderOverlay;
+}
+
+QString VideoOverlayService::overlayText(const EvidenceOverlayRequest& r) {
+    QStringList items;
+    if (r.showShopNameOverlay) {
+        const auto shop = r.shopName.trimmed();
+        if (!shop.isEmpty()) items << escapeDrawText(shop);
+    }
+    if (r.showStationOverlay) {
+        const auto station = r.stationName.trimmed();
+        if (!station.isEmpty()) items << escapeDrawText(station);
+    }
+    if (r.showTrackingOverlay) items << QStringLiteral("TRACKING  ") + escapeDrawText(r.trackingNumber);
+    if (r.showOrderOverlay) {
+        const auto order = r.orderNumber.value_or(QString());
+        items << QStringLiteral("ORDER  ") + (order.isEmpty() ? QStringLiteral("-") : escapeDrawText(order));
+    }
+    if (r.showWeightOverlay) {
+        const auto weight = r.weightText.value_or(QString());
+        items << QStringLiteral("WEIGHT  ") + (weight.isEmpty() ? QStringLiteral("-") : escapeDrawText(weight));
+    }
+    if (r.showDateTimeOverlay) {
+        // ffmpeg expands this on every frame: the start time plus the frame's time in the clip.
+        items << QStringLiteral("%{pts\\:localtime\\:%1}").arg(r.startedAt.toSecsSinceEpoch());
+    }
+    return items.join(kSeparator);
+}
+
+QStringList VideoOverlayService::filterChain(const EvidenceOverlayRequest& r, const QString& fontFile) {
+    QStringList chain;
+    if (r.showEvidenceBarOverlay) {
+        chain << QStringLiteral("drawbox=x=0:y=0:w=iw:h=54:color=0x071725@0.55:t=fill")
+              << QStringLiteral("drawbox=x=0:y=52:w=iw:h=2:color=0x55DFA0@0.65:t=fill");
+    }
+    chain << QStringLiteral("drawtext=") + QStringLiteral("fontfile='") + escapeInsideQuotes(escapeOptionValue(fontFile)) +
+                 QStringLiteral("'") + QStringLiteral(":text='") + overlayText(r) +
+                 QStringLiteral("':x=50:y=17:fontsize=14:fontcolor=") +
+                 (r.showEvidenceBarOverlay ? QStringLiteral("white") : QStringLiteral("black"));
+    return chain;
+}
+
+QString VideoOverlayService::outputPathFor(const QString& inputPath) { return inputPath + QStringLiteral(".overlay.mp4"); }
+
+QStringList VideoOverlayService::arguments(const EvidenceOverlayRequest& r, const QString& fontFile,
+                                           const std::optional<QString>& logoPath) {
+    const auto chain = filterChain(r, fontFile).join(QLatin1Char(','));
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                     QStringLiteral("-i"), r.inputPath};
+    if (logoPath) {
+        args << QStringLiteral("-i") << *logoPath << QStringLiteral("-filter_complex")
+             << QStringLiteral("[0:v]") + chain +
+                    QStringLiteral("[bar];[1:v]scale=28:28[logo];[bar][logo]overlay=10:13:eof_action=repeat[v]")
+             << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-map") << QStringLiteral("0:a?");
+    } else {
+        args << QStringLiteral("-vf") << chain;
+    }
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("veryfast")
+         << QStringLiteral("-crf") << QStringLiteral("20") << QStringLiteral("-c:a") << QStringLiteral("copy")
+         << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-y")
+         << outputPathFor(r.inputPath);
+    return args;
+}
+
+QCoro::Task<std::optional<QString>> VideoOverlayService::resolveLogoPath() const {
+    const QString relative = QStringLiteral("assets/branding/corvanta_logo_overlay.png");
+    const QStringList candidates{QDir(m_options.programFolder).filePath(relative), QDir::current().filePath(relative)};
+    auto find = runInBackground([candidates]() -> std::optional<QString> {
+        for (const auto& candidate : candidates) {
+            if (QFileInfo(candidate).isFile()) return QFileInfo(candidate).absoluteFilePath();
+        }
+        return std::nullopt;
+    });
+    co_return co_await std::move(find);
+}
+
+void VideoOverlayService::cancel() {
+    if (m_running) m_running->kill();
+}
+
+QCoro::Task<QString> VideoOverlayService::burnEvidenceOverlay(EvidenceOverlayRequest request) {
+    const auto inputPath = request.inputPath;
+    auto inputExists = runInBackground([inputPath] { return QFileInfo(inputPath).isFile(); });
+    if (!co_await std::move(inputExists))
+        throw FileSystemError(QStringLiteral("Overlay input video does not exist."), inputPath);
+    if (!hasTextItems(request)) co_return inputPath;
+
+    const auto outputPath = outputPathFor(inputPath);
+    const auto logoPath = co_await resolveLogoPath();
+    const auto args = arguments(request, m_options.fontFile, logoPath);
+    const auto program = m_options.ffmpegProgram;
+
+    QProcess process;
+    m_running = &process;
+    const auto outcome = co_await runProcess(process, program, args);
+    m_running = nullptr;
+    const bool started = outcome.started;
+    const int exitCode = outcome.exitCode;
+    QString errorText =
+        started ? QString::fromLocal8Bit(outcome.standardError).trimmed() : outcome.errorString;
+
+    auto settle = runInBackground([inputPath, outputPath, ok = started && exitCode == 0] {
+        const QFileInfo output(outputPath);
+        if (ok && output.isFile() && output.size() > 0) {
+            QFile::remove(inputPath);
+            return true;
+        }
+        if (QFileInfo::exists(outputPath)) QFile::remove(outputPath);
+        return false;
+    });
+    if (co_await std::move(settle)) co_return outputPath;
+    if (!started) throw ProcessError(program, args, QStringLiteral("ffmpeg could not be started: ") + errorText);
+    if (errorText.isEmpty()) errorText = QStringLiteral("ffmpeg exited with code %1 and wrote no video").arg(exitCode);
+    throw ProcessError(program, args, errorText, exitCode);
+}
+
+} // namespace corvanta

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QProcess;
+
+namespace corvanta {
+
+// What one burn writes into the picture.
+struct EvidenceOverlayRequest {
+    QString inputPath;
+    QString trackingNumber;
+    std::optional<QString> orderNumber;
+    std::optional<QString> weightText;
+    QString shopName;
+    QString stationName;
+    QDateTime startedAt;
+    bool showShopNameOverlay = false;
+    bool showStationOverlay = false;
+    bool showTrackingOverlay = true;
+    bool showOrderOverlay = true;
+    bool showWeightOverlay = true;
+    bool showDateTimeOverlay = true;
+    bool showEvidenceBarOverlay = true;
+};
+
+// Burns the evidence band (facts of the parcel, running clock, logo) into a clip with ffmpeg.
+class VideoOverlayService final {
+public:
+    struct Options {
+        QString fontFile;       // a font with Latin and Thai glyphs
+        QString programFolder;  // where the installed assets are looked up first
+        QString ffmpegProgram = QStringLiteral("ffmpeg");
+    };
+
+    explicit VideoOverlayService(Options options);
+    ~VideoOverlayService();
+
+    // The path of the clip to keep: the burned copy, or the input itself when nothing is to be burned.
+    [[nodiscard]] QCoro::Task<QString> burnEvidenceOverlay(EvidenceOverlayRequest request);
+
+    // Stops a running burn (the container does this on shutdown).
+    void cancel();
+
+    // Makes any text literal inside a single-quoted drawtext argument of a filter graph.
+    [[nodiscard]] static QString escapeDrawText(const QString& text);
+    // The text items joined for drawtext (escaped; the clock item is ffmpeg's own expansion).
+    [[nodiscard]] static QString overlayText(const EvidenceOverlayRequest& request);
+    [[nodiscard]] static bool hasTextItems(const EvidenceOverlayRequest& request);
+    [[nodiscard]] static QStringList filterChain(const EvidenceOverlayRequest& request, const QString& fontFile);
+    [[nodiscard]] static QStringList arguments(const EvidenceOverlayRequest& request, const QString& fontFile,
+                                               const std::optional<QString>& logoPath);
+    [[nodiscard]] static QString outputPathFor(const QString& inputPath);
+
+    [[nodiscard]] QCoro::Task<std::optional<QString>> resolveLogoPath() const;
+
+private:
+    Options m_options;
+    QPointer<QProcess> m_running;
+};
+
+} // namespace corvanta

@@ -1,0 +1,196 @@
+#include "core/errors/app_error.h"
+#include "core/platform/installation_config.h"
+#include "features/record/data/video_overlay_service.h"
+#include "support/media.h"
+#include "support/run_task.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace corvanta;
+
+namespace {
+
+const QDateTime kStart = QDateTime::fromSecsSinceEpoch(1740838002); // fixed clock start
+
+EvidenceOverlayRequest request(const QString& input) {
+    EvidenceOverlayRequest r;
+    r.inputPath = input;
+    r.trackingNumber = QStringLiteral("TH123456");
+    r.startedAt = kStart;
+    return r;
+}
+
+VideoOverlayService service(const QString& ffmpeg = QStringLiteral("ffmpeg")) {
+    return VideoOverlayService({InstallationConfig::defaultOverlayFontFile(),
+                                qEnvironmentVariable("CORVANTA_SOURCE_DIR"), ffmpeg});
+}
+
+int differingPixels(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size() || a.isEmpty()) return -1;
+    int n = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) n += std::abs(int(uchar(a[i])) - int(uchar(b[i]))) > 40 ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestVideoOverlayService : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void escaping_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("plain") << "TH123" << "TH123";
+        QTest::newRow("colon") << "A:B" << "A\\:B";
+        QTest::newRow("per-cent") << "50%" << "50\\\\%";
+        QTest::newRow("quote") << "it's" << "it\\'\\''s";
+        QTest::newRow("backslash") << "a\\b" << "a\\\\\\\\b";
+        QTest::newRow("thai") << "ร้าน:ดี" << "ร้าน\\:ดี";
+    }
+    void escaping() {
+        QFETCH(QString, text);
+        QFETCH(QString, escaped);
+        QCOMPARE(VideoOverlayService::escapeDrawText(text), escaped);
+    }
+
+    void argumentLists() {
+        const QString font = QStringLiteral("/fonts/Loma.ttf");
+        // Only the clock with the bar off: one drawtext, black, no boxes.
+        auto clock = request("/in.mp4");
+        clock.showTrackingOverlay = clock.showOrderOverlay = clock.showWeightOverlay = false;
+        clock.showEvidenceBarOverlay = false;
+        QCOMPARE(VideoOverlayService::arguments(clock, font, std::nullopt),
+                 (QStringList{"-hide_banner", "-loglevel", "error", "-i", "/in.mp4", "-vf",
+                              "drawtext=fontfile='/fonts/Loma.ttf':text='%{pts\\:localtime\\:1740838002}':x=50:y=17:"
+                              "fontsize=14:fontcolor=black",
+                              "-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-c:a", "copy", "-movflags",
+                              "+faststart", "-y", "/in.mp4.overlay.mp4"}));
+
+        // A blank shop name alone still runs, with an empty text on the band.
+        auto blank = request("/in.mp4");
+        blank.showTrackingOverlay = blank.showOrderOverlay = blank.showWeightOverlay = blank.showDateTimeOverlay = false;
+        blank.showShopNameOverlay = true;
+        blank.shopName = QStringLiteral("   ");
+        QVERIFY(VideoOverlayService::hasTextItems(blank));
+        QCOMPARE(VideoOverlayService::filterChain(blank, font),
+                 (QStringList{"drawbox=x=0:y=0:w=iw:h=54:color=0x071725@0.55:t=fill",
+                              "drawbox=x=0:y=52:w=iw:h=2:color=0x55DFA0@0.65:t=fill",
+                              "drawtext=fontfile='/fonts/Loma.ttf':text='':x=50:y=17:fontsize=14:fontcolor=white"}));
+
+        // Missing order and weight show "-"; items in order with their separators.
+        auto items = request("/in.mp4");
+        items.showShopNameOverlay = items.showStationOverlay = true;
+        items.shopName = QStringLiteral(" ร้านดี ");
+        items.stationName = QStringLiteral("Desk 1");
+        items.trackingNumber = QStringLiteral("TH:1%");
+        items.showDateTimeOverlay = false;
+        QCOMPARE(VideoOverlayService::overlayText(items),
+                 QStringLiteral("ร้านดี  |  Desk 1  |  TRACKING  TH\\:1\\\\%  |  ORDER  -  |  WEIGHT  -"));
+        items.orderNumber = QStringLiteral("SO-9");
+        items.weightText = QStringLiteral("1.250 kg");
+        QVERIFY(VideoOverlayService::overlayText(items).endsWith("ORDER  SO-9  |  WEIGHT  1.250 kg"));
+
+        // With a logo: the filter graph lays it over the band and keeps any audio.
+        const auto withLogo = VideoOverlayService::arguments(items, font, QStringLiteral("/logo.png"));
+        QCOMPARE(withLogo.mid(5, 3), (QStringList{"-i", "/logo.png", "-filter_complex"}));
+        QVERIFY(withLogo[8].startsWith("[0:v]drawbox="));
+        QVERIFY(withLogo[8].endsWith(
+            "fontcolor=white[bar];[1:v]scale=28:28[logo];[bar][logo]overlay=10:13:eof_action=repeat[v]"));
+        QCOMPARE(withLogo.mid(9, 4), (QStringList{"-map", "[v]", "-map", "0:a?"}));
+    }
+
+    void nothingToBurnOrNoInput() {
+        QTemporaryDir dir;
+        const auto input = dir.filePath("clip.mp4");
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        // Only the bar: no tool runs (this ffmpeg does not exist), the input comes back.
+        auto onlyBar = request(input);
+        onlyBar.showTrackingOverlay = onlyBar.showOrderOverlay = onlyBar.showWeightOverlay = false;
+        onlyBar.showDateTimeOverlay = false;
+        auto noTool = service(QStringLiteral("/nonexistent/ffmpeg"));
+        QCOMPARE(test::runTask(noTool.burnEvidenceOverlay(onlyBar)), input);
+        try {
+            test::runTask(noTool.burnEvidenceOverlay(request(dir.filePath("missing.mp4"))));
+            QFAIL("a missing input must fail");
+        } catch (const FileSystemError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Overlay input video does not exist."));
+        }
+    }
+
+    void failingToolLeavesTheInputAndNoOutput() {
+        QTemporaryDir dir;
+        const auto input = dir.filePath("broken.mp4");
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("not a video").repeated(100));
+        file.close();
+        auto overlay = service();
+        QVERIFY_THROWS_EXCEPTION(ProcessError, test::runTask(overlay.burnEvidenceOverlay(request(input))));
+        QVERIFY(QFileInfo::exists(input));
+        QVERIFY(!QFileInfo::exists(input + ".overlay.mp4"));
+
+        auto missingTool = service(QStringLiteral("/nonexistent/ffmpeg"));
+        try {
+            test::runTask(missingTool.burnEvidenceOverlay(request(input)));
+            QFAIL("a tool that cannot start must fail");
+        } catch (const ProcessError& e) {
+            QCOMPARE(e.executable(), QStringLiteral("/nonexistent/ffmpeg"));
+        }
+        QVERIFY(QFileInfo::exists(input));
+    }
+
+    void realBurnWithLogoKeepsTheAudio() {
+        QTemporaryDir dir;
+        const auto input = dir.filePath("capture.mp4");
+        QVERIFY(test::makeClip(input, 2.0));
+        auto r = request(input);
+        r.orderNumber = QStringLiteral("SO-1");
+        r.weightText = QStringLiteral("1.000 kg");
+        auto overlay = service();
+        QVERIFY(test::runTask(overlay.resolveLogoPath()).has_value());
+        const auto output = test::runTask(overlay.burnEvidenceOverlay(r));
+        QCOMPARE(output, input + ".overlay.mp4");
+        QVERIFY(!QFileInfo::exists(input));
+        QCOMPARE(test::probeStream(output, "v:0", "codec_name"), QStringLiteral("h264"));
+        QCOMPARE(test::probeStream(output, "a:0", "codec_name"), QStringLiteral("aac"));
+        QVERIFY(std::abs(test::probeDuration(output) - 2.0) < 0.3);
+    }
+
+    // Free text with every character the filter parsers treat specially must burn literally:
+    // ffmpeg exits 0, reports nothing, and the band carries text.
+    void hostileTextRendersLiterally() {
+        QTemporaryDir dir;
+        const auto source = dir.filePath("grey.mp4");
+        QVERIFY(test::makeClip(source, 1.0, QStringLiteral("color=c=gray:size=480x120:rate=10"), false));
+        auto base = request(source);
+        base.showTrackingOverlay = base.showOrderOverlay = base.showWeightOverlay = base.showDateTimeOverlay = false;
+        base.showShopNameOverlay = true;
+        base.showEvidenceBarOverlay = false;
+        const auto font = InstallationConfig::defaultOverlayFontFile();
+
+        auto burn = [&](const QString& shopName, const QString& out) {
+            QFile::copy(source, out);
+            auto r = base;
+            r.inputPath = out;
+            r.shopName = shopName;
+            return test::runTool("ffmpeg", VideoOverlayService::arguments(r, font, std::nullopt));
+        };
+        const auto empty = burn(QString(), dir.filePath("empty.mp4"));
+        QCOMPARE(empty.exitCode, 0);
+        const auto hostile = burn(QStringLiteral("' : % \\ , ; [ ] = %{ ร้านค้า"), dir.filePath("hostile.mp4"));
+        QVERIFY2(hostile.exitCode == 0, hostile.err.constData());
+        QVERIFY2(hostile.err.trimmed().isEmpty(), hostile.err.constData());
+        const int changed = differingPixels(test::greyBand(dir.filePath("empty.mp4.overlay.mp4"), 54),
+                                            test::greyBand(dir.filePath("hostile.mp4.overlay.mp4"), 54));
+        QVERIFY2(changed > 200, qPrintable(QString::number(changed)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVideoOverlayService)
+#include "tst_video_overlay_service.moc"
