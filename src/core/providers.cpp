@@ -5,6 +5,8 @@
 #include "core/platform/app_folders.h"
 #include "core/platform/installation_config.h"
 #include "core/platform/platform_info.h"
+#include "features/auth/auth_controller.h"
+#include "features/auth/user_repository.h"
 #include "features/scale/data/libserialport_driver.h"
 #include "features/scale/data/serial_scale_service.h"
 #include "features/scale/presentation/scale_controller.h"
@@ -53,5 +55,11 @@ const Provider<ScaleController> scaleControllerProvider{
         });
         return controller;
     }};
+
+// --- Accounts and sign-in ---
+const Provider<UserRepository> userRepositoryProvider{"userRepositoryProvider", nullptr,
+                                                      "UserRepository provider must be overridden during bootstrap."};
+const Provider<AuthController> authControllerProvider{
+    "authControllerProvider", [](ServiceContainer& c) { return std::make_shared<AuthController>(c); }};
 
 } // namespace corvanta

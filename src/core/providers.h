@@ -32,4 +32,11 @@ extern const Provider<SettingsController> settingsControllerProvider;
 extern const Provider<ScaleService> scaleServiceProvider;
 extern const Provider<ScaleController> scaleControllerProvider;
 
+// --- Accounts and sign-in ---
+class UserRepository;
+class AuthController;
+// Start-up value: the account store over the preferences store.
+extern const Provider<UserRepository> userRepositoryProvider;
+extern const Provider<AuthController> authControllerProvider;
+
 } // namespace corvanta
