@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -25,7 +26,21 @@ namespace corvanta {
 namespace {
 
 constexpr int kCardWidth = 440;
+constexpr int kCardPadding = 40;
 constexpr int kFieldIconSize = 20;
+constexpr int kButtonIconSize = 20;
+// The style puts icon and text of a button almost together; the icon carries its own gap.
+constexpr int kButtonIconGap = 8;
+
+QIcon buttonIcon(const QPixmap& glyph) {
+    const qreal ratio = glyph.devicePixelRatio();
+    QPixmap padded(QSize(kButtonIconSize + kButtonIconGap, kButtonIconSize) * ratio);
+    padded.setDevicePixelRatio(ratio);
+    padded.fill(Qt::transparent);
+    QPainter painter(&padded);
+    painter.drawPixmap(0, 0, glyph);
+    return QIcon(padded);
+}
 
 QLabel* makeLabel(const QString& text, const char* role, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -47,14 +62,16 @@ LoginScreen::LoginScreen(ServiceContainer& container, QWidget* parent)
     auto* outer = new QVBoxLayout(m_readyFace);
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch(1);
-    outer->addWidget(buildCard(), 0, Qt::AlignHCenter);
+    m_card = buildCard();
+    outer->addWidget(m_card, 0, Qt::AlignHCenter);
     outer->addStretch(1);
     m_stack->addWidget(m_readyFace);
 
     m_busyAnimation.setInterval(40);
     connect(&m_busyAnimation, &QTimer::timeout, this, [this] {
         m_busyAngle = (m_busyAngle + 12) % 360;
-        m_signIn->setIcon(QIcon(ProgressSpinner::frame(m_busyAngle, AppTheme::of(this).colors().disabledText, 20)));
+        m_signIn->setIcon(
+            buttonIcon(ProgressSpinner::frame(m_busyAngle, AppTheme::of(this).colors().disabledText, kButtonIconSize)));
     });
 
     connect(&m_auth, &ControllerBase::changed, this, &LoginScreen::render);
@@ -77,7 +94,7 @@ QWidget* LoginScreen::buildCard() {
     AppTheme::setRole(card, "card");
     card->setFixedWidth(kCardWidth);
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(40, 40, 40, 36);
+    column->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     column->setSpacing(0);
 
     m_icon = new QLabel(card);
@@ -92,6 +109,9 @@ QWidget* LoginScreen::buildCard() {
     auto* subtitle = makeLabel(QStringLiteral("เข้าสู่ระบบเพื่อใช้งานสถานีบันทึกวิดีโอ"), "muted", card);
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
+    auto subtitleFont = subtitle->font();
+    subtitleFont.setPixelSize(15);
+    subtitle->setFont(subtitleFont);
     column->addWidget(subtitle);
     column->addSpacing(28);
 
@@ -128,12 +148,17 @@ QWidget* LoginScreen::buildCard() {
 
     m_signIn = new QPushButton(QStringLiteral("เข้าสู่ระบบ"), card);
     AppTheme::setVariant(m_signIn, "filled");
-    m_signIn->setIconSize(QSize(20, 20));
+    m_signIn->setIconSize(QSize(kButtonIconSize + kButtonIconGap, kButtonIconSize));
     m_signIn->setCursor(Qt::PointingHandCursor);
     column->addWidget(m_signIn);
 
-    m_notice = new QFrame(card);
+    // Shown only while the generated password's file exists; its box carries the gap above it.
+    m_noticeBox = new QWidget(card);
+    auto* noticeBoxLayout = new QVBoxLayout(m_noticeBox);
+    noticeBoxLayout->setContentsMargins(0, 20, 0, 0);
+    m_notice = new QFrame(m_noticeBox);
     AppTheme::setRole(m_notice, "notice");
+    noticeBoxLayout->addWidget(m_notice);
     auto* noticeRow = new QHBoxLayout(m_notice);
     noticeRow->setContentsMargins(14, 12, 14, 12);
     noticeRow->setSpacing(12);
@@ -141,7 +166,10 @@ QWidget* LoginScreen::buildCard() {
     noticeRow->addWidget(m_noticeIcon, 0, Qt::AlignTop);
     auto* noticeText = new QVBoxLayout();
     noticeText->setSpacing(4);
+    // Wrapped labels get their height right only with a known width.
+    const int noticeTextWidth = kCardWidth - 2 * kCardPadding - 2 * 14 - 22 - 12;
     auto* noticeTitle = new QLabel(QStringLiteral("รหัสผ่านเริ่มต้นของบัญชี admin อยู่ในไฟล์"), m_notice);
+    noticeTitle->setFixedWidth(noticeTextWidth);
     auto titleFont = noticeTitle->font();
     titleFont.setWeight(QFont::DemiBold);
     noticeTitle->setFont(titleFont);
@@ -150,13 +178,16 @@ QWidget* LoginScreen::buildCard() {
     m_noticePath = new QLabel(m_notice);
     m_noticePath->setObjectName(QStringLiteral("passwordFilePath"));
     m_noticePath->setWordWrap(true);
+    m_noticePath->setFixedWidth(noticeTextWidth);
     m_noticePath->setTextInteractionFlags(Qt::TextSelectableByMouse);
     noticeText->addWidget(m_noticePath);
-    noticeText->addWidget(new QLabel(QStringLiteral("เปลี่ยนรหัสผ่านแล้วลบไฟล์นี้ทิ้ง"), m_notice));
+    auto* noticeHint = new QLabel(QStringLiteral("เปลี่ยนรหัสผ่านแล้วลบไฟล์นี้ทิ้ง"), m_notice);
+    noticeHint->setWordWrap(true);
+    noticeHint->setFixedWidth(noticeTextWidth);
+    noticeText->addWidget(noticeHint);
     noticeRow->addLayout(noticeText, 1);
-    m_notice->hide();
-    column->addSpacing(20);
-    column->addWidget(m_notice);
+    m_noticeBox->hide();
+    column->addWidget(m_noticeBox);
 
     connect(m_username, &QLineEdit::returnPressed, m_password, [this] { m_password->setFocus(Qt::TabFocusReason); });
     connect(m_password, &QLineEdit::returnPressed, this, &LoginScreen::submit);
@@ -169,7 +200,7 @@ bool LoginScreen::isShowingProgress() const { return m_stack->currentWidget() ==
 
 QString LoginScreen::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
-QString LoginScreen::passwordNoticeText() const { return m_notice->isHidden() ? QString() : m_noticePath->text(); }
+QString LoginScreen::passwordNoticeText() const { return m_noticeBox->isHidden() ? QString() : m_noticePath->text(); }
 
 void LoginScreen::render() {
     const auto& state = m_auth.state();
@@ -213,7 +244,7 @@ QCoro::Task<> LoginScreen::checkPasswordNotice() {
     if (!self || !file) co_return;
     m_noticePath->setText(*file);
     m_noticePath->setToolTip(*file);
-    m_notice->show();
+    m_noticeBox->show();
 }
 
 void LoginScreen::setBusy(bool busy) {
@@ -222,7 +253,8 @@ void LoginScreen::setBusy(bool busy) {
     if (busy) {
         m_busyAngle = 0;
         m_busyAnimation.start();
-        m_signIn->setIcon(QIcon(ProgressSpinner::frame(m_busyAngle, AppTheme::of(this).colors().disabledText, 20)));
+        m_signIn->setIcon(
+            buttonIcon(ProgressSpinner::frame(m_busyAngle, AppTheme::of(this).colors().disabledText, kButtonIconSize)));
     } else {
         m_busyAnimation.stop();
         refreshIcons();
@@ -244,7 +276,7 @@ void LoginScreen::refreshIcons() {
     m_visibility->setIcon(themedIcon(m_obscurePassword ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
                                      colors.mutedText, kFieldIconSize));
     m_visibility->setToolTip(m_obscurePassword ? QStringLiteral("แสดงรหัสผ่าน") : QStringLiteral("ซ่อนรหัสผ่าน"));
-    if (!m_busy) m_signIn->setIcon(themedIcon(QStringLiteral("login"), colors.onPrimary, 20));
+    if (!m_busy) m_signIn->setIcon(buttonIcon(iconPixmap(QStringLiteral("login"), colors.onPrimary, kButtonIconSize)));
     m_noticeIcon->setPixmap(iconPixmap(QStringLiteral("info"), colors.onPrimaryContainer, 22));
 }
 

@@ -27,6 +27,7 @@ public:
 
     // What the operator sees.
     [[nodiscard]] bool isShowingProgress() const;
+    [[nodiscard]] QWidget* card() const { return m_card; }
     [[nodiscard]] QLineEdit* usernameField() const { return m_username; }
     [[nodiscard]] QLineEdit* passwordField() const { return m_password; }
     [[nodiscard]] QAction* passwordVisibilityAction() const { return m_visibility; }
@@ -59,6 +60,7 @@ private:
     QStackedLayout* m_stack = nullptr;
     QWidget* m_progressFace = nullptr;
     QWidget* m_readyFace = nullptr;
+    QWidget* m_card = nullptr;
     QLabel* m_icon = nullptr;
     QLineEdit* m_username = nullptr;
     QLineEdit* m_password = nullptr;
@@ -67,6 +69,7 @@ private:
     QAction* m_visibility = nullptr;
     QLabel* m_error = nullptr;
     QPushButton* m_signIn = nullptr;
+    QWidget* m_noticeBox = nullptr;
     QFrame* m_notice = nullptr;
     QLabel* m_noticeIcon = nullptr;
     QLabel* m_noticePath = nullptr;
