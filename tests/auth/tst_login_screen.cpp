@@ -64,6 +64,9 @@ QColor pixelAt(const QImage& image, QPoint point) { return image.pixelColor(poin
 class TestLoginScreen : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // As the program does at start.
+    void initTestCase() { QApplication::setFont(AppTheme::font()); }
+
     void keyboardSignInMaximisesTheWindow() {
         AccountFixture f;
         f.store({AccountFixture::account(QStringLiteral("admin"), QStringLiteral("desk-1 pw"))});

@@ -56,6 +56,9 @@ void saveScreenshot(const QImage& image, const QString& name) {
 class TestAppTheme : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // As the program does at start.
+    void initTestCase() { QApplication::setFont(AppTheme::font()); }
+
     void thaiIsDrawnWithTheChosenFamily() {
         const auto thai = AppTheme::thaiFamily();
         QVERIFY2(!thai.isEmpty(), "no installed family with Thai glyphs was found");

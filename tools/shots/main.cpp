@@ -1,6 +1,9 @@
 // corvanta_shots OUTDIR — renders the program's screens offscreen to PNG files for review.
+#include "app/theme/app_theme.h"
 #include "core/bootstrap/corvanta_bootstrap.h"
 #include "core/logging/app_logger.h"
+#include "features/auth/login_screen.h"
+#include "support/account_fixture.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 
@@ -8,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -46,6 +50,25 @@ void startupFaces() {
     save(view, QStringLiteral("startup_failed"));
 }
 
+void loginScreens() {
+    for (const auto& theme : {AppTheme::light(), AppTheme::dark()}) {
+        // No configured password: the screen points at the generated password's file.
+        test::AccountFixture accounts({.initialAdminPassword = QString()});
+        test::runTask(accounts.repository->initialize());
+        QWidget window;
+        theme.applyTo(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* screen = new LoginScreen(*accounts.container, &window);
+        layout->addWidget(screen);
+        window.resize(1280, 800);
+        window.show();
+        test::waitUntil([&] { return !screen->passwordNoticeText().isEmpty(); });
+        const auto name = theme.brightness() == ThemeBrightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        save(window, QStringLiteral("login_") + name);
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -53,11 +76,10 @@ int main(int argc, char* argv[]) {
     qputenv("CORVANTA_CONFIG", "");
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    QFont font(QStringLiteral("Sans Serif"), 10);
-    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Loma")});
-    QApplication::setFont(font);
+    QApplication::setFont(AppTheme::font());
     g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
     QDir().mkpath(g_outDir);
     startupFaces();
+    loginScreens();
     return 0;
 }

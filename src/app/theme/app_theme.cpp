@@ -80,7 +80,9 @@ QLabel { color: {onSurface}; }
 QLabel[role="headline"] { font-size: 28px; font-weight: 600; }
 QLabel[role="title"] { font-size: 20px; font-weight: 600; }
 QLabel[role="fieldLabel"] { font-size: 13px; font-weight: 600; }
+QLabel[role="strong"] { font-weight: 600; }
 QLabel[role="muted"] { color: {mutedText}; }
+QLabel[role="subtitle"] { color: {mutedText}; font-size: 15px; }
 QLabel[role="error"] { color: {error}; }
 QLineEdit {
   background: {inputFill}; color: {onSurface};
@@ -224,7 +226,6 @@ QString AppTheme::styleSheet() const {
 void AppTheme::applyTo(QWidget* widget) const {
     widget->setProperty(kThemeProperty, static_cast<int>(m_brightness));
     widget->setPalette(palette());
-    widget->setFont(font());
     widget->setStyleSheet(styleSheet());
 }
 
@@ -254,18 +255,28 @@ QFont AppTheme::font() {
     return font;
 }
 
-void AppTheme::setRole(QWidget* widget, const char* role) {
-    widget->setProperty("role", QString::fromLatin1(role));
-    // Plain widgets paint a style-sheet background only when asked to.
-    widget->setAttribute(Qt::WA_StyledBackground, true);
+namespace {
+
+// A widget not yet polished takes its look when it is first shown; polishing it early would fix
+// its font before it has a parent to inherit the theme's from.
+void repolish(QWidget* widget) {
+    if (!widget->testAttribute(Qt::WA_WState_Polished)) return;
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
 }
 
+} // namespace
+
+void AppTheme::setRole(QWidget* widget, const char* role) {
+    widget->setProperty("role", QString::fromLatin1(role));
+    // Plain widgets paint a style-sheet background only when asked to.
+    widget->setAttribute(Qt::WA_StyledBackground, true);
+    repolish(widget);
+}
+
 void AppTheme::setVariant(QWidget* widget, const char* variant) {
     widget->setProperty("variant", QString::fromLatin1(variant));
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
+    repolish(widget);
 }
 
 } // namespace corvanta

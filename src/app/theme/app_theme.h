@@ -91,9 +91,9 @@ struct ThemeColors {
 };
 
 // The look of every screen: one palette and one style sheet per theme. Widgets take a look by
-// their `role` property ("page", "tintedPage", "card", "headline", "title", "muted", "error",
-// "fieldLabel", "notice", "divider", "rail", "railItem", "appBar", "chip") and buttons by their
-// `variant` ("filled", "tonal", "outlined", "icon"); see `setRole` and `setVariant`.
+// their `role` property ("page", "tintedPage", "card", "headline", "title", "subtitle", "strong",
+// "muted", "error", "fieldLabel", "notice", "divider", "rail", "railItem", "appBar", "chip") and
+// buttons by their `variant` ("filled", "tonal", "outlined", "icon"); see `setRole` and `setVariant`.
 class AppTheme final {
 public:
     [[nodiscard]] static AppTheme light();
@@ -108,11 +108,12 @@ public:
     [[nodiscard]] QPalette palette() const;
     [[nodiscard]] QString styleSheet() const;
 
-    // Palette, style sheet and font for `widget` and everything below it.
+    // Palette and style sheet for `widget` and everything below it.
     void applyTo(QWidget* widget) const;
 
-    // The program's font: a Latin family and a family with Thai glyphs, chosen by name from
-    // what is installed, so Thai never depends on the system's fallback.
+    // The program's font, set for the whole application at start (a widget's own font does not
+    // reach labels under a style sheet): a Latin family and a family with Thai glyphs, chosen by
+    // name from what is installed, so Thai never depends on the system's fallback.
     [[nodiscard]] static QFont font();
     [[nodiscard]] static QString latinFamily();
     [[nodiscard]] static QString thaiFamily();

@@ -106,12 +106,9 @@ QWidget* LoginScreen::buildCard() {
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     column->addSpacing(6);
-    auto* subtitle = makeLabel(QStringLiteral("เข้าสู่ระบบเพื่อใช้งานสถานีบันทึกวิดีโอ"), "muted", card);
+    auto* subtitle = makeLabel(QStringLiteral("เข้าสู่ระบบเพื่อใช้งานสถานีบันทึกวิดีโอ"), "subtitle", card);
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
-    auto subtitleFont = subtitle->font();
-    subtitleFont.setPixelSize(15);
-    subtitle->setFont(subtitleFont);
     column->addWidget(subtitle);
     column->addSpacing(28);
 
@@ -170,9 +167,7 @@ QWidget* LoginScreen::buildCard() {
     const int noticeTextWidth = kCardWidth - 2 * kCardPadding - 2 * 14 - 22 - 12;
     auto* noticeTitle = new QLabel(QStringLiteral("รหัสผ่านเริ่มต้นของบัญชี admin อยู่ในไฟล์"), m_notice);
     noticeTitle->setFixedWidth(noticeTextWidth);
-    auto titleFont = noticeTitle->font();
-    titleFont.setWeight(QFont::DemiBold);
-    noticeTitle->setFont(titleFont);
+    AppTheme::setRole(noticeTitle, "strong");
     noticeTitle->setWordWrap(true);
     noticeText->addWidget(noticeTitle);
     m_noticePath = new QLabel(m_notice);
