@@ -12,6 +12,11 @@ struct AppSettings;
 class SettingsController;
 struct InstallationConfig;
 struct AppFolders;
+class Clock;
+class RecordingRepository;
+class RecentRecordings;
+class RecordingStorage;
+class RecordingAutoDeleteService;
 
 // Start-up values: start-up overrides them; reading one that was not fails with its message.
 extern const Provider<AppLogger> appLoggerProvider;
@@ -24,5 +29,13 @@ extern const Provider<InstallationConfig> installationConfigProvider;
 extern const Provider<AppFolders> appFoldersProvider;
 
 extern const Provider<SettingsController> settingsControllerProvider;
+
+// Recordings library: repository, recent list, storage and the daily clean-up.
+// The wall clock and one-shot timers (tests override it to stand at any time).
+extern const Provider<Clock> clockProvider;
+extern const Provider<RecordingRepository> recordingRepositoryProvider;
+extern const Provider<RecentRecordings> recentRecordingsProvider;
+extern const Provider<RecordingStorage> recordingStorageProvider;
+extern const Provider<RecordingAutoDeleteService> recordingAutoDeleteServiceProvider;
 
 } // namespace corvanta
