@@ -211,8 +211,9 @@ QString RecordingStorage::resolveRoot(const QString& storageFolder) const {
 
 QCoro::Task<Recording> RecordingStorage::finalize(FinalizeRequest request) {
     const QString root = resolveRoot(request.storageFolder);
-    co_return co_await runInBackground(
-        [request = std::move(request), root] { return finalizeBlocking(request, root); });
+    // Built outside the co_await: g++ 12 destroys a lambda's captures twice inside one.
+    auto work = runInBackground([request = std::move(request), root] { return finalizeBlocking(request, root); });
+    co_return co_await std::move(work);
 }
 
 QByteArray RecordingStorage::metadataText(const Recording& r, const QString& stationName) {

@@ -142,7 +142,8 @@ QCoro::Task<int> RecordingAutoDeleteService::runCleanup(std::optional<QDateTime>
     try {
         const auto expired = co_await repository->getExpiredBefore(cutoff);
         for (const auto& recording : expired) {
-            co_await runInBackground([recording] { deleteRecordingFilesBlocking(recording); });
+            auto removal = runInBackground([recording] { deleteRecordingFilesBlocking(recording); });
+            co_await std::move(removal);
             co_await repository->markDeleted(recording.uuid);
             ++handled;
         }

@@ -254,7 +254,7 @@ QString SqliteRecordingRepository::nowText() const { return toIsoLocalText(m_now
 
 QCoro::Task<> SqliteRecordingRepository::insert(Recording r) {
     const auto now = nowText();
-    co_await m_database->run([r = std::move(r), now](SQLite::Database& db) {
+    return m_database->run([r = std::move(r), now](SQLite::Database& db) {
         SQLite::Statement statement(db, kInsert);
         Binder(statement)
             .text(r.uuid)
@@ -290,7 +290,7 @@ QCoro::Task<> SqliteRecordingRepository::insert(Recording r) {
 }
 
 QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getRecent(int limit) {
-    co_return co_await m_database->run([limit](SQLite::Database& db) {
+    return m_database->run([limit](SQLite::Database& db) {
         Query query(db, std::string(kSelectColumns) + "WHERE deleted_at IS NULL ORDER BY finished_at DESC LIMIT ?");
         query.bindInteger(1, limit);
         return query.readAll();
@@ -299,7 +299,7 @@ QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getRecent(int lim
 
 QCoro::Task<> SqliteRecordingRepository::softDelete(QString uuid, QString newLocalPath) {
     const auto now = nowText();
-    co_await m_database->run([uuid, newLocalPath, now](SQLite::Database& db) {
+    return m_database->run([uuid, newLocalPath, now](SQLite::Database& db) {
         SQLite::Statement statement(
             db, "UPDATE recordings SET local_path = ?, deleted_at = ?, updated_at = ? WHERE uuid = ?");
         Binder(statement).text(newLocalPath).text(now).text(now).text(uuid);
@@ -309,7 +309,7 @@ QCoro::Task<> SqliteRecordingRepository::softDelete(QString uuid, QString newLoc
 
 QCoro::Task<> SqliteRecordingRepository::markDeleted(QString uuid) {
     const auto now = nowText();
-    co_await m_database->run([uuid, now](SQLite::Database& db) {
+    return m_database->run([uuid, now](SQLite::Database& db) {
         SQLite::Statement statement(
             db, "UPDATE recordings SET recording_status = ?, updated_at = ?, deleted_at = ? WHERE uuid = ?");
         Binder(statement).text(QString(recording_status::deleted)).text(now).text(now).text(uuid);
@@ -319,7 +319,7 @@ QCoro::Task<> SqliteRecordingRepository::markDeleted(QString uuid) {
 
 QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getExpiredBefore(QDateTime cutoff) {
     const auto cutoffText = toIsoLocalText(cutoff);
-    co_return co_await m_database->run([cutoffText](SQLite::Database& db) {
+    return m_database->run([cutoffText](SQLite::Database& db) {
         Query query(db, std::string(kSelectColumns) +
                             "WHERE deleted_at IS NULL AND finished_at <= ? ORDER BY finished_at ASC");
         query.bindText(1, utf8(cutoffText));
@@ -331,7 +331,7 @@ QCoro::Task<> SqliteRecordingRepository::updateCompression(QString status, QStri
                                                            std::optional<QString> compressedPath,
                                                            std::optional<qint64> compressedSize) {
     const auto now = nowText();
-    co_await m_database->run([status, uuid, compressedPath, compressedSize, now](SQLite::Database& db) {
+    return m_database->run([status, uuid, compressedPath, compressedSize, now](SQLite::Database& db) {
         SQLite::Statement statement(db, "UPDATE recordings SET compression_status = ?, compressed_path = ?, "
                                         "compressed_size = ?, compressed_at = ?, updated_at = ? WHERE uuid = ?");
         Binder binder(statement);
@@ -347,13 +347,11 @@ QCoro::Task<> SqliteRecordingRepository::updateCompression(QString status, QStri
 }
 
 QCoro::Task<> SqliteRecordingRepository::updateSyncStatus(QStringList uuids, QString status) {
-    if (uuids.isEmpty()) {
-        // No statement, but the same answer as every other operation on a database that is not open.
-        co_await m_database->run([](SQLite::Database&) {});
-        co_return;
-    }
+    // No statement for an empty list, but the same answer as every other operation on a database
+    // that is not open.
+    if (uuids.isEmpty()) return m_database->run([](SQLite::Database&) {});
     const auto now = nowText();
-    co_await m_database->run([uuids, status, now](SQLite::Database& db) {
+    return m_database->run([uuids, status, now](SQLite::Database& db) {
         std::string sql = "UPDATE recordings SET sync_status = ?, sync_error = NULL, "
                           "sync_progress = CASE WHEN ? = 'pending' THEN 0 ELSE sync_progress END, "
                           "updated_at = ? WHERE uuid IN (";
@@ -371,7 +369,7 @@ QCoro::Task<> SqliteRecordingRepository::updateUploadProgress(QString uuid, doub
     // NaN would be stored as NULL; it means no progress yet.
     const double limited = std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
     const auto now = nowText();
-    co_await m_database->run([uuid, limited, now](SQLite::Database& db) {
+    return m_database->run([uuid, limited, now](SQLite::Database& db) {
         SQLite::Statement statement(db, "UPDATE recordings SET sync_status = ?, sync_progress = ?, sync_error = NULL, "
                                         "updated_at = ? WHERE uuid = ?");
         Binder(statement).text(QString(sync_status::uploading)).real(limited).text(now).text(uuid);
@@ -382,7 +380,7 @@ QCoro::Task<> SqliteRecordingRepository::updateUploadProgress(QString uuid, doub
 QCoro::Task<> SqliteRecordingRepository::markUploaded(QString uuid, QString driveFileId, QString driveUrl,
                                                       QString shareUrl, QString googleAccountEmail) {
     const auto now = nowText();
-    co_await m_database->run([uuid, driveFileId, driveUrl, shareUrl, googleAccountEmail, now](SQLite::Database& db) {
+    return m_database->run([uuid, driveFileId, driveUrl, shareUrl, googleAccountEmail, now](SQLite::Database& db) {
         SQLite::Statement statement(db, "UPDATE recordings SET sync_status = ?, sync_progress = 1.0, sync_error = NULL, "
                                         "drive_file_id = ?, drive_url = ?, share_url = ?, google_account_email = ?, "
                                         "uploaded_at = ?, updated_at = ? WHERE uuid = ?");
@@ -401,7 +399,7 @@ QCoro::Task<> SqliteRecordingRepository::markUploaded(QString uuid, QString driv
 
 QCoro::Task<> SqliteRecordingRepository::markUploadFailed(QString uuid, QString error) {
     const auto now = nowText();
-    co_await m_database->run([uuid, error, now](SQLite::Database& db) {
+    return m_database->run([uuid, error, now](SQLite::Database& db) {
         SQLite::Statement statement(
             db, "UPDATE recordings SET sync_status = ?, sync_error = ?, updated_at = ? WHERE uuid = ?");
         Binder(statement).text(QString(sync_status::failed)).text(error).text(now).text(uuid);
@@ -411,7 +409,7 @@ QCoro::Task<> SqliteRecordingRepository::markUploadFailed(QString uuid, QString 
 
 QCoro::Task<> SqliteRecordingRepository::markRemoteDeleted(QString uuid) {
     const auto now = nowText();
-    co_await m_database->run([uuid, now](SQLite::Database& db) {
+    return m_database->run([uuid, now](SQLite::Database& db) {
         SQLite::Statement statement(db, "UPDATE recordings SET sync_status = ?, sync_progress = NULL, sync_error = NULL, "
                                         "drive_file_id = NULL, drive_url = NULL, share_url = NULL, uploaded_at = NULL, "
                                         "google_account_email = NULL, updated_at = ? WHERE uuid = ?");
