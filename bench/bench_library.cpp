@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -35,6 +36,15 @@ using namespace corvanta;
 namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
+
+// CPU time of the whole process (all threads), in ms: the machine is shared, so wall-clock figures
+// are reported beside what the work itself cost.
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -167,14 +177,16 @@ CORVANTA_BENCH(library_finalize) {
     const QString source = dir.filePath(QStringLiteral("source.mp4"));
     writeRandomFile(source, size);
     RecordingStorage storage(dir.filePath(QStringLiteral("documents")));
-    std::vector<double> finalizeMs, baselineMs, stallMs;
+    std::vector<double> finalizeMs, baselineMs, stallMs, finalizeCpu, baselineCpu;
     for (int round = 0; round < 3; ++round) {
         // Baseline and finalisation take turns, so both see the same cache and disk state.
         const QString baselineCopy = dir.filePath(QStringLiteral("baseline.mp4"));
         QElapsedTimer timer;
         timer.start();
+        double cpu = processCpuMs();
         plainDurableCopyAndHash(source, baselineCopy);
         baselineMs.push_back(static_cast<double>(timer.elapsed()));
+        baselineCpu.push_back(processCpuMs() - cpu);
         QFile::remove(baselineCopy);
 
         const QString incoming = dir.filePath(QStringLiteral("incoming.mp4"));
@@ -198,8 +210,10 @@ CORVANTA_BENCH(library_finalize) {
         sinceTick.start();
         ticker.start(10);
         timer.restart();
+        cpu = processCpuMs();
         const auto recording = test::runTask(storage.finalize(request), std::chrono::minutes(10));
         finalizeMs.push_back(static_cast<double>(timer.elapsed()));
+        finalizeCpu.push_back(processCpuMs() - cpu);
         ticker.stop();
         longestGap = std::max(longestGap, sinceTick.elapsed());
         stallMs.push_back(static_cast<double>(longestGap));
@@ -208,6 +222,7 @@ CORVANTA_BENCH(library_finalize) {
                      finalizeMs.back(), baselineMs.back(), stallMs.back());
     }
     bench::report(QStringLiteral("finalize_1gib"), median(finalizeMs), QStringLiteral("ms"), median(baselineMs));
+    bench::report(QStringLiteral("finalize_1gib_cpu_ms"), median(finalizeCpu), QStringLiteral("ms"), median(baselineCpu));
     bench::report(QStringLiteral("finalize_ui_max_stall_ms"), *std::max_element(stallMs.begin(), stallMs.end()),
                   QStringLiteral("ms"));
 }
@@ -226,15 +241,18 @@ CORVANTA_BENCH(library_recent) {
         "weight_measured_at, compressed_path, compressed_size, compression_status, compressed_at, sync_progress, "
         "sync_error, drive_file_id, drive_url, share_url, uploaded_at, google_account_email FROM recordings "
         "WHERE deleted_at IS NULL ORDER BY finished_at DESC LIMIT 100000";
-    std::vector<double> ours, plain;
+    std::vector<double> ours, plain, oursCpu, plainCpu;
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer timer;
         timer.start();
+        double cpu = processCpuMs();
         const auto rows = test::runTask(repository.getRecent(100000));
         ours.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        oursCpu.push_back(processCpuMs() - cpu);
         if (rows.size() != 100000) qFatal("expected 100000 rows, got %zu", rows.size());
 
         timer.restart();
+        cpu = processCpuMs();
         const auto copied = test::runTask(database->run([query](SQLite::Database& db) {
             sqlite3_stmt* statement = nullptr;
             sqlite3_prepare_v2(db.getHandle(), query.c_str(), -1, &statement, nullptr);
@@ -253,9 +271,11 @@ CORVANTA_BENCH(library_recent) {
             return table.size();
         }));
         plain.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        plainCpu.push_back(processCpuMs() - cpu);
         if (copied != 100000) qFatal("baseline read %zu rows", copied);
     }
     bench::report(QStringLiteral("get_recent_100k_ms"), median(ours), QStringLiteral("ms"), median(plain));
+    bench::report(QStringLiteral("get_recent_100k_cpu_ms"), median(oursCpu), QStringLiteral("ms"), median(plainCpu));
 }
 
 CORVANTA_BENCH(library_cleanup) {
@@ -284,9 +304,12 @@ CORVANTA_BENCH(library_cleanup) {
     service.dispose();
     QElapsedTimer timer;
     timer.start();
+    const double cpu = processCpuMs();
     const int deleted = test::runTask(service.runCleanup(now), std::chrono::minutes(30));
     const double elapsed = static_cast<double>(timer.elapsed());
+    const double cpuUsed = processCpuMs() - cpu;
     if (deleted != 10000) qFatal("clean-up deleted %d of 10000", deleted);
     if (QDir(root).exists() && !QDir(root).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot)) qFatal("library not emptied");
     bench::report(QStringLiteral("cleanup_10k_ms"), elapsed, QStringLiteral("ms"));
+    bench::report(QStringLiteral("cleanup_10k_cpu_ms"), cpuUsed, QStringLiteral("ms"));
 }
