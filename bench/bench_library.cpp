@@ -276,6 +276,22 @@ CORVANTA_BENCH(library_recent) {
     }
     bench::report(QStringLiteral("get_recent_100k_ms"), median(ours), QStringLiteral("ms"), median(plain));
     bench::report(QStringLiteral("get_recent_100k_cpu_ms"), median(oursCpu), QStringLiteral("ms"), median(plainCpu));
+
+    // For comparison only (the schema has no such index): the same listing when SQLite can walk an
+    // index on finished_at instead of sorting 100,000 wide rows.
+    test::runTask(database->run([](SQLite::Database& db) {
+        return db.exec("CREATE INDEX bench_finished_at_index ON recordings(finished_at)");
+    }));
+    std::vector<double> indexed;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto rows = test::runTask(repository.getRecent(100000));
+        indexed.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        if (rows.size() != 100000) qFatal("expected 100000 rows, got %zu", rows.size());
+    }
+    bench::report(QStringLiteral("get_recent_100k_with_finished_at_index_ms"), median(indexed), QStringLiteral("ms"),
+                  median(ours));
 }
 
 CORVANTA_BENCH(library_cleanup) {
