@@ -294,12 +294,21 @@ CORVANTA_BENCH(library_recent) {
                   median(ours));
 }
 
-CORVANTA_BENCH(library_cleanup) {
+namespace {
+
+// One clean-up pass over `count` expired clips with small files; wall and CPU ms.
+std::pair<double, double> timeCleanupPass(int count, bool writeAheadLog) {
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-cleanup-XXXXXX"));
     const QString root = dir.filePath(QStringLiteral("library"));
     auto database = openDatabase(dir.path());
+    if (writeAheadLog) {
+        test::runTask(database->run([](SQLite::Database& db) {
+            db.exec("PRAGMA journal_mode = WAL");
+            db.exec("PRAGMA synchronous = NORMAL");
+        }));
+    }
     const auto now = QDateTime::currentDateTime();
-    seedRecordings(*database, 10000, now.addDays(-40), root);
+    seedRecordings(*database, count, now.addDays(-40), root);
     auto repository = std::make_shared<SqliteRecordingRepository>(database);
     // Small files where the rows say the clips are.
     for (const auto& r : test::runTask(repository->getRecent(100000))) {
@@ -324,8 +333,20 @@ CORVANTA_BENCH(library_cleanup) {
     const int deleted = test::runTask(service.runCleanup(now), std::chrono::minutes(30));
     const double elapsed = static_cast<double>(timer.elapsed());
     const double cpuUsed = processCpuMs() - cpu;
-    if (deleted != 10000) qFatal("clean-up deleted %d of 10000", deleted);
+    if (deleted != count) qFatal("clean-up deleted %d of %d", deleted, count);
     if (QDir(root).exists() && !QDir(root).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot)) qFatal("library not emptied");
+    return {elapsed, cpuUsed};
+}
+
+} // namespace
+
+CORVANTA_BENCH(library_cleanup) {
+    const auto [elapsed, cpu] = timeCleanupPass(10000, false);
     bench::report(QStringLiteral("cleanup_10k_ms"), elapsed, QStringLiteral("ms"));
-    bench::report(QStringLiteral("cleanup_10k_cpu_ms"), cpuUsed, QStringLiteral("ms"));
+    bench::report(QStringLiteral("cleanup_10k_cpu_ms"), cpu, QStringLiteral("ms"));
+    // For comparison only: the database as it is opened today commits every markDeleted with its
+    // own journal flushes; in write-ahead-log mode a commit does not wait for the disk.
+    const auto [walElapsed, walCpu] = timeCleanupPass(10000, true);
+    bench::report(QStringLiteral("cleanup_10k_wal_ms"), walElapsed, QStringLiteral("ms"), elapsed);
+    bench::report(QStringLiteral("cleanup_10k_wal_cpu_ms"), walCpu, QStringLiteral("ms"), cpu);
 }
