@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -181,6 +182,8 @@ CORVANTA_BENCH(library_finalize) {
     for (int round = 0; round < 3; ++round) {
         // Baseline and finalisation take turns, so both see the same cache and disk state.
         const QString baselineCopy = dir.filePath(QStringLiteral("baseline.mp4"));
+        // Both timed runs start with nothing left to write back from earlier steps.
+        ::sync();
         QElapsedTimer timer;
         timer.start();
         double cpu = processCpuMs();
@@ -199,6 +202,7 @@ CORVANTA_BENCH(library_finalize) {
             .storageFolder = dir.filePath(QStringLiteral("library")),
             .stationName = QStringLiteral("Packing-01"),
             .fps = 30};
+        ::sync();
         // The longest wait of a 10 ms UI timer while the clip is finalised.
         QElapsedTimer sinceTick;
         qint64 longestGap = 0;
@@ -223,8 +227,21 @@ CORVANTA_BENCH(library_finalize) {
     }
     bench::report(QStringLiteral("finalize_1gib"), median(finalizeMs), QStringLiteral("ms"), median(baselineMs));
     bench::report(QStringLiteral("finalize_1gib_cpu_ms"), median(finalizeCpu), QStringLiteral("ms"), median(baselineCpu));
+    // The same timer with nothing running: what the shared machine's scheduling alone costs.
+    qint64 idleGap = 0;
+    {
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { idleGap = std::max(idleGap, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start(10);
+        QEventLoop idle;
+        QTimer::singleShot(static_cast<int>(median(finalizeMs)), &idle, &QEventLoop::quit);
+        idle.exec();
+    }
     bench::report(QStringLiteral("finalize_ui_max_stall_ms"), *std::max_element(stallMs.begin(), stallMs.end()),
-                  QStringLiteral("ms"));
+                  QStringLiteral("ms"), static_cast<double>(idleGap));
 }
 
 CORVANTA_BENCH(library_recent) {
