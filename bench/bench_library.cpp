@@ -179,21 +179,21 @@ CORVANTA_BENCH(library_finalize) {
     writeRandomFile(source, size);
     RecordingStorage storage(dir.filePath(QStringLiteral("documents")));
     std::vector<double> finalizeMs, baselineMs, stallMs, finalizeCpu, baselineCpu;
-    for (int round = 0; round < 3; ++round) {
-        // Baseline and finalisation take turns, so both see the same cache and disk state.
+    for (int round = 0; round < 5; ++round) {
+        // Both timed runs read the same freshly written incoming file, each after a sync, so neither
+        // inherits the other's write-back or a colder cache.
+        const QString incoming = dir.filePath(QStringLiteral("incoming.mp4"));
+        QFile::copy(source, incoming);
         const QString baselineCopy = dir.filePath(QStringLiteral("baseline.mp4"));
-        // Both timed runs start with nothing left to write back from earlier steps.
         ::sync();
         QElapsedTimer timer;
         timer.start();
         double cpu = processCpuMs();
-        plainDurableCopyAndHash(source, baselineCopy);
+        plainDurableCopyAndHash(incoming, baselineCopy);
         baselineMs.push_back(static_cast<double>(timer.elapsed()));
         baselineCpu.push_back(processCpuMs() - cpu);
         QFile::remove(baselineCopy);
 
-        const QString incoming = dir.filePath(QStringLiteral("incoming.mp4"));
-        QFile::copy(source, incoming);
         RecordingStorage::FinalizeRequest request{
             .tempVideoPath = incoming,
             .trackingNumber = QStringLiteral("TH%1").arg(round),
@@ -222,8 +222,9 @@ CORVANTA_BENCH(library_finalize) {
         longestGap = std::max(longestGap, sinceTick.elapsed());
         stallMs.push_back(static_cast<double>(longestGap));
         QDir(dir.filePath(QStringLiteral("library"))).removeRecursively();
-        std::fprintf(stderr, "round %d: finalize %.0f ms, baseline %.0f ms, longest UI gap %.0f ms\n", round,
-                     finalizeMs.back(), baselineMs.back(), stallMs.back());
+        std::fprintf(stderr, "round %d: finalize %.0f ms (cpu %.0f), baseline %.0f ms (cpu %.0f), longest UI gap %.0f ms\n",
+                     round, finalizeMs.back(), finalizeCpu.back(), baselineMs.back(), baselineCpu.back(),
+                     stallMs.back());
     }
     bench::report(QStringLiteral("finalize_1gib"), median(finalizeMs), QStringLiteral("ms"), median(baselineMs));
     bench::report(QStringLiteral("finalize_1gib_cpu_ms"), median(finalizeCpu), QStringLiteral("ms"), median(baselineCpu));
