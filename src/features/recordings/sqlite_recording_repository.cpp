@@ -320,11 +320,14 @@ QCoro::Task<> SqliteRecordingRepository::insert(Recording r) {
 }
 
 QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getRecent(int limit) {
-    return m_database->run([limit](SQLite::Database& db) {
-        Query query(db, std::string(kSelectColumns) + "WHERE deleted_at IS NULL ORDER BY finished_at DESC LIMIT ?");
-        query.bindInteger(1, limit);
-        return query.readAll();
+    // The rows travel back behind a pointer: a future hands its result out by copy.
+    auto query = m_database->run([limit](SQLite::Database& db) {
+        Query q(db, std::string(kSelectColumns) + "WHERE deleted_at IS NULL ORDER BY finished_at DESC LIMIT ?");
+        q.bindInteger(1, limit);
+        return std::make_shared<std::vector<Recording>>(q.readAll());
     });
+    const auto rows = co_await std::move(query);
+    co_return std::move(*rows);
 }
 
 QCoro::Task<> SqliteRecordingRepository::softDelete(QString uuid, QString newLocalPath) {
@@ -349,12 +352,13 @@ QCoro::Task<> SqliteRecordingRepository::markDeleted(QString uuid) {
 
 QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getExpiredBefore(QDateTime cutoff) {
     const auto cutoffText = toIsoLocalText(cutoff);
-    return m_database->run([cutoffText](SQLite::Database& db) {
-        Query query(db, std::string(kSelectColumns) +
-                            "WHERE deleted_at IS NULL AND finished_at <= ? ORDER BY finished_at ASC");
-        query.bindText(1, utf8(cutoffText));
-        return query.readAll();
+    auto query = m_database->run([cutoffText](SQLite::Database& db) {
+        Query q(db, std::string(kSelectColumns) + "WHERE deleted_at IS NULL AND finished_at <= ? ORDER BY finished_at ASC");
+        q.bindText(1, utf8(cutoffText));
+        return std::make_shared<std::vector<Recording>>(q.readAll());
     });
+    const auto rows = co_await std::move(query);
+    co_return std::move(*rows);
 }
 
 QCoro::Task<> SqliteRecordingRepository::updateCompression(QString status, QString uuid,
