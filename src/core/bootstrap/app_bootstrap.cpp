@@ -45,9 +45,9 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
     auto logger = m_options.createLogger();
     auto platform = std::make_shared<PlatformInfo>(PlatformInfo::current());
     // The installation's configuration is read before anything that depends on it.
-    // Built outside the co_await: g++ 12 destroys a temporary lambda's captures twice inside one.
-    auto reading = runInBackground([folders] { return InstallationConfig::read(InstallationConfig::locate(folders)); });
-    auto config = std::make_shared<InstallationConfig>(co_await std::move(reading));
+    auto readConfig =
+        runInBackground([folders] { return InstallationConfig::read(InstallationConfig::locate(folders)); });
+    auto config = std::make_shared<InstallationConfig>(co_await std::move(readConfig));
     // 3. The database object, not yet open.
     auto database = std::make_shared<AppDatabase>(logger, folders.applicationSupport);
     // 4. The preferences store, within the time limit.
