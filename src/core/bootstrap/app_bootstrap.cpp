@@ -9,6 +9,7 @@
 #include "core/platform/preferences_store.h"
 #include "core/providers.h"
 #include "features/auth/shared_preferences_user_repository.h"
+#include "features/recordings/recording_auto_delete_service.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_repository.h"
 
@@ -78,8 +79,11 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
         .set(installationConfigProvider, config)
         .set(appFoldersProvider, std::make_shared<AppFolders>(folders));
     auto container = std::make_unique<ServiceContainer>(std::move(overrides));
-    // 11. The settings controller starts from the initial settings.
-    (void)container->read(settingsControllerProvider).state();
+    // 11. The daily clean-up is planned from the settings the controller starts with, before the
+    // first screen exists.
+    auto& autoDelete = container->read(recordingAutoDeleteServiceProvider);
+    const AppSettings current = container->read(settingsControllerProvider).state();
+    co_await autoDelete.applySettings(current);
     // 12–13.
     logger->info(QStringLiteral("Corvanta %1 started on %2").arg(QLatin1String(CORVANTA_VERSION), platform->operatingSystem));
     auto app = m_options.createApp(*container);
