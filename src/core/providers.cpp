@@ -39,7 +39,9 @@ const Provider<SettingsController> settingsControllerProvider{
 namespace {
 
 QCoro::Task<> disposeCameraService(std::shared_ptr<CameraService> service) {
-    if (service) co_await service->dispose();
+    if (!service) co_return;
+    auto closing = service->dispose();
+    co_await std::move(closing);
 }
 
 } // namespace

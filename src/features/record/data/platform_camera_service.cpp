@@ -164,7 +164,10 @@ QCoro::Task<> PlatformCameraService::initialize(QString deviceId, CameraConfigur
     const int index = deviceId.toInt(&isNumber);
     if (!isNumber) throw FormatError(QStringLiteral("Invalid camera id: \"%1\"").arg(deviceId));
     if (index < 0 || index >= m_cameras.size()) throw StateError(QString::fromLatin1(deviceUnavailableMessage));
-    if (m_controller) co_await close(m_controller);
+    if (m_controller) {
+        auto closing = close(m_controller);
+        co_await std::move(closing);
+    }
 
     const QCameraDevice device = m_cameras[index];
     auto* camera = new PlatformCamera(device, configuration);
@@ -173,55 +176,93 @@ QCoro::Task<> PlatformCameraService::initialize(QString deviceId, CameraConfigur
         camera->camera->setCameraFormat(formats[qsizetype(*choice)]);
     m_controller = camera;
     Q_EMIT controllerChanged();
-    co_await open(camera);
+    auto opening = open(camera);
+    co_await std::move(opening);
 }
 
 QCoro::Task<> PlatformCameraService::open(QPointer<PlatformCamera> camera) {
-    {
-        PlatformWait active(m_options.openTimeout, timeout(QStringLiteral("The camera did not open in time.")));
-        active.failWhenClosed(camera);
-        const QCameraDevice device = camera->device;
-        connect(camera->camera, &QCamera::activeChanged, active.context(), [&active](bool on) {
-            if (on) active.succeed();
-        });
-        connect(camera->camera, &QCamera::errorOccurred, active.context(),
-                [&active, device](QCamera::Error, const QString& text) {
-                    active.fail(std::make_exception_ptr(cameraErrorFromPlatform(text, isStillListed(device))));
-                });
-        camera->camera->start();
-        if (camera->camera->error() != QCamera::NoError) {
-            active.fail(std::make_exception_ptr(
-                cameraErrorFromPlatform(camera->camera->errorString(), isStillListed(device))));
-        } else if (camera->camera->isActive()) {
-            active.succeed();
+    // Qt 6.4 sometimes starts a camera whose picture never arrives (its video surface gives up
+    // when the UI thread is busy at that moment). One restart clears that; a second silence is
+    // the camera's own.
+    for (int attempt = 0;; ++attempt) {
+        auto starting = startCamera(camera);
+        co_await std::move(starting);
+        auto firstFrame = waitForFirstFrame(camera);
+        try {
+            const QSize frameSize = co_await std::move(firstFrame);
+            camera->preview->setPreviewSize(frameSize);
+            camera->preview->setInitialized(true);
+            co_return;
+        } catch (const CameraError& error) {
+            if (attempt > 0 || error.code() != QLatin1String("CameraNoFrames") || !camera) throw;
         }
-        QFuture<void> opened = active.future();
-        co_await opened;
+        warn(QStringLiteral("The camera sent no picture; restarting it once."));
+        auto stopping = stopCamera(camera);
+        co_await std::move(stopping);
+        if (!camera) throw StateError(QStringLiteral("The camera was closed while it was opening."));
     }
+}
+
+QCoro::Task<> PlatformCameraService::startCamera(QPointer<PlatformCamera> camera) {
+    PlatformWait active(m_options.openTimeout, timeout(QStringLiteral("The camera did not open in time.")));
+    active.failWhenClosed(camera);
+    const QCameraDevice device = camera->device;
+    connect(camera->camera, &QCamera::activeChanged, active.context(), [&active](bool on) {
+        if (on) active.succeed();
+    });
+    connect(camera->camera, &QCamera::errorOccurred, active.context(),
+            [&active, device](QCamera::Error, const QString& text) {
+                active.fail(std::make_exception_ptr(cameraErrorFromPlatform(text, isStillListed(device))));
+            });
+    camera->camera->start();
+    if (camera->camera->error() != QCamera::NoError) {
+        active.fail(
+            std::make_exception_ptr(cameraErrorFromPlatform(camera->camera->errorString(), isStillListed(device))));
+    } else if (camera->camera->isActive()) {
+        active.succeed();
+    }
+    QFuture<void> opened = active.future();
+    co_await opened;
     if (!camera) throw StateError(QStringLiteral("The camera was closed while it was opening."));
+}
+
+QCoro::Task<QSize> PlatformCameraService::waitForFirstFrame(QPointer<PlatformCamera> camera) {
     // An active camera whose source never produces anything raises no error of its own.
     QSize frameSize;
-    {
-        PlatformWait frame(m_options.firstFrameTimeout,
-                           CameraError(QStringLiteral("CameraNoFrames"), QStringLiteral("The camera sent no picture.")));
-        frame.failWhenClosed(camera);
-        connect(camera->preview->videoSink(), &QVideoSink::videoFrameChanged, frame.context(),
-                [&frame, &frameSize](const QVideoFrame& video) {
-                    if (!video.isValid()) return;
-                    frameSize = video.size();
-                    frame.succeed();
-                });
-        const QCameraDevice device = camera->device;
-        connect(camera->camera, &QCamera::errorOccurred, frame.context(),
-                [&frame, device](QCamera::Error, const QString& text) {
-                    frame.fail(std::make_exception_ptr(cameraErrorFromPlatform(text, isStillListed(device))));
-                });
-        QFuture<void> firstFrame = frame.future();
-        co_await firstFrame;
-    }
+    PlatformWait frame(m_options.firstFrameTimeout,
+                       CameraError(QStringLiteral("CameraNoFrames"), QStringLiteral("The camera sent no picture.")));
+    frame.failWhenClosed(camera);
+    connect(camera->preview->videoSink(), &QVideoSink::videoFrameChanged, frame.context(),
+            [&frame, &frameSize](const QVideoFrame& video) {
+                if (!video.isValid()) return;
+                frameSize = video.size();
+                frame.succeed();
+            });
+    const QCameraDevice device = camera->device;
+    connect(camera->camera, &QCamera::errorOccurred, frame.context(),
+            [&frame, device](QCamera::Error, const QString& text) {
+                frame.fail(std::make_exception_ptr(cameraErrorFromPlatform(text, isStillListed(device))));
+            });
+    QFuture<void> firstFrame = frame.future();
+    co_await firstFrame;
     if (!camera) throw StateError(QStringLiteral("The camera was closed while it was opening."));
-    camera->preview->setPreviewSize(frameSize);
-    camera->preview->setInitialized(true);
+    co_return frameSize;
+}
+
+QCoro::Task<> PlatformCameraService::stopCamera(QPointer<PlatformCamera> camera) {
+    if (!camera || !camera->camera->isActive()) co_return;
+    PlatformWait inactive(m_options.openTimeout, timeout(QStringLiteral("The camera did not close in time.")));
+    connect(camera->camera, &QCamera::activeChanged, inactive.context(), [&inactive](bool on) {
+        if (!on) inactive.succeed();
+    });
+    camera->camera->stop();
+    if (!camera->camera->isActive()) inactive.succeed();
+    QFuture<void> closed = inactive.future();
+    try {
+        co_await closed;
+    } catch (const std::exception& error) {
+        warn(QStringLiteral("Closing the camera: %1").arg(QString::fromUtf8(error.what())));
+    }
 }
 
 PlatformCamera* PlatformCameraService::requireController() const {
@@ -309,7 +350,8 @@ QCoro::Task<QString> PlatformCameraService::stopVideoRecording() {
                           QStringLiteral("Video capture failed (%1); the file was kept at %2")
                               .arg(camera->recorderError, path));
     }
-    co_await ensureUsableRecording(path, recordedSeconds);
+    auto check = ensureUsableRecording(path, recordedSeconds);
+    co_await std::move(check);
     co_return path;
 }
 
@@ -339,20 +381,8 @@ QCoro::Task<> PlatformCameraService::close(QPointer<PlatformCamera> camera) {
             warn(QStringLiteral("Closing the camera: %1").arg(QString::fromUtf8(error.what())));
         }
     }
-    if (camera && camera->camera->isActive()) {
-        PlatformWait inactive(m_options.openTimeout, timeout(QStringLiteral("The camera did not close in time.")));
-        connect(camera->camera, &QCamera::activeChanged, inactive.context(), [&inactive](bool on) {
-            if (!on) inactive.succeed();
-        });
-        camera->camera->stop();
-        if (!camera->camera->isActive()) inactive.succeed();
-        QFuture<void> closed = inactive.future();
-        try {
-            co_await closed;
-        } catch (const std::exception& error) {
-            warn(QStringLiteral("Closing the camera: %1").arg(QString::fromUtf8(error.what())));
-        }
-    }
+    auto stopping = stopCamera(camera);
+    co_await std::move(stopping);
     if (!camera) co_return;
     if (camera->broken) {
         warn(QStringLiteral("The camera's recorder stopped answering; it is left undestroyed."));
@@ -363,7 +393,9 @@ QCoro::Task<> PlatformCameraService::close(QPointer<PlatformCamera> camera) {
 }
 
 QCoro::Task<> PlatformCameraService::dispose() {
-    if (m_controller) co_await close(m_controller);
+    if (!m_controller) co_return;
+    auto closing = close(m_controller);
+    co_await std::move(closing);
 }
 
 } // namespace corvanta

@@ -43,6 +43,9 @@ public:
 private:
     [[nodiscard]] PlatformCamera* requireController() const;
     QCoro::Task<> open(QPointer<PlatformCamera> camera);
+    QCoro::Task<> startCamera(QPointer<PlatformCamera> camera);
+    QCoro::Task<QSize> waitForFirstFrame(QPointer<PlatformCamera> camera);
+    QCoro::Task<> stopCamera(QPointer<PlatformCamera> camera);
     QCoro::Task<> close(QPointer<PlatformCamera> camera);
     void warn(const QString& message) const;
 
