@@ -64,7 +64,9 @@ public:
     CameraPreview* preview;
 
     bool capturing = false;
-    bool broken = false; // the recorder stopped answering; destroying it could hang
+    // The recorder stopped answering, or a capture failed: Qt 6.4 can then deadlock while
+    // destroying the capture session, so the object is stopped and set aside instead.
+    bool broken = false;
     QString recorderError;
     QString capturePath;
     QElapsedTimer captureClock;
@@ -133,6 +135,13 @@ std::vector<CameraFormatOption> formatOptions(const QCameraDevice& device) {
 
 CameraError timeout(const QString& what) { return CameraError(QStringLiteral("CameraTimeout"), what); }
 
+// Camera objects whose destruction could hang the program live on here, stopped, until it ends.
+void setAside(PlatformCamera* camera) {
+    static std::vector<PlatformCamera*> setAsideCameras;
+    camera->setParent(nullptr);
+    setAsideCameras.emplace_back(camera);
+}
+
 } // namespace
 
 PlatformCameraService::PlatformCameraService(Options options, std::shared_ptr<AppLogger> logger, QObject* parent)
@@ -140,8 +149,7 @@ PlatformCameraService::PlatformCameraService(Options options, std::shared_ptr<Ap
 
 PlatformCameraService::~PlatformCameraService() {
     if (m_controller && m_controller->broken) {
-        // Destroying a recorder that stopped answering can hang the program; let it go.
-        m_controller->setParent(nullptr);
+        setAside(m_controller.data());
         return;
     }
     delete m_controller.data();
@@ -169,15 +177,20 @@ QCoro::Task<> PlatformCameraService::initialize(QString deviceId, CameraConfigur
         co_await std::move(closing);
     }
 
-    const QCameraDevice device = m_cameras[index];
+    auto* camera = createCamera(m_cameras[index], configuration);
+    auto opening = open(camera);
+    co_await std::move(opening);
+}
+
+PlatformCamera* PlatformCameraService::createCamera(const QCameraDevice& device,
+                                                   const CameraConfiguration& configuration) {
     auto* camera = new PlatformCamera(device, configuration);
     const auto formats = device.videoFormats();
     if (const auto choice = chooseCameraFormat(formatOptions(device), configuration.resolution, configuration.fps))
         camera->camera->setCameraFormat(formats[qsizetype(*choice)]);
     m_controller = camera;
     Q_EMIT controllerChanged();
-    auto opening = open(camera);
-    co_await std::move(opening);
+    return camera;
 }
 
 QCoro::Task<> PlatformCameraService::open(QPointer<PlatformCamera> camera) {
@@ -278,6 +291,32 @@ QCoro::Task<> PlatformCameraService::startVideoRecording() {
     QPointer<PlatformCamera> camera = requireController();
     if (!camera->preview->isInitialized()) throw StateError(QString::fromLatin1(notInitializedMessage));
     if (camera->capturing) throw StateError(QStringLiteral("A video recording is already running."));
+    auto starting = beginCapture(camera);
+    try {
+        co_await std::move(starting);
+        co_return;
+    } catch (const CameraError& error) {
+        if (error.code() != QLatin1String("RecordingNothingWritten")) throw;
+        warn(QStringLiteral("Video capture wrote nothing; reopening the camera and starting once more."));
+    }
+    // Nothing was recorded yet, so a fresh camera object can take over without losing anything.
+    const QCameraDevice device = camera->device;
+    const CameraConfiguration configuration = camera->configuration;
+    auto closing = close(camera);
+    co_await std::move(closing);
+    auto* fresh = createCamera(device, configuration);
+    auto opening = open(fresh);
+    co_await std::move(opening);
+    auto again = beginCapture(fresh);
+    try {
+        co_await std::move(again);
+    } catch (const CameraError& error) {
+        if (error.code() != QLatin1String("RecordingNothingWritten")) throw;
+        throw CameraError(QStringLiteral("RecordingFailed"), error.description());
+    }
+}
+
+QCoro::Task<> PlatformCameraService::beginCapture(QPointer<PlatformCamera> camera) {
 
     const QString folder = m_options.temporaryFolder.isEmpty() ? QDir::tempPath() : m_options.temporaryFolder;
     if (!QDir().mkpath(folder))
@@ -312,6 +351,33 @@ QCoro::Task<> PlatformCameraService::startVideoRecording() {
     camera->capturing = true;
     camera->capturePath = path;
     camera->captureClock.start();
+    {
+        // Qt 6.4 can enter the recording state with nothing reaching the file; that surfaces
+        // only as an empty clip at the end. Starting counts only once media time is written.
+        PlatformWait writing(m_options.recorderTimeout,
+                             CameraError(QStringLiteral("RecordingNothingWritten"),
+                                         QStringLiteral("Video capture started but wrote nothing.")));
+        writing.failWhenClosed(camera);
+        connect(camera->recorder, &QMediaRecorder::durationChanged, writing.context(), [&writing](qint64 duration) {
+            if (duration > 0) writing.succeed();
+        });
+        connect(camera->recorder, &QMediaRecorder::errorOccurred, writing.context(),
+                [&writing](QMediaRecorder::Error, const QString& text) {
+                    writing.fail(std::make_exception_ptr(CameraError(QStringLiteral("RecordingFailed"), text)));
+                });
+        if (camera->recorder->duration() > 0) writing.succeed();
+        QFuture<void> written = writing.future();
+        try {
+            co_await written;
+        } catch (const CameraError&) {
+            if (camera) {
+                camera->broken = true;
+                camera->capturing = false;
+                camera->recorder->stop();
+            }
+            throw;
+        }
+    }
 }
 
 QCoro::Task<QString> PlatformCameraService::stopVideoRecording() {
@@ -346,12 +412,18 @@ QCoro::Task<QString> PlatformCameraService::stopVideoRecording() {
     camera->capturing = false;
     if (const auto actual = camera->recorder->actualLocation(); actual.isLocalFile()) path = actual.toLocalFile();
     if (!camera->recorderError.isEmpty()) {
+        camera->broken = true;
         throw CameraError(QStringLiteral("RecordingFailed"),
                           QStringLiteral("Video capture failed (%1); the file was kept at %2")
                               .arg(camera->recorderError, path));
     }
     auto check = ensureUsableRecording(path, recordedSeconds);
-    co_await std::move(check);
+    try {
+        co_await std::move(check);
+    } catch (const CameraError&) {
+        if (camera) camera->broken = true;
+        throw;
+    }
     co_return path;
 }
 
@@ -385,8 +457,8 @@ QCoro::Task<> PlatformCameraService::close(QPointer<PlatformCamera> camera) {
     co_await std::move(stopping);
     if (!camera) co_return;
     if (camera->broken) {
-        warn(QStringLiteral("The camera's recorder stopped answering; it is left undestroyed."));
-        camera->setParent(nullptr);
+        warn(QStringLiteral("The camera object is set aside undestroyed after a failed capture."));
+        setAside(camera.data());
         co_return;
     }
     delete camera.data();

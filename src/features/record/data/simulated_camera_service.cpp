@@ -202,11 +202,9 @@ QCoro::Task<> SimulatedCameraService::startVideoRecording() {
     capture->process->setProgram(m_options.ffmpegProgram);
     capture->process->setArguments(arguments);
     capture->process->setProcessChannelMode(QProcess::SeparateChannels);
-    const bool started = co_await qCoro(capture->process.get()).start();
-    if (!started) {
-        throw ProcessError(m_options.ffmpegProgram, arguments,
-                           QStringLiteral("Cannot start ffmpeg: %1").arg(capture->process->errorString()));
-    }
+    // Not QCoro's start(): it waits out its whole time-out when the program cannot start at all.
+    // A failed start shows below as a process that is not running.
+    capture->process->start();
     // The clip's clock starts when ffmpeg writes its file, not when the process was launched.
     for (int waited = 0; waited < 5000 && !QFileInfo::exists(capture->path); waited += 10) {
         if (capture->process->state() == QProcess::NotRunning) break;
@@ -214,6 +212,10 @@ QCoro::Task<> SimulatedCameraService::startVideoRecording() {
         tick.setSingleShot(true);
         tick.start(10);
         co_await tick;
+    }
+    if (capture->process->error() == QProcess::FailedToStart) {
+        throw ProcessError(m_options.ffmpegProgram, arguments,
+                           QStringLiteral("Cannot start ffmpeg: %1").arg(capture->process->errorString()));
     }
     if (capture->process->state() == QProcess::NotRunning) {
         throw CameraError(QStringLiteral("RecordingFailed"),
