@@ -177,8 +177,7 @@ QCoro::Task<> PlatformCameraService::initialize(QString deviceId, CameraConfigur
         co_await std::move(closing);
     }
 
-    auto* camera = createCamera(m_cameras[index], configuration);
-    auto opening = open(camera);
+    auto opening = openNew(m_cameras[index], configuration);
     co_await std::move(opening);
 }
 
@@ -193,28 +192,35 @@ PlatformCamera* PlatformCameraService::createCamera(const QCameraDevice& device,
     return camera;
 }
 
-QCoro::Task<> PlatformCameraService::open(QPointer<PlatformCamera> camera) {
-    // Qt 6.4 sometimes starts a camera whose picture never arrives (its video surface gives up
-    // when the UI thread is busy at that moment, more often on a loaded machine). A restart
-    // clears that; silence after the last attempt is the camera's own.
+QCoro::Task<> PlatformCameraService::openNew(QCameraDevice device, CameraConfiguration configuration) {
+    // Qt 6.4 sometimes starts a camera whose picture never arrives: its video surface gives up
+    // for good when the UI thread is busy at that moment (more often on a loaded machine), and
+    // restarting the same object does not bring it back. A new camera object does; silence after
+    // the last attempt is the camera's own.
     const int attempts = qMax(1, m_options.openAttempts);
     for (int attempt = 1;; ++attempt) {
-        auto starting = startCamera(camera);
-        co_await std::move(starting);
-        auto firstFrame = waitForFirstFrame(camera);
+        QPointer<PlatformCamera> camera = createCamera(device, configuration);
+        auto opening = open(camera);
         try {
-            const QSize frameSize = co_await std::move(firstFrame);
-            camera->preview->setPreviewSize(frameSize);
-            camera->preview->setInitialized(true);
+            co_await std::move(opening);
             co_return;
         } catch (const CameraError& error) {
             if (attempt >= attempts || error.code() != QLatin1String("CameraNoFrames") || !camera) throw;
         }
-        warn(QStringLiteral("The camera sent no picture; restarting it."));
-        auto stopping = stopCamera(camera);
-        co_await std::move(stopping);
-        if (!camera) throw StateError(QStringLiteral("The camera was closed while it was opening."));
+        warn(QStringLiteral("The camera sent no picture; opening it again."));
+        camera->broken = true; // its pipeline is in a state Qt may not tear down cleanly
+        auto closing = close(camera);
+        co_await std::move(closing);
     }
+}
+
+QCoro::Task<> PlatformCameraService::open(QPointer<PlatformCamera> camera) {
+    auto starting = startCamera(camera);
+    co_await std::move(starting);
+    auto firstFrame = waitForFirstFrame(camera);
+    const QSize frameSize = co_await std::move(firstFrame);
+    camera->preview->setPreviewSize(frameSize);
+    camera->preview->setInitialized(true);
 }
 
 QCoro::Task<> PlatformCameraService::startCamera(QPointer<PlatformCamera> camera) {
@@ -292,28 +298,27 @@ QCoro::Task<> PlatformCameraService::startVideoRecording() {
     QPointer<PlatformCamera> camera = requireController();
     if (!camera->preview->isInitialized()) throw StateError(QString::fromLatin1(notInitializedMessage));
     if (camera->capturing) throw StateError(QStringLiteral("A video recording is already running."));
-    auto starting = beginCapture(camera);
-    try {
-        co_await std::move(starting);
-        co_return;
-    } catch (const CameraError& error) {
-        if (error.code() != QLatin1String("RecordingNothingWritten")) throw;
-        warn(QStringLiteral("Video capture wrote nothing; reopening the camera and starting once more."));
-    }
-    // Nothing was recorded yet, so a fresh camera object can take over without losing anything.
-    const QCameraDevice device = camera->device;
-    const CameraConfiguration configuration = camera->configuration;
-    auto closing = close(camera);
-    co_await std::move(closing);
-    auto* fresh = createCamera(device, configuration);
-    auto opening = open(fresh);
-    co_await std::move(opening);
-    auto again = beginCapture(fresh);
-    try {
-        co_await std::move(again);
-    } catch (const CameraError& error) {
-        if (error.code() != QLatin1String("RecordingNothingWritten")) throw;
-        throw CameraError(QStringLiteral("RecordingFailed"), error.description());
+    // Nothing is recorded until media time is written, so a fresh camera object can take over
+    // from one whose capture never wrote anything without losing a frame of the parcel.
+    const int attempts = qMax(1, m_options.openAttempts);
+    for (int attempt = 1;; ++attempt) {
+        auto starting = beginCapture(camera);
+        try {
+            co_await std::move(starting);
+            co_return;
+        } catch (const CameraError& error) {
+            if (error.code() != QLatin1String("RecordingNothingWritten")) throw;
+            if (attempt >= attempts) throw CameraError(QStringLiteral("RecordingFailed"), error.description());
+        }
+        warn(QStringLiteral("Video capture wrote nothing; reopening the camera and starting again."));
+        if (!camera) throw StateError(QStringLiteral("The camera was closed while capture was starting."));
+        const QCameraDevice device = camera->device;
+        const CameraConfiguration configuration = camera->configuration;
+        auto closing = close(camera);
+        co_await std::move(closing);
+        auto opening = openNew(device, configuration);
+        co_await std::move(opening);
+        camera = m_controller;
     }
 }
 

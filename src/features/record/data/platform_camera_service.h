@@ -24,7 +24,7 @@ public:
     struct Options {
         QString temporaryFolder; // where captures are written; the system's when empty
         std::chrono::milliseconds openTimeout{10000};
-        // Per start of the camera; a camera that stays silent is restarted up to `openAttempts` times.
+        // Per camera object; a silent one is replaced by a new object up to `openAttempts` times.
         std::chrono::milliseconds firstFrameTimeout{3000};
         int openAttempts = 4;
         std::chrono::milliseconds recorderTimeout{10000};
@@ -45,6 +45,7 @@ public:
 private:
     [[nodiscard]] PlatformCamera* requireController() const;
     PlatformCamera* createCamera(const QCameraDevice& device, const CameraConfiguration& configuration);
+    QCoro::Task<> openNew(QCameraDevice device, CameraConfiguration configuration);
     QCoro::Task<> open(QPointer<PlatformCamera> camera);
     QCoro::Task<> beginCapture(QPointer<PlatformCamera> camera);
     QCoro::Task<> startCamera(QPointer<PlatformCamera> camera);
