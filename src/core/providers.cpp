@@ -5,6 +5,9 @@
 #include "core/platform/app_folders.h"
 #include "core/platform/installation_config.h"
 #include "core/platform/platform_info.h"
+#include "features/scale/data/libserialport_driver.h"
+#include "features/scale/data/serial_scale_service.h"
+#include "features/scale/presentation/scale_controller.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_repository.h"
 
@@ -28,6 +31,27 @@ const Provider<AppFolders> appFoldersProvider{"appFoldersProvider", nullptr,
 const Provider<SettingsController> settingsControllerProvider{
     "settingsControllerProvider", [](ServiceContainer& c) {
         return std::make_shared<SettingsController>(c.read(settingsRepositoryProvider), c.read(initialSettingsProvider));
+    }};
+
+// --- Scale ---
+const Provider<ScaleService> scaleServiceProvider{
+    "scaleServiceProvider", [](ServiceContainer& c) -> std::shared_ptr<ScaleService> {
+        auto service = std::make_shared<SerialScaleService>(std::make_unique<LibSerialPortDriver>());
+        c.onDispose(scaleServiceProvider, [service = std::weak_ptr<ScaleService>(service)]() -> QCoro::Task<> {
+            if (auto alive = service.lock()) co_await alive->disconnect();
+        });
+        return service;
+    }};
+
+const Provider<ScaleController> scaleControllerProvider{
+    "scaleControllerProvider", [](ServiceContainer& c) {
+        auto controller =
+            std::make_shared<ScaleController>(c.read(scaleServiceProvider), c.read(settingsControllerProvider));
+        c.onDispose(scaleControllerProvider, [controller = std::weak_ptr<ScaleController>(controller)]() -> QCoro::Task<> {
+            if (auto alive = controller.lock()) alive->dispose();
+            co_return;
+        });
+        return controller;
     }};
 
 } // namespace corvanta

@@ -12,6 +12,8 @@ struct AppSettings;
 class SettingsController;
 struct InstallationConfig;
 struct AppFolders;
+class ScaleService;
+class ScaleController;
 
 // Start-up values: start-up overrides them; reading one that was not fails with its message.
 extern const Provider<AppLogger> appLoggerProvider;
@@ -24,5 +26,10 @@ extern const Provider<InstallationConfig> installationConfigProvider;
 extern const Provider<AppFolders> appFoldersProvider;
 
 extern const Provider<SettingsController> settingsControllerProvider;
+
+// --- Scale ---
+// The serial scale (or its simulator); disconnected when the container is disposed.
+extern const Provider<ScaleService> scaleServiceProvider;
+extern const Provider<ScaleController> scaleControllerProvider;
 
 } // namespace corvanta

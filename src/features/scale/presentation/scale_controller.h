@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/controllers/state_controller.h"
+#include "features/scale/presentation/scale_state.h"
+
+#include <QCoroTask>
+#include <QMetaObject>
+
+namespace corvanta {
+
+class ScaleService;
+class SettingsController;
+
+// Keeps the latest reading, the connection flags, the last error and the port list. Connects by
+// itself right after creation when the scale is enabled. Never fails: service errors become
+// the state's error text.
+class ScaleController final : public StateController<ScaleState> {
+    Q_OBJECT
+public:
+    ScaleController(ScaleService& service, SettingsController& settings, QObject* parent = nullptr);
+    ~ScaleController() override;
+
+    // Finishes once the new subscription is in place, not when the port is open. Uses the scale
+    // settings of this moment, enabled or not (the settings page tests a disabled scale).
+    QCoro::Task<> connect();
+    // Finishes when the service has closed the port; reading and error stay.
+    QCoro::Task<> disconnect();
+    void refreshPorts();
+
+    // Ends the subscription and tells the service to disconnect without waiting (container disposal).
+    void dispose();
+
+private:
+    void cancelSubscription();
+
+    ScaleService& m_service;
+    SettingsController& m_settings;
+    QMetaObject::Connection m_readingSubscription;
+    QMetaObject::Connection m_errorSubscription;
+};
+
+} // namespace corvanta
