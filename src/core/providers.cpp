@@ -1,5 +1,7 @@
 #include "core/providers.h"
 
+#include "core/async/clock.h"
+#include "core/async/fire_and_forget.h"
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/app_folders.h"
@@ -8,6 +10,10 @@
 #include "features/scale/data/libserialport_driver.h"
 #include "features/scale/data/serial_scale_service.h"
 #include "features/scale/presentation/scale_controller.h"
+#include "core/storage/recording_storage.h"
+#include "features/recordings/recent_recordings.h"
+#include "features/recordings/recording_auto_delete_service.h"
+#include "features/recordings/sqlite_recording_repository.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_repository.h"
 
@@ -30,7 +36,52 @@ const Provider<AppFolders> appFoldersProvider{"appFoldersProvider", nullptr,
 
 const Provider<SettingsController> settingsControllerProvider{
     "settingsControllerProvider", [](ServiceContainer& c) {
-        return std::make_shared<SettingsController>(c.read(settingsRepositoryProvider), c.read(initialSettingsProvider));
+        // Every settings change but compression re-plans the daily clean-up.
+        SettingsController::ScheduleApplier applySchedule = [&c](const AppSettings& settings) {
+            return c.read(recordingAutoDeleteServiceProvider).applySettings(settings);
+        };
+        return std::make_shared<SettingsController>(c.read(settingsRepositoryProvider), c.read(initialSettingsProvider),
+                                                    std::move(applySchedule));
+    }};
+
+// --- Recordings library ------------------------------------------------------------------------
+
+const Provider<Clock> clockProvider{"clockProvider", [](ServiceContainer&) -> std::shared_ptr<Clock> {
+                                        return std::make_shared<SystemClock>();
+                                    }};
+
+const Provider<RecordingRepository> recordingRepositoryProvider{
+    "recordingRepositoryProvider", [](ServiceContainer& c) -> std::shared_ptr<RecordingRepository> {
+        auto clock = c.readShared(clockProvider);
+        return std::make_shared<SqliteRecordingRepository>(c.readShared(appDatabaseProvider),
+                                                           [clock] { return clock->now(); });
+    }};
+
+const Provider<RecentRecordings> recentRecordingsProvider{"recentRecordingsProvider", [](ServiceContainer& c) {
+                                                              return std::make_shared<RecentRecordings>(
+                                                                  c.readShared(recordingRepositoryProvider));
+                                                          }};
+
+const Provider<RecordingStorage> recordingStorageProvider{"recordingStorageProvider", [](ServiceContainer& c) {
+                                                              return std::make_shared<RecordingStorage>(
+                                                                  c.read(appFoldersProvider).documents);
+                                                          }};
+
+const Provider<RecordingAutoDeleteService> recordingAutoDeleteServiceProvider{
+    "recordingAutoDeleteServiceProvider", [](ServiceContainer& c) {
+        // Only a list somebody has already read needs reloading after a pass.
+        auto recordingsChanged = [&c] {
+            if (c.contains(recentRecordingsProvider)) fireAndForget(c.read(recentRecordingsProvider).reload());
+        };
+        auto service = std::make_shared<RecordingAutoDeleteService>(
+            c.readShared(recordingRepositoryProvider), c.readShared(appLoggerProvider), c.readShared(clockProvider),
+            std::move(recordingsChanged));
+        std::weak_ptr<RecordingAutoDeleteService> weak = service;
+        c.onDispose(recordingAutoDeleteServiceProvider, [weak]() -> QCoro::Task<> {
+            if (auto s = weak.lock()) s->dispose();
+            co_return;
+        });
+        return service;
     }};
 
 // --- Scale ---

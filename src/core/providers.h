@@ -14,6 +14,11 @@ struct InstallationConfig;
 struct AppFolders;
 class ScaleService;
 class ScaleController;
+class Clock;
+class RecordingRepository;
+class RecentRecordings;
+class RecordingStorage;
+class RecordingAutoDeleteService;
 
 // Start-up values: start-up overrides them; reading one that was not fails with its message.
 extern const Provider<AppLogger> appLoggerProvider;
@@ -31,5 +36,12 @@ extern const Provider<SettingsController> settingsControllerProvider;
 // The serial scale (or its simulator); disconnected when the container is disposed.
 extern const Provider<ScaleService> scaleServiceProvider;
 extern const Provider<ScaleController> scaleControllerProvider;
+// Recordings library: repository, recent list, storage and the daily clean-up.
+// The wall clock and one-shot timers (tests override it to stand at any time).
+extern const Provider<Clock> clockProvider;
+extern const Provider<RecordingRepository> recordingRepositoryProvider;
+extern const Provider<RecentRecordings> recentRecordingsProvider;
+extern const Provider<RecordingStorage> recordingStorageProvider;
+extern const Provider<RecordingAutoDeleteService> recordingAutoDeleteServiceProvider;
 
 } // namespace corvanta

@@ -8,6 +8,7 @@
 #include "core/platform/platform_info.h"
 #include "core/platform/preferences_store.h"
 #include "core/providers.h"
+#include "features/recordings/recording_auto_delete_service.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_repository.h"
 
@@ -44,9 +45,9 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
     auto logger = m_options.createLogger();
     auto platform = std::make_shared<PlatformInfo>(PlatformInfo::current());
     // The installation's configuration is read before anything that depends on it.
-    auto readConfig =
-        runInBackground([folders] { return InstallationConfig::read(InstallationConfig::locate(folders)); });
-    auto config = std::make_shared<InstallationConfig>(co_await std::move(readConfig));
+    // Built outside the co_await: g++ 12 destroys a temporary lambda's captures twice inside one.
+    auto reading = runInBackground([folders] { return InstallationConfig::read(InstallationConfig::locate(folders)); });
+    auto config = std::make_shared<InstallationConfig>(co_await std::move(reading));
     // 3. The database object, not yet open.
     auto database = std::make_shared<AppDatabase>(logger, folders.applicationSupport);
     // 4. The preferences store, within the time limit.
@@ -67,8 +68,11 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
         .set(installationConfigProvider, config)
         .set(appFoldersProvider, std::make_shared<AppFolders>(folders));
     auto container = std::make_unique<ServiceContainer>(std::move(overrides));
-    // 11. The settings controller starts from the initial settings.
-    (void)container->read(settingsControllerProvider).state();
+    // 11. The daily clean-up is planned from the settings the controller starts with, before the
+    // first screen exists.
+    auto& autoDelete = container->read(recordingAutoDeleteServiceProvider);
+    const AppSettings current = container->read(settingsControllerProvider).state();
+    co_await autoDelete.applySettings(current);
     // 12–13.
     logger->info(QStringLiteral("Corvanta %1 started on %2").arg(QLatin1String(CORVANTA_VERSION), platform->operatingSystem));
     auto app = m_options.createApp(*container);

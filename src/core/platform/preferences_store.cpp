@@ -44,7 +44,8 @@ PreferencesStore::PreferencesStore(QString filePath, QHash<QString, QString> val
       m_writer(std::make_unique<SerialExecutor>("preferences")) {}
 
 QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesStore::open(QString filePath) {
-    auto read = runInBackground([filePath] {
+    // Built outside the co_await: g++ 12 destroys a temporary lambda's captures twice inside one.
+    auto reading = runInBackground([filePath] {
         ensureUserOnlyFile(filePath);
         QSettings settings(filePath, QSettings::IniFormat);
         throwOnStatus(settings, filePath);
@@ -54,8 +55,8 @@ QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesStore::open(QString fi
         settings.endGroup();
         return read;
     });
-    auto values = co_await std::move(read);
-    co_return std::make_shared<PreferencesStore>(filePath, std::move(values));
+    auto values = co_await std::move(reading);
+    co_return std::make_shared<PreferencesStore>(std::move(filePath), std::move(values));
 }
 
 std::optional<QString> PreferencesStore::getString(const QString& key) const {

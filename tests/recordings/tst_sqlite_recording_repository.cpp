@@ -1,0 +1,402 @@
+#include "core/database/app_database.h"
+#include "core/errors/app_error.h"
+#include "core/logging/app_logger.h"
+#include "features/recordings/recent_recordings.h"
+#include "features/recordings/sqlite_recording_repository.h"
+#include "support/run_task.h"
+#include "support/temp_profile.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QTest>
+
+using namespace corvanta;
+
+namespace {
+
+QDateTime at(int month, int day, int hour, int minute, int second = 0, int msec = 0) {
+    return QDateTime(QDate(2025, month, day), QTime(hour, minute, second, msec), Qt::LocalTime);
+}
+
+Recording sample(const QString& uuid, const QDateTime& finishedAt) {
+    Recording r;
+    r.uuid = uuid;
+    r.trackingNumber = QStringLiteral("TH-") + uuid;
+    r.fileName = QStringLiteral("TH-%1.mp4").arg(uuid);
+    r.localPath = QStringLiteral("/library/2025/TH-%1.mp4").arg(uuid);
+    r.startedAt = finishedAt.addSecs(-42);
+    r.finishedAt = finishedAt;
+    r.durationSeconds = 42;
+    r.fileSize = 1234567;
+    r.sha256 = QString(64, u'a');
+    return r;
+}
+
+// Every field set, so a column written or read in the wrong place shows.
+Recording full(const QString& uuid, const QDateTime& finishedAt) {
+    Recording r = sample(uuid, finishedAt);
+    r.orderNumber = QStringLiteral("SO-99");
+    r.recordingStatus = QStringLiteral("returned");
+    r.isReturnedProduct = true;
+    r.syncStatus = QStringLiteral("pending");
+    r.fps = 25;
+    r.audioEnabled = true;
+    r.cameraId = QStringLiteral("cam-1");
+    r.cameraName = QStringLiteral("กล้องโต๊ะ 1");
+    r.resolutionWidth = 1280;
+    r.resolutionHeight = 720;
+    r.weightValue = 1.25;
+    r.weightUnit = QStringLiteral("kg");
+    r.weightMeasuredAt = finishedAt.addMSecs(-1500);
+    r.compressedPath = QStringLiteral("/library/c.mp4");
+    r.compressedSize = 4321;
+    r.compressionStatus = QStringLiteral("compressed");
+    r.compressedAt = finishedAt.addSecs(60);
+    return r;
+}
+
+} // namespace
+
+class TestSqliteRecordingRepository : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempProfile> m_profile;
+    std::shared_ptr<AppDatabase> m_database;
+    std::unique_ptr<SqliteRecordingRepository> m_repository;
+    QDateTime m_now;
+
+    template <class T>
+    T sql(std::function<T(SQLite::Database&)> fn) {
+        return test::runTask(m_database->run([fn](SQLite::Database& db) { return fn(db); }));
+    }
+
+    // One column of one row as text ("NULL" for none), read straight from the table.
+    QString column(const QString& uuid, const char* name) {
+        return sql<QString>([uuid, name = std::string(name)](SQLite::Database& db) {
+            SQLite::Statement q(db, "SELECT " + name + " FROM recordings WHERE uuid = ?");
+            q.bind(1, uuid.toStdString());
+            if (!q.executeStep()) return QStringLiteral("<no row>");
+            const auto c = q.getColumn(0);
+            return c.isNull() ? QStringLiteral("NULL") : QString::fromStdString(c.getString());
+        });
+    }
+
+    void insert(const Recording& r) { test::runTask(m_repository->insert(r)); }
+    std::vector<Recording> recent(int limit = 100000) { return test::runTask(m_repository->getRecent(limit)); }
+    QStringList uuidsOf(const std::vector<Recording>& rows) {
+        QStringList uuids;
+        for (const auto& r : rows) uuids << r.uuid;
+        return uuids;
+    }
+    QString nowText() const { return toIsoLocalText(m_now); }
+
+private Q_SLOTS:
+    void init() {
+        m_profile = std::make_unique<test::TempProfile>();
+        m_database = std::make_shared<AppDatabase>(std::make_shared<AppLogger>(AppLogger::Options{false}),
+                                                   m_profile->folders().applicationSupport);
+        test::runTask(m_database->initialize());
+        m_now = at(6, 30, 10, 0, 0, 123);
+        m_repository = std::make_unique<SqliteRecordingRepository>(m_database, [this] { return m_now; });
+    }
+
+    void cleanup() {
+        m_repository.reset();
+        m_database.reset();
+        m_profile.reset();
+    }
+
+    void insertedRecordingReadsBackUnchanged_data() {
+        QTest::addColumn<bool>("everyField");
+        QTest::newRow("every field") << true;
+        QTest::newRow("only required fields") << false;
+    }
+
+    void insertedRecordingReadsBackUnchanged() {
+        QFETCH(bool, everyField);
+        const auto r = everyField ? full(QStringLiteral("u1"), at(6, 1, 9, 30, 5, 250)) : sample(QStringLiteral("u1"), at(6, 1, 9, 30));
+        insert(r);
+        const auto rows = recent();
+        QCOMPARE(rows.size(), 1u);
+        QCOMPARE(rows.front(), r);
+        // One "now" per operation, written into both time columns; unwritten columns stay empty.
+        QCOMPARE(column(r.uuid, "created_at"), nowText());
+        QCOMPARE(column(r.uuid, "updated_at"), nowText());
+        QCOMPARE(column(r.uuid, "finished_at"), everyField ? QStringLiteral("2025-06-01T09:30:05.250")
+                                                           : QStringLiteral("2025-06-01T09:30:00.000"));
+        QCOMPARE(column(r.uuid, "is_returned"), everyField ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(column(r.uuid, "order_source"), QStringLiteral("NULL"));
+        QCOMPARE(column(r.uuid, "deleted_at"), QStringLiteral("NULL"));
+        QCOMPARE(column(r.uuid, "sync_progress"), QStringLiteral("NULL"));
+    }
+
+    void duplicateUuidIsRefusedAndLeavesOneRow() {
+        const auto r = sample(QStringLiteral("dup"), at(6, 1, 9, 0));
+        insert(r);
+        QVERIFY_THROWS_EXCEPTION(SQLite::Exception, insert(r));
+        QCOMPARE(sql<int>([](SQLite::Database& db) { return db.execAndGet("SELECT COUNT(*) FROM recordings").getInt(); }), 1);
+    }
+
+    void recentIsNewestFirstWithoutDeletedRowsAndLimited() {
+        insert(sample(QStringLiteral("old"), at(6, 1, 8, 0)));
+        insert(sample(QStringLiteral("new"), at(6, 3, 8, 0)));
+        insert(sample(QStringLiteral("mid"), at(6, 2, 8, 0)));
+        insert(sample(QStringLiteral("trashed"), at(6, 4, 8, 0)));
+        insert(sample(QStringLiteral("expired"), at(6, 5, 8, 0)));
+        insert(sample(QStringLiteral("odd"), at(6, 6, 8, 0)));
+        test::runTask(m_repository->softDelete(QStringLiteral("trashed"), QStringLiteral("/library/.trash/t.mp4")));
+        test::runTask(m_repository->markDeleted(QStringLiteral("expired")));
+        // Hidden because deleted_at is set, whatever the status text says.
+        sql<int>([](SQLite::Database& db) {
+            return db.exec("UPDATE recordings SET deleted_at = '2025-06-07T00:00:00.000', recording_status = "
+                           "'completed' WHERE uuid = 'odd'");
+        });
+
+        QCOMPARE(uuidsOf(recent()), QStringList({"new", "mid", "old"}));
+        QCOMPARE(uuidsOf(recent(2)), QStringList({"new", "mid"}));
+    }
+
+    // A row without a value the record needs fails the whole listing, not just that row.
+    void unreadableRowFailsTheListing_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("file_name NULL") << QStringLiteral("file_name = NULL");
+        QTest::newRow("local_path NULL") << QStringLiteral("local_path = NULL");
+        QTest::newRow("started_at NULL") << QStringLiteral("started_at = NULL");
+        QTest::newRow("finished_at not a time") << QStringLiteral("finished_at = 'yesterday'");
+        QTest::newRow("duration_seconds NULL") << QStringLiteral("duration_seconds = NULL");
+        QTest::newRow("duration_seconds text") << QStringLiteral("duration_seconds = 'long'");
+        QTest::newRow("file_size NULL") << QStringLiteral("file_size = NULL");
+        QTest::newRow("sha256 NULL") << QStringLiteral("sha256 = NULL");
+        QTest::newRow("resolution_width text") << QStringLiteral("resolution_width = 'wide'");
+        QTest::newRow("weight_measured_at not a time") << QStringLiteral("weight_measured_at = '31/05/2025'");
+    }
+
+    void unreadableRowFailsTheListing() {
+        QFETCH(QString, change);
+        insert(sample(QStringLiteral("good"), at(6, 1, 8, 0)));
+        insert(sample(QStringLiteral("bad"), at(5, 1, 8, 0)));
+        QCOMPARE(recent().size(), 2u);
+        sql<int>([change](SQLite::Database& db) {
+            return db.exec(("UPDATE recordings SET " + change + " WHERE uuid = 'bad'").toStdString());
+        });
+        QVERIFY_THROWS_EXCEPTION(FormatError, recent());
+    }
+
+    void lenientColumnsTakeTheirDefaults() {
+        insert(sample(QStringLiteral("u"), at(6, 1, 8, 0)));
+        sql<int>([](SQLite::Database& db) {
+            return db.exec("UPDATE recordings SET is_returned = 2, fps = NULL, "
+                           "weight_value = 3, audio_enabled = 7, sync_progress = 1, "
+                           "uploaded_at = '2025-06-02T10:11:12.345678' WHERE uuid = 'u'");
+        });
+        const auto r = recent().front();
+        QCOMPARE(r.isReturnedProduct, false);
+        QCOMPARE(r.audioEnabled, false);
+        QCOMPARE(r.fps, 0);
+        QCOMPARE(r.weightValue, std::optional<double>(3.0));
+        QCOMPARE(r.syncProgress, std::optional<double>(1.0));
+        QCOMPARE(r.uploadedAt, std::optional<QDateTime>(at(6, 2, 10, 11, 12, 345)));
+    }
+
+    void softDeleteAndMarkDeletedStampOneTime() {
+        insert(sample(QStringLiteral("a"), at(6, 1, 8, 0)));
+        insert(sample(QStringLiteral("b"), at(6, 1, 9, 0)));
+        m_now = at(7, 1, 12, 0, 0, 1);
+        test::runTask(m_repository->softDelete(QStringLiteral("a"), QStringLiteral("/library/.trash/a.mp4")));
+        QCOMPARE(column("a", "local_path"), QStringLiteral("/library/.trash/a.mp4"));
+        QCOMPARE(column("a", "deleted_at"), nowText());
+        QCOMPARE(column("a", "updated_at"), nowText());
+        QCOMPARE(column("a", "recording_status"), QStringLiteral("completed"));
+
+        m_now = m_now.addSecs(5);
+        test::runTask(m_repository->markDeleted(QStringLiteral("b")));
+        QCOMPARE(column("b", "recording_status"), QStringLiteral("deleted"));
+        QCOMPARE(column("b", "deleted_at"), nowText());
+        QCOMPARE(column("b", "updated_at"), nowText());
+        QCOMPARE(column("b", "created_at"), toIsoLocalText(at(6, 30, 10, 0, 0, 123)));
+
+        // An unknown uuid changes nothing and does not fail.
+        test::runTask(m_repository->markDeleted(QStringLiteral("missing")));
+        test::runTask(m_repository->softDelete(QStringLiteral("missing"), QStringLiteral("/x")));
+    }
+
+    void expiredIncludesTheCutoffItselfOldestFirst() {
+        const auto cutoff = at(5, 31, 3, 0);
+        insert(sample(QStringLiteral("exact"), cutoff));
+        insert(sample(QStringLiteral("second later"), cutoff.addSecs(1)));
+        insert(sample(QStringLiteral("older"), at(5, 1, 3, 0)));
+        insert(sample(QStringLiteral("trashed"), at(5, 2, 3, 0)));
+        insert(sample(QStringLiteral("deleted"), at(5, 3, 3, 0)));
+        test::runTask(m_repository->softDelete(QStringLiteral("trashed"), QStringLiteral("/t")));
+        test::runTask(m_repository->markDeleted(QStringLiteral("deleted")));
+
+        const auto expired = test::runTask(m_repository->getExpiredBefore(cutoff));
+        QCOMPARE(uuidsOf(expired), QStringList({"older", "exact"}));
+        QCOMPARE(expired.back(), sample(QStringLiteral("exact"), cutoff));
+    }
+
+    void updateCompression_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<bool>("stamped");
+        QTest::newRow("compressing clears the earlier copy") << "compressing" << false << "NULL" << "NULL" << false;
+        QTest::newRow("compressed sets all three") << "compressed" << true << "/c/new.mp4" << "777" << true;
+        QTest::newRow("failed clears") << "failed" << false << "NULL" << "NULL" << false;
+    }
+
+    void updateCompression() {
+        QFETCH(QString, status);
+        QFETCH(bool, withFile);
+        QFETCH(QString, path);
+        QFETCH(QString, size);
+        QFETCH(bool, stamped);
+        insert(full(QStringLiteral("c"), at(6, 1, 8, 0)));
+        m_now = at(7, 2, 8, 0);
+        test::runTask(withFile ? m_repository->updateCompression(status, "c", QStringLiteral("/c/new.mp4"), 777)
+                               : m_repository->updateCompression(status, "c"));
+        QCOMPARE(column("c", "compression_status"), status);
+        QCOMPARE(column("c", "compressed_path"), path);
+        QCOMPARE(column("c", "compressed_size"), size);
+        QCOMPARE(column("c", "compressed_at"), stamped ? nowText() : QStringLiteral("NULL"));
+        QCOMPARE(column("c", "updated_at"), nowText());
+    }
+
+    void updateSyncStatus() {
+        for (const auto* uuid : {"a", "b", "other"}) insert(sample(QString::fromLatin1(uuid), at(6, 1, 8, 0)));
+        sql<int>([](SQLite::Database& db) {
+            return db.exec("UPDATE recordings SET sync_progress = 0.5, sync_error = 'timeout'");
+        });
+
+        // An empty list runs no statement at all.
+        const auto changesBefore = sql<int>([](SQLite::Database& db) { return db.getTotalChanges(); });
+        test::runTask(m_repository->updateSyncStatus({}, QStringLiteral("pending")));
+        QCOMPARE(sql<int>([](SQLite::Database& db) { return db.getTotalChanges(); }), changesBefore);
+
+        m_now = at(7, 3, 8, 0);
+        test::runTask(m_repository->updateSyncStatus({"a", "b"}, QStringLiteral("localOnly")));
+        for (const auto* uuid : {"a", "b"}) {
+            QCOMPARE(column(uuid, "sync_status"), QStringLiteral("localOnly"));
+            QCOMPARE(column(uuid, "sync_progress"), QStringLiteral("0.5"));
+            QCOMPARE(column(uuid, "sync_error"), QStringLiteral("NULL"));
+            QCOMPARE(column(uuid, "updated_at"), nowText());
+        }
+        test::runTask(m_repository->updateSyncStatus({"a", "b"}, QStringLiteral("pending")));
+        for (const auto* uuid : {"a", "b"}) {
+            QCOMPARE(column(uuid, "sync_status"), QStringLiteral("pending"));
+            QCOMPARE(column(uuid, "sync_progress"), QStringLiteral("0.0"));
+        }
+        QCOMPARE(column("other", "sync_status"), QStringLiteral("localOnly"));
+        QCOMPARE(column("other", "sync_error"), QStringLiteral("timeout"));
+    }
+
+    void uploadProgressIsLimited_data() {
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("above one") << 1.7 << 1.0;
+        QTest::newRow("below zero") << -0.2 << 0.0;
+        QTest::newRow("inside") << 0.4 << 0.4;
+        QTest::newRow("not a number") << std::nan("") << 0.0;
+    }
+
+    void uploadProgressIsLimited() {
+        QFETCH(double, progress);
+        QFETCH(double, stored);
+        insert(sample(QStringLiteral("p"), at(6, 1, 8, 0)));
+        test::runTask(m_repository->markUploadFailed(QStringLiteral("p"), QStringLiteral("boom")));
+        test::runTask(m_repository->updateUploadProgress(QStringLiteral("p"), progress));
+        const auto r = recent().front();
+        QCOMPARE(r.syncStatus, QStringLiteral("uploading"));
+        QCOMPARE(r.syncProgress, std::optional<double>(stored));
+        QCOMPARE(r.syncError, std::nullopt);
+    }
+
+    void uploadLifecycle() {
+        insert(sample(QStringLiteral("s"), at(6, 1, 8, 0)));
+        test::runTask(m_repository->updateUploadProgress(QStringLiteral("s"), 0.3));
+        test::runTask(m_repository->markUploadFailed(QStringLiteral("s"), QStringLiteral("เครือข่ายขัดข้อง")));
+        auto r = recent().front();
+        QCOMPARE(r.syncStatus, QStringLiteral("failed"));
+        QCOMPARE(r.syncError, std::optional<QString>(QStringLiteral("เครือข่ายขัดข้อง")));
+        QCOMPARE(r.syncProgress, std::optional<double>(0.3));
+
+        m_now = at(7, 4, 9, 0);
+        test::runTask(m_repository->markUploaded(QStringLiteral("s"), "file-1", "https://drive/1", "https://share/1",
+                                                 "clerk@example.com"));
+        r = recent().front();
+        QCOMPARE(r.syncStatus, QStringLiteral("uploaded"));
+        QCOMPARE(r.syncProgress, std::optional<double>(1.0));
+        QCOMPARE(r.syncError, std::nullopt);
+        QCOMPARE(r.driveFileId, std::optional<QString>("file-1"));
+        QCOMPARE(r.driveUrl, std::optional<QString>("https://drive/1"));
+        QCOMPARE(r.shareUrl, std::optional<QString>("https://share/1"));
+        QCOMPARE(r.googleAccountEmail, std::optional<QString>("clerk@example.com"));
+        QCOMPARE(r.uploadedAt, std::optional<QDateTime>(m_now));
+        QCOMPARE(column("s", "updated_at"), nowText());
+
+        test::runTask(m_repository->markRemoteDeleted(QStringLiteral("s")));
+        r = recent().front();
+        QCOMPARE(r.syncStatus, QStringLiteral("localOnly"));
+        QVERIFY(!r.syncProgress && !r.syncError && !r.driveFileId && !r.driveUrl && !r.shareUrl && !r.uploadedAt &&
+                !r.googleAccountEmail);
+    }
+
+    void everyOperationNeedsAnOpenDatabase() {
+        auto closed = std::make_shared<AppDatabase>(std::make_shared<AppLogger>(AppLogger::Options{false}),
+                                                    m_profile->file(QStringLiteral("closed")));
+        SqliteRecordingRepository repository(closed);
+        const auto r = sample(QStringLiteral("x"), at(6, 1, 8, 0));
+        std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> operations{
+            {"insert", [&] { return repository.insert(r); }},
+            {"getRecent", [&]() -> QCoro::Task<> { (void)co_await repository.getRecent(10); }},
+            {"getExpiredBefore", [&]() -> QCoro::Task<> { (void)co_await repository.getExpiredBefore(r.finishedAt); }},
+            {"softDelete", [&] { return repository.softDelete("x", "/y"); }},
+            {"markDeleted", [&] { return repository.markDeleted("x"); }},
+            {"updateCompression", [&] { return repository.updateCompression("none", "x"); }},
+            {"updateSyncStatus", [&] { return repository.updateSyncStatus({"x"}, "pending"); }},
+            {"updateSyncStatus empty", [&] { return repository.updateSyncStatus({}, "pending"); }},
+            {"updateUploadProgress", [&] { return repository.updateUploadProgress("x", 0.5); }},
+            {"markUploaded", [&] { return repository.markUploaded("x", "a", "b", "c", "d"); }},
+            {"markUploadFailed", [&] { return repository.markUploadFailed("x", "e"); }},
+            {"markRemoteDeleted", [&] { return repository.markRemoteDeleted("x"); }},
+        };
+        for (auto& [name, operation] : operations) {
+            try {
+                test::runTask(operation());
+                QFAIL(qPrintable(QStringLiteral("%1 ran without a database").arg(QLatin1String(name))));
+            } catch (const StateError& e) {
+                QCOMPARE(e.message(), QStringLiteral("Database has not been initialized."));
+            }
+        }
+    }
+
+    void recentListLoadsReloadsAndReportsFailure() {
+        insert(sample(QStringLiteral("first"), at(6, 1, 8, 0)));
+        auto repository = std::make_shared<SqliteRecordingRepository>(m_database);
+        RecentRecordings list(repository);
+        QVERIFY(test::waitUntil([&] { return !list.state().isLoading(); }));
+        QCOMPARE(uuidsOf(*list.state().value()), QStringList({"first"}));
+
+        insert(sample(QStringLiteral("second"), at(6, 2, 8, 0)));
+        // What observers see: loading with the last list still there, then the new list.
+        std::vector<std::pair<bool, std::size_t>> seen;
+        connect(&list, &ControllerBase::changed, this,
+                [&] { seen.emplace_back(list.state().isLoading(), list.state().value()->size()); });
+        test::runTask(list.reload());
+        QCOMPARE(seen, (std::vector<std::pair<bool, std::size_t>>{{true, 1}, {false, 2}}));
+        QCOMPARE(uuidsOf(*list.state().value()), QStringList({"second", "first"}));
+
+        // A broken row: the error is kept with the last good list.
+        sql<int>([](SQLite::Database& db) { return db.exec("UPDATE recordings SET sha256 = NULL WHERE uuid = 'first'"); });
+        test::runTask(list.reload());
+        QVERIFY(list.state().hasError());
+        QVERIFY(list.state().errorMessage().contains(QLatin1String("sha256")));
+        QCOMPARE(list.state().value()->size(), 2u);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqliteRecordingRepository)
+#include "tst_sqlite_recording_repository.moc"
