@@ -5,6 +5,10 @@
 #include "core/platform/app_folders.h"
 #include "core/platform/installation_config.h"
 #include "core/platform/platform_info.h"
+#include "features/record/data/platform_camera_service.h"
+#include "features/record/data/simulated_camera_service.h"
+#include "features/record/presentation/camera_preview_controller.h"
+#include "features/record/presentation/camera_session_controller.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_repository.h"
 
@@ -29,5 +33,42 @@ const Provider<SettingsController> settingsControllerProvider{
     "settingsControllerProvider", [](ServiceContainer& c) {
         return std::make_shared<SettingsController>(c.read(settingsRepositoryProvider), c.read(initialSettingsProvider));
     }};
+
+// ---- Camera ------------------------------------------------------------------------------------
+
+namespace {
+
+QCoro::Task<> disposeCameraService(std::shared_ptr<CameraService> service) {
+    if (service) co_await service->dispose();
+}
+
+} // namespace
+
+const Provider<CameraService> cameraServiceProvider{"cameraServiceProvider", [](ServiceContainer& c) {
+    const auto& config = c.read(installationConfigProvider);
+    const auto& folders = c.read(appFoldersProvider);
+    std::shared_ptr<CameraService> service;
+    if (config.usesSimulatedCamera()) {
+        service = std::make_shared<SimulatedCameraService>(SimulatedCameraService::optionsFrom(config, folders));
+    } else {
+        PlatformCameraService::Options options;
+        options.temporaryFolder = folders.temporary;
+        service = std::make_shared<PlatformCameraService>(options, c.readShared(appLoggerProvider));
+    }
+    std::weak_ptr<CameraService> weak = service;
+    c.onDispose(cameraServiceProvider, [weak]() { return disposeCameraService(weak.lock()); });
+    return service;
+}};
+
+const Provider<CameraSessionController> cameraSessionControllerProvider{
+    "cameraSessionControllerProvider", [](ServiceContainer& c) {
+        return std::make_shared<CameraSessionController>(c.readShared(cameraServiceProvider),
+                                                         c.readShared(settingsControllerProvider),
+                                                         c.readShared(appLoggerProvider));
+    }};
+
+const Provider<CameraPreviewController> cameraPreviewControllerProvider{
+    "cameraPreviewControllerProvider",
+    [](ServiceContainer& c) { return std::make_shared<CameraPreviewController>(c); }};
 
 } // namespace corvanta

@@ -12,6 +12,9 @@ struct AppSettings;
 class SettingsController;
 struct InstallationConfig;
 struct AppFolders;
+class CameraService;
+class CameraSessionController;
+class CameraPreviewController;
 
 // Start-up values: start-up overrides them; reading one that was not fails with its message.
 extern const Provider<AppLogger> appLoggerProvider;
@@ -24,5 +27,11 @@ extern const Provider<InstallationConfig> installationConfigProvider;
 extern const Provider<AppFolders> appFoldersProvider;
 
 extern const Provider<SettingsController> settingsControllerProvider;
+
+// Camera: the service (platform or simulated, by the installation configuration; closed when the
+// entry is disposed), the session deciding which camera is open, and the preview the panels show.
+extern const Provider<CameraService> cameraServiceProvider;
+extern const Provider<CameraSessionController> cameraSessionControllerProvider;
+extern const Provider<CameraPreviewController> cameraPreviewControllerProvider;
 
 } // namespace corvanta
