@@ -146,7 +146,9 @@ std::optional<QString> unusableRecordingReason(const Mp4Summary& summary, std::o
 }
 
 QCoro::Task<> ensureUsableRecording(QString path, std::optional<double> recordedSeconds) {
-    const Mp4Summary summary = co_await runInBackground([path] { return inspectMp4File(path); });
+    // Built outside the co_await: g++ 12 destroys a lambda temporary inside one twice.
+    auto inspection = runInBackground([path] { return inspectMp4File(path); });
+    const Mp4Summary summary = co_await std::move(inspection);
     if (const auto reason = unusableRecordingReason(summary, recordedSeconds)) {
         throw CameraError(QStringLiteral("RecordingUnusable"),
                           QStringLiteral("The recording is unusable (%1); the file was kept at %2").arg(*reason, path));
