@@ -14,6 +14,10 @@
 #include "features/recordings/recent_recordings.h"
 #include "features/recordings/recording_auto_delete_service.h"
 #include "features/recordings/sqlite_recording_repository.h"
+#include "features/record/data/platform_camera_service.h"
+#include "features/record/data/simulated_camera_service.h"
+#include "features/record/presentation/camera_preview_controller.h"
+#include "features/record/presentation/camera_session_controller.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_repository.h"
 
@@ -104,5 +108,42 @@ const Provider<ScaleController> scaleControllerProvider{
         });
         return controller;
     }};
+
+// ---- Camera ------------------------------------------------------------------------------------
+
+namespace {
+
+QCoro::Task<> disposeCameraService(std::shared_ptr<CameraService> service) {
+    if (service) co_await service->dispose();
+}
+
+} // namespace
+
+const Provider<CameraService> cameraServiceProvider{"cameraServiceProvider", [](ServiceContainer& c) {
+    const auto& config = c.read(installationConfigProvider);
+    const auto& folders = c.read(appFoldersProvider);
+    std::shared_ptr<CameraService> service;
+    if (config.usesSimulatedCamera()) {
+        service = std::make_shared<SimulatedCameraService>(SimulatedCameraService::optionsFrom(config, folders));
+    } else {
+        PlatformCameraService::Options options;
+        options.temporaryFolder = folders.temporary;
+        service = std::make_shared<PlatformCameraService>(options, c.readShared(appLoggerProvider));
+    }
+    std::weak_ptr<CameraService> weak = service;
+    c.onDispose(cameraServiceProvider, [weak]() { return disposeCameraService(weak.lock()); });
+    return service;
+}};
+
+const Provider<CameraSessionController> cameraSessionControllerProvider{
+    "cameraSessionControllerProvider", [](ServiceContainer& c) {
+        return std::make_shared<CameraSessionController>(c.readShared(cameraServiceProvider),
+                                                         c.readShared(settingsControllerProvider),
+                                                         c.readShared(appLoggerProvider));
+    }};
+
+const Provider<CameraPreviewController> cameraPreviewControllerProvider{
+    "cameraPreviewControllerProvider",
+    [](ServiceContainer& c) { return std::make_shared<CameraPreviewController>(c); }};
 
 } // namespace corvanta

@@ -19,6 +19,9 @@ class RecordingRepository;
 class RecentRecordings;
 class RecordingStorage;
 class RecordingAutoDeleteService;
+class CameraService;
+class CameraSessionController;
+class CameraPreviewController;
 
 // Start-up values: start-up overrides them; reading one that was not fails with its message.
 extern const Provider<AppLogger> appLoggerProvider;
@@ -43,5 +46,10 @@ extern const Provider<RecordingRepository> recordingRepositoryProvider;
 extern const Provider<RecentRecordings> recentRecordingsProvider;
 extern const Provider<RecordingStorage> recordingStorageProvider;
 extern const Provider<RecordingAutoDeleteService> recordingAutoDeleteServiceProvider;
+// Camera: the service (platform or simulated, by the installation configuration; closed when the
+// entry is disposed), the session deciding which camera is open, and the preview the panels show.
+extern const Provider<CameraService> cameraServiceProvider;
+extern const Provider<CameraSessionController> cameraSessionControllerProvider;
+extern const Provider<CameraPreviewController> cameraPreviewControllerProvider;
 
 } // namespace corvanta

@@ -46,6 +46,8 @@ InstallationConfig InstallationConfig::read(const QString& path) {
     };
     take("accounts/initial_admin_password", config.initialAdminPassword);
     take("camera/backend", config.cameraBackend);
+    take("camera/simulated_devices", config.simulatedCameraDevices);
+    take("camera/simulated_open_failure", config.simulatedCameraOpenFailure);
     take("overlay/font_file", config.overlayFontFile);
     take("google/client_id", config.googleClientId);
     take("google/client_secret", config.googleClientSecret);

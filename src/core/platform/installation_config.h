@@ -13,6 +13,10 @@ struct InstallationConfig {
 
     QString initialAdminPassword; // [accounts] initial_admin_password
     QString cameraBackend = QStringLiteral("platform"); // [camera] backend: platform | simulated
+    // Simulated camera only: device names separated by '|' ("none": no camera at all), and
+    // "<id>:<code>" pairs (comma-separated) for devices that refuse to open with that error code.
+    QString simulatedCameraDevices;     // [camera] simulated_devices
+    QString simulatedCameraOpenFailure; // [camera] simulated_open_failure
     QString overlayFontFile;      // [overlay] font_file
     QString googleClientId;       // [google] client_id
     QString googleClientSecret;   // [google] client_secret

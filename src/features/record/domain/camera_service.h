@@ -1,0 +1,49 @@
+#pragma once
+
+#include "features/record/domain/camera_configuration.h"
+#include "features/record/domain/camera_device.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+namespace corvanta {
+
+class CameraPreview;
+
+// Every access to cameras goes through here. One camera object at most is held at a time.
+// Failures are thrown: StateError for misuse, FormatError for an id that is not a number,
+// CameraError (code, description) for anything the camera itself refuses.
+class CameraService : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~CameraService() override = default;
+
+    static constexpr auto notInitializedMessage = "Camera is not initialized.";
+    static constexpr auto deviceUnavailableMessage = "Camera device is no longer available.";
+
+    // Replaces the remembered list; ids are positions in it.
+    [[nodiscard]] virtual QCoro::Task<std::vector<CameraDevice>> discoverDevices() = 0;
+    // Closes any camera held, then opens the given one.
+    [[nodiscard]] virtual QCoro::Task<> initialize(QString deviceId, CameraConfiguration configuration) = 0;
+    [[nodiscard]] virtual QCoro::Task<> startVideoRecording() = 0;
+    // The finished MP4 in the temporary folder; it belongs to the caller from now on.
+    [[nodiscard]] virtual QCoro::Task<QString> stopVideoRecording() = 0;
+    // Closes the camera held, if any; safe to call again.
+    [[nodiscard]] virtual QCoro::Task<> dispose() = 0;
+
+    // The held camera object's preview (set as soon as the object exists, before it has opened),
+    // or none. Owned by the service; watch `controllerChanged` or hold it in a QPointer.
+    [[nodiscard]] virtual CameraPreview* controller() const = 0;
+    // True from a started capture until it has been stopped.
+    [[nodiscard]] virtual bool isCapturing() const = 0;
+
+Q_SIGNALS:
+    // The held camera object was replaced or released.
+    void controllerChanged();
+};
+
+} // namespace corvanta

@@ -1,0 +1,22 @@
+#include "features/record/domain/recording_state.h"
+
+namespace corvanta {
+
+RecordingState RecordingState::copyWith(const Changes& changes) const {
+    RecordingState next = *this;
+    if (changes.status) next.status = *changes.status;
+    if (changes.trackingNumber) next.trackingNumber = changes.trackingNumber;
+    if (changes.orderNumber) next.orderNumber = changes.orderNumber;
+    if (changes.isReturnedProduct) next.isReturnedProduct = *changes.isReturnedProduct;
+    if (changes.outputPath) next.outputPath = changes.outputPath;
+    if (changes.clearFailure) {
+        next.failure.reset();
+    } else if (changes.failure) {
+        next.failure = changes.failure;
+    }
+    return next;
+}
+
+RecordingState RecordingState::copyWith() const { return copyWith(Changes{}); }
+
+} // namespace corvanta

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "features/settings/settings_enums.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace corvanta {
+
+// Where the scan-to-record workflow stands. The names are shown to the operator.
+enum class RecordingStatus { ready, starting, recording, stopping, saving, completed, error };
+template <>
+struct EnumNames<RecordingStatus> {
+    static constexpr std::array<std::string_view, 7> names{"ready",  "starting",  "recording", "stopping",
+                                                           "saving", "completed", "error"};
+};
+
+// Why the last start or stop failed. The names are shown to the operator.
+enum class RecordingFailure { encoderError, fileWriteError, databaseError, invalidTrackingNumber, trackingNumberMismatch };
+template <>
+struct EnumNames<RecordingFailure> {
+    static constexpr std::array<std::string_view, 5> names{"encoderError", "fileWriteError", "databaseError",
+                                                           "invalidTrackingNumber", "trackingNumberMismatch"};
+};
+
+// The one state the recording workflow publishes; immutable, replaced on every change.
+struct RecordingState {
+    RecordingStatus status = RecordingStatus::ready;
+    std::optional<QString> trackingNumber;
+    std::optional<QString> orderNumber;
+    bool isReturnedProduct = false;
+    std::optional<QString> outputPath;
+    std::optional<RecordingFailure> failure;
+
+    struct Changes {
+        std::optional<RecordingStatus> status;
+        std::optional<QString> trackingNumber;
+        std::optional<QString> orderNumber;
+        std::optional<bool> isReturnedProduct;
+        std::optional<QString> outputPath;
+        std::optional<RecordingFailure> failure;
+        // Drops the failure whatever `failure` says; nothing else can set a field back to none.
+        bool clearFailure = false;
+    };
+
+    [[nodiscard]] RecordingState copyWith(const Changes& changes) const;
+    [[nodiscard]] RecordingState copyWith() const;
+    bool operator==(const RecordingState&) const = default;
+};
+
+} // namespace corvanta

@@ -1,0 +1,222 @@
+#include "core/platform/installation_config.h"
+#include "features/record/data/simulated_camera_service.h"
+#include "features/record/domain/camera_preview.h"
+#include "record/media_probe.h"
+#include "support/run_task.h"
+#include "support/temp_profile.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+using namespace corvanta;
+using namespace std::chrono_literals;
+
+namespace {
+
+SimulatedCameraService::Options quickOptions(const test::TempProfile& profile) {
+    SimulatedCameraService::Options options;
+    options.temporaryFolder = profile.folders().temporary;
+    options.openDelay = 10ms;
+    return options;
+}
+
+const CameraConfiguration small{CameraResolution::low, 30, false};
+
+} // namespace
+
+class TestSimulatedCameraService : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void discoveryAndIdErrors() {
+        test::TempProfile profile;
+        auto options = quickOptions(profile);
+        SimulatedCameraService service(options);
+        const auto devices = test::runTask(service.discoverDevices());
+        QCOMPARE(devices.size(), std::size_t(1));
+        QCOMPARE(devices[0], (CameraDevice{"0", "Simulated Camera"}));
+        QVERIFY_THROWS_EXCEPTION(FormatError, test::runTask(service.initialize("abc", small)));
+        try {
+            test::runTask(service.initialize("1", small));
+            QFAIL("an id outside the discovery was accepted");
+        } catch (const StateError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Camera device is no longer available."));
+        }
+
+        options.deviceNames.clear();
+        SimulatedCameraService none(options);
+        QVERIFY(test::runTask(none.discoverDevices()).empty());
+        QVERIFY_THROWS_EXCEPTION(StateError, test::runTask(none.initialize("0", small)));
+    }
+
+    void refusesToOpenWithTheConfiguredCode() {
+        test::TempProfile profile;
+        auto options = quickOptions(profile);
+        options.deviceNames = {"Desk", "Door"};
+        options.openFailures["1"] = "CameraAccessDenied";
+        SimulatedCameraService service(options);
+        (void)test::runTask(service.discoverDevices());
+        try {
+            test::runTask(service.initialize("1", small));
+            QFAIL("the refusing device opened");
+        } catch (const CameraError& e) {
+            QCOMPARE(e.code(), QStringLiteral("CameraAccessDenied"));
+        }
+        QVERIFY2(service.controller() && !service.controller()->isInitialized(), "the unopened object is still held");
+        try {
+            test::runTask(service.startVideoRecording());
+            QFAIL("capture started on an unopened camera");
+        } catch (const StateError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Camera is not initialized."));
+        }
+        test::runTask(service.initialize("0", small));
+        QVERIFY(service.controller()->isInitialized());
+    }
+
+    void notInitializedAndRepeatedDispose() {
+        test::TempProfile profile;
+        SimulatedCameraService service(quickOptions(profile));
+        QVERIFY_THROWS_EXCEPTION(StateError, (void)test::runTask(service.stopVideoRecording()));
+        (void)test::runTask(service.discoverDevices());
+        test::runTask(service.initialize("0", small));
+        QSignalSpy changes(&service, &CameraService::controllerChanged);
+        test::runTask(service.dispose());
+        test::runTask(service.dispose());
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(service.controller(), nullptr);
+        try {
+            (void)test::runTask(service.stopVideoRecording());
+            QFAIL("stop after dispose was accepted");
+        } catch (const StateError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Camera is not initialized."));
+        }
+    }
+
+    void secondInitializeReplacesTheFirstCamera() {
+        test::TempProfile profile;
+        SimulatedCameraService service(quickOptions(profile));
+        (void)test::runTask(service.discoverDevices());
+        test::runTask(service.initialize("0", small));
+        QPointer<CameraPreview> first = service.controller();
+        test::runTask(service.initialize("0", {CameraResolution::high, 30, false}));
+        QVERIFY2(first.isNull(), "the first camera object was closed");
+        QCOMPARE(service.controller()->previewSize(), QSize(1280, 720));
+    }
+
+    void previewShowsAMovingPicture() {
+        test::TempProfile profile;
+        SimulatedCameraService service(quickOptions(profile));
+        (void)test::runTask(service.discoverDevices());
+        test::runTask(service.initialize("0", small));
+        auto* preview = service.controller();
+        QCOMPARE(preview->previewSize(), QSize(320, 240));
+        QCOMPARE(preview->aspectRatio(), 320.0 / 240.0);
+        QVideoFrame first;
+        QVERIFY(test::waitUntil([&] { return (first = preview->videoSink()->videoFrame()).isValid(); }, 3s));
+        const QImage before = first.toImage();
+        QTest::qWait(500);
+        const QImage after = preview->videoSink()->videoFrame().toImage();
+        QCOMPARE(before.size(), QSize(320, 240));
+        QVERIFY2(before != after, "the picture moves");
+    }
+
+    void recordsAPlayableClipOfTheRecordedLength_data() {
+        QTest::addColumn<bool>("audio");
+        QTest::newRow("with sound") << true;
+        QTest::newRow("without sound") << false;
+    }
+    void recordsAPlayableClipOfTheRecordedLength() {
+        QFETCH(bool, audio);
+        test::TempProfile profile;
+        SimulatedCameraService service(quickOptions(profile));
+        (void)test::runTask(service.discoverDevices());
+        test::runTask(service.initialize("0", {CameraResolution::low, 30, audio}));
+        test::runTask(service.startVideoRecording());
+        QVERIFY(service.isCapturing());
+        QElapsedTimer recording;
+        recording.start();
+        QTest::qWait(2000);
+        const double seconds = recording.elapsed() / 1000.0;
+        const QString path = test::runTask(service.stopVideoRecording(), 30s);
+        QVERIFY(!service.isCapturing());
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(profile.folders().temporary).absoluteFilePath());
+        QVERIFY(path.endsWith(".mp4"));
+
+        const auto probe = test::probeMedia(path);
+        QVERIFY2(probe.readable, qPrintable(path));
+        QCOMPARE(probe.videoCodec, QStringLiteral("h264"));
+        QCOMPARE(probe.pixelFormat, QStringLiteral("yuv420p"));
+        QCOMPARE(QSize(probe.width, probe.height), QSize(320, 240));
+        QCOMPARE(probe.audioCodec, audio ? QStringLiteral("aac") : QString());
+        QVERIFY2(qAbs(probe.durationSeconds - seconds) <= 0.5,
+                 qPrintable(QString("clip %1 s, recorded %2 s").arg(probe.durationSeconds).arg(seconds)));
+        QVERIFY(test::decodesCleanly(path));
+        QVERIFY2(service.controller()->isInitialized(), "the camera stays open after a capture");
+    }
+
+    void disposeDuringCaptureFinishesTheFile() {
+        test::TempProfile profile;
+        SimulatedCameraService service(quickOptions(profile));
+        (void)test::runTask(service.discoverDevices());
+        test::runTask(service.initialize("0", small));
+        test::runTask(service.startVideoRecording());
+        QTest::qWait(500);
+        test::runTask(service.dispose(), 30s);
+        QVERIFY(!service.isCapturing());
+        const auto clips = QDir(profile.folders().temporary).entryList({"*.mp4"});
+        QCOMPARE(clips.size(), 1);
+        QVERIFY(test::probeMedia(QDir(profile.folders().temporary).filePath(clips[0])).readable);
+    }
+
+    void optionsFromTheInstallation_data() {
+        QTest::addColumn<QString>("devices");
+        QTest::addColumn<QString>("failures");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("refusedId");
+        QTest::addColumn<QString>("refusedCode");
+        QTest::newRow("defaults") << "" << "" << QStringList{"Simulated Camera"} << "" << "";
+        QTest::newRow("two devices, one refusing") << "Desk|Door" << "1:CameraAccessDenied" << QStringList{"Desk", "Door"}
+                                                  << "1" << "CameraAccessDenied";
+        QTest::newRow("no camera") << "none" << "" << QStringList{} << "" << "";
+    }
+    void optionsFromTheInstallation() {
+        QFETCH(QString, devices);
+        QFETCH(QString, failures);
+        QFETCH(QStringList, names);
+        QFETCH(QString, refusedId);
+        QFETCH(QString, refusedCode);
+        InstallationConfig config;
+        config.cameraBackend = "simulated";
+        config.simulatedCameraDevices = devices;
+        config.simulatedCameraOpenFailure = failures;
+        test::TempProfile profile;
+        const auto options = SimulatedCameraService::optionsFrom(config, profile.folders());
+        QCOMPARE(options.deviceNames, names);
+        QCOMPARE(options.temporaryFolder, profile.folders().temporary);
+        QCOMPARE(options.openFailures.size(), refusedId.isEmpty() ? std::size_t(0) : std::size_t(1));
+        if (!refusedId.isEmpty()) QCOMPARE(options.openFailures.at(refusedId), refusedCode);
+    }
+
+    void installationFileKeys() {
+        test::TempProfile profile;
+        const QString path = profile.file("corvanta.conf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[camera]\nbackend=simulated\nsimulated_devices=Desk|Door\n"
+                   "simulated_open_failure=0:CameraAccessDenied,1:CameraNotFound\n");
+        file.close();
+        const auto config = InstallationConfig::read(path);
+        QVERIFY(config.usesSimulatedCamera());
+        const auto options = SimulatedCameraService::optionsFrom(config, profile.folders());
+        QCOMPARE(options.deviceNames, (QStringList{"Desk", "Door"}));
+        QCOMPARE(options.openFailures.at("0"), QStringLiteral("CameraAccessDenied"));
+        QCOMPARE(options.openFailures.at("1"), QStringLiteral("CameraNotFound"));
+    }
+};
+
+QTEST_MAIN(TestSimulatedCameraService)
+#include "tst_simulated_camera_service.moc"
