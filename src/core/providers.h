@@ -22,6 +22,8 @@ class RecordingAutoDeleteService;
 class CameraService;
 class CameraSessionController;
 class CameraPreviewController;
+class VideoOverlayService;
+class RecordingController;
 
 // Start-up values: start-up overrides them; reading one that was not fails with its message.
 extern const Provider<AppLogger> appLoggerProvider;
@@ -51,5 +53,9 @@ extern const Provider<RecordingAutoDeleteService> recordingAutoDeleteServiceProv
 extern const Provider<CameraService> cameraServiceProvider;
 extern const Provider<CameraSessionController> cameraSessionControllerProvider;
 extern const Provider<CameraPreviewController> cameraPreviewControllerProvider;
+// Recording workflow: the evidence overlay (running burns are stopped when the entry is disposed)
+// and the controller that starts, stops and saves recordings.
+extern const Provider<VideoOverlayService> videoOverlayServiceProvider;
+extern const Provider<RecordingController> recordingControllerProvider;
 
 } // namespace corvanta
