@@ -329,6 +329,10 @@ private Q_SLOTS:
         QCOMPARE(controller.state().failure, std::optional(RecordingFailure::trackingNumberMismatch));
         QCOMPARE(controller.state().trackingNumber, std::optional<QString>(QString::fromLatin1(kTracking)));
         QVERIFY(s.container->read(cameraServiceProvider).isCapturing());
+        // A start while recording is not a transition: nothing changes, capture goes on.
+        const auto during = controller.state();
+        test::runTask(controller.startRecording(true, QString(), QStringLiteral("TH999999")));
+        QCOMPARE(controller.state(), during);
 
         QTest::qWait(300);
         test::runTask(controller.stopRecording(), 60s);
@@ -353,6 +357,9 @@ private Q_SLOTS:
         expected.status = RecordingStatus::error;
         expected.isReturnedProduct = true;
         expected.failure = RecordingFailure::invalidTrackingNumber;
+        QCOMPARE(controller.state(), expected);
+        // Without a recording a stop has nothing to stop.
+        test::runTask(controller.stopRecording());
         QCOMPARE(controller.state(), expected);
         QVERIFY2(!s.container->contains(cameraServiceProvider), "the camera is not touched");
     }
