@@ -1,7 +1,6 @@
 #include "core/providers.h"
 
 #include "core/async/clock.h"
-#include "core/async/fire_and_forget.h"
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/app_folders.h"
@@ -77,7 +76,7 @@ const Provider<RecordingAutoDeleteService> recordingAutoDeleteServiceProvider{
     "recordingAutoDeleteServiceProvider", [](ServiceContainer& c) {
         // Only a list somebody has already read needs reloading after a pass.
         auto recordingsChanged = [&c] {
-            if (c.contains(recentRecordingsProvider)) fireAndForget(c.read(recentRecordingsProvider).reload());
+            if (c.contains(recentRecordingsProvider)) c.read(recentRecordingsProvider).invalidate();
         };
         auto service = std::make_shared<RecordingAutoDeleteService>(
             c.readShared(recordingRepositoryProvider), c.readShared(appLoggerProvider), c.readShared(clockProvider),
