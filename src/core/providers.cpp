@@ -115,7 +115,9 @@ const Provider<ScaleController> scaleControllerProvider{
 namespace {
 
 QCoro::Task<> disposeCameraService(std::shared_ptr<CameraService> service) {
-    if (service) co_await service->dispose();
+    if (!service) co_return;
+    auto closing = service->dispose();
+    co_await std::move(closing);
 }
 
 } // namespace
