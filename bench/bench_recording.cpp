@@ -81,11 +81,10 @@ double serviceBurnSeconds(VideoOverlayService& service, const QString& clip, con
 
 } // namespace
 
-CORVANTA_BENCH(recording) {
+// The overlay burn: the service against the same ffmpeg command run directly.
+CORVANTA_BENCH(recording_overlay) {
     QTemporaryDir work;
     const QString font = InstallationConfig::defaultOverlayFontFile();
-
-    // --- the overlay burn: service against the same ffmpeg command run directly ---
     {
         const QString clip = work.filePath(QStringLiteral("clip_1080p_30s.mp4"));
         const auto made = test::runTool(
@@ -109,8 +108,11 @@ CORVANTA_BENCH(recording) {
         const double bestService = *std::min_element(viaService.begin(), viaService.end());
         bench::report(QStringLiteral("overlay_burn_ratio"), bestService, QStringLiteral("s"), best);
     }
+}
 
-    // --- the operator's wait: stopRecording until completed, 30 s simulated 1080p clip ---
+// The operator's wait at every parcel: stopRecording until completed, 30 s simulated 1080p clip.
+CORVANTA_BENCH(recording_stop) {
+    const QString font = InstallationConfig::defaultOverlayFontFile();
     {
         test::TempProfile profile;
         auto logger = std::make_shared<AppLogger>(AppLogger::Options{false});
@@ -138,12 +140,21 @@ CORVANTA_BENCH(recording) {
         if (controller.state().status != RecordingStatus::recording) qFatal("the simulated recording did not start");
         turnEventLoop(30s);
         QElapsedTimer timer;
+        double untilSaving = 0;
+        QObject::connect(&controller, &ControllerBase::changed, &controller, [&] {
+            if (controller.state().status == RecordingStatus::saving) untilSaving = seconds(timer);
+        });
         timer.start();
         test::runTask(controller.stopRecording(), 30min);
         const double stopToCompleted = seconds(timer);
         if (controller.state().status != RecordingStatus::completed) qFatal("the recording was not saved");
         const auto rows = test::runTask(container.read(recordingRepositoryProvider).getRecent(10));
         bench::report(QStringLiteral("stop_to_completed_30s_1080p_s"), stopToCompleted, QStringLiteral("s"));
+        // Where the wait goes: ending the capture and releasing the camera, then burning, moving,
+        // hashing and registering.
+        bench::report(QStringLiteral("stop_to_completed_30s_1080p_until_saving_s"), untilSaving, QStringLiteral("s"));
+        bench::report(QStringLiteral("stop_to_completed_30s_1080p_saving_s"), stopToCompleted - untilSaving,
+                      QStringLiteral("s"));
         // How long the clip really is: the simulated capture may fall behind real time on a busy machine.
         bench::report(QStringLiteral("stop_to_completed_30s_1080p_clip_duration_s"),
                       test::probeDuration(rows.front().localPath), QStringLiteral("s"));
