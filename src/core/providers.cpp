@@ -1,5 +1,7 @@
 #include "core/providers.h"
 
+#include "features/record/presentation/recording_controller.h"
+#include "features/record/data/video_overlay_service.h"
 #include "core/async/clock.h"
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
@@ -153,5 +155,33 @@ const Provider<CameraSessionController> cameraSessionControllerProvider{
 const Provider<CameraPreviewController> cameraPreviewControllerProvider{
     "cameraPreviewControllerProvider",
     [](ServiceContainer& c) { return std::make_shared<CameraPreviewController>(c); }};
+
+// ---- Recording workflow ------------------------------------------------------------------------
+
+const Provider<VideoOverlayService> videoOverlayServiceProvider{
+    "videoOverlayServiceProvider", [](ServiceContainer& c) {
+        VideoOverlayService::Options options;
+        const auto& fontFile = c.read(installationConfigProvider).overlayFontFile;
+        options.fontFile = fontFile.isEmpty() ? InstallationConfig::defaultOverlayFontFile() : fontFile;
+        options.programFolder = c.read(appFoldersProvider).programFolder;
+        auto service = std::make_shared<VideoOverlayService>(std::move(options));
+        std::weak_ptr<VideoOverlayService> weak = service;
+        c.onDispose(videoOverlayServiceProvider, [weak]() -> QCoro::Task<> {
+            if (auto alive = weak.lock()) alive->cancel();
+            co_return;
+        });
+        return service;
+    }};
+
+const Provider<RecordingController> recordingControllerProvider{
+    "recordingControllerProvider", [](ServiceContainer& c) {
+        auto controller = std::make_shared<RecordingController>(c);
+        std::weak_ptr<RecordingController> weak = controller;
+        c.onDispose(recordingControllerProvider, [weak]() -> QCoro::Task<> {
+            if (auto alive = weak.lock()) alive->dispose();
+            co_return;
+        });
+        return controller;
+    }};
 
 } // namespace corvanta

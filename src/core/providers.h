@@ -4,6 +4,10 @@
 
 namespace corvanta {
 
+class RecordingController;
+
+class VideoOverlayService;
+
 class AppLogger;
 struct PlatformInfo;
 class AppDatabase;
@@ -58,5 +62,10 @@ extern const Provider<RecordingAutoDeleteService> recordingAutoDeleteServiceProv
 extern const Provider<CameraService> cameraServiceProvider;
 extern const Provider<CameraSessionController> cameraSessionControllerProvider;
 extern const Provider<CameraPreviewController> cameraPreviewControllerProvider;
+
+// Recording workflow: the evidence overlay (running burns are stopped when the entry is disposed)
+// and the controller that starts, stops and saves recordings.
+extern const Provider<VideoOverlayService> videoOverlayServiceProvider;
+extern const Provider<RecordingController> recordingControllerProvider;
 
 } // namespace corvanta
