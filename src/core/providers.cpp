@@ -5,6 +5,8 @@
 #include "core/platform/app_folders.h"
 #include "core/platform/installation_config.h"
 #include "core/platform/platform_info.h"
+#include "features/auth/auth_controller.h"
+#include "features/auth/user_repository.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_repository.h"
 
@@ -29,5 +31,11 @@ const Provider<SettingsController> settingsControllerProvider{
     "settingsControllerProvider", [](ServiceContainer& c) {
         return std::make_shared<SettingsController>(c.read(settingsRepositoryProvider), c.read(initialSettingsProvider));
     }};
+
+// Accounts and sign-in.
+const Provider<UserRepository> userRepositoryProvider{"userRepositoryProvider", nullptr,
+                                                      "UserRepository provider must be overridden during bootstrap."};
+const Provider<AuthController> authControllerProvider{
+    "authControllerProvider", [](ServiceContainer& c) { return std::make_shared<AuthController>(c); }};
 
 } // namespace corvanta

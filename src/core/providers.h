@@ -25,4 +25,11 @@ extern const Provider<AppFolders> appFoldersProvider;
 
 extern const Provider<SettingsController> settingsControllerProvider;
 
+// Accounts and sign-in.
+class UserRepository;
+class AuthController;
+// Start-up value: the account store over the preferences store.
+extern const Provider<UserRepository> userRepositoryProvider;
+extern const Provider<AuthController> authControllerProvider;
+
 } // namespace corvanta
