@@ -45,8 +45,10 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
     auto logger = m_options.createLogger();
     auto platform = std::make_shared<PlatformInfo>(PlatformInfo::current());
     // The installation's configuration is read before anything that depends on it.
-    auto config = std::make_shared<InstallationConfig>(
-        co_await runInBackground([folders] { return InstallationConfig::read(InstallationConfig::locate(folders)); }));
+    // Built before co_await: g++ 12 releases the captures of a lambda written inside a co_await
+    // operand twice.
+    auto reading = runInBackground([folders] { return InstallationConfig::read(InstallationConfig::locate(folders)); });
+    auto config = std::make_shared<InstallationConfig>(co_await std::move(reading));
     // 3. The database object, not yet open.
     auto database = std::make_shared<AppDatabase>(logger, folders.applicationSupport);
     // 4. The preferences store, within the time limit.

@@ -94,7 +94,9 @@ SQLite::Database& AppDatabase::instance() const { return m_state->require(); }
 QCoro::Task<> AppDatabase::initialize() {
     if (m_state->connection) co_return;
     const auto path = resolveDatabasePath();
-    co_await m_executor->run([state = m_state, logger = m_logger, path] {
+    // Built before co_await: g++ 12 releases the captures of a lambda written inside a co_await
+    // operand twice.
+    auto opening = m_executor->run([state = m_state, logger = m_logger, path] {
         if (state->connection) return; // an earlier call opened it meanwhile
         const auto folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder))
@@ -129,6 +131,7 @@ QCoro::Task<> AppDatabase::initialize() {
         }
         state->connection = std::move(db);
     });
+    co_await std::move(opening);
     m_logger->log(QStringLiteral("SQLite initialized at ") + path);
 }
 

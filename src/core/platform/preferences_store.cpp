@@ -44,7 +44,9 @@ PreferencesStore::PreferencesStore(QString filePath, QHash<QString, QString> val
       m_writer(std::make_unique<SerialExecutor>("preferences")) {}
 
 QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesStore::open(QString filePath) {
-    auto values = co_await runInBackground([filePath] {
+    // Built before co_await: g++ 12 releases the captures of a lambda written inside a co_await
+    // operand twice.
+    auto reading = runInBackground([filePath] {
         ensureUserOnlyFile(filePath);
         QSettings settings(filePath, QSettings::IniFormat);
         throwOnStatus(settings, filePath);
@@ -54,6 +56,7 @@ QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesStore::open(QString fi
         settings.endGroup();
         return read;
     });
+    auto values = co_await std::move(reading);
     co_return std::make_shared<PreferencesStore>(std::move(filePath), std::move(values));
 }
 
