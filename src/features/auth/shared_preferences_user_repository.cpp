@@ -93,9 +93,12 @@ QCoro::Task<> SharedPreferencesUserRepository::initialize() {
         if (file.isEmpty()) throw StateError(QStringLiteral("No initial administrator password is configured."));
         const auto password = generatePassword();
         // The file is written before the account exists, so the password is never lost.
-        co_await runInBackground([file, content = (password + QLatin1Char('\n')).toUtf8()] {
+        // Tasks are built before co_await: g++ 12 releases the captures of a lambda written
+        // inside a co_await operand twice.
+        auto writing = runInBackground([file, content = (password + QLatin1Char('\n')).toUtf8()] {
             writeUserOnlyFile(file, content);
         });
+        co_await std::move(writing);
         m_options.initialAdminPassword = password;
         if (m_options.logger)
             m_options.logger->info(
@@ -103,7 +106,8 @@ QCoro::Task<> SharedPreferencesUserRepository::initialize() {
                     .arg(file));
     } else if (!file.isEmpty()) {
         // A file left from an earlier seeding would now name the wrong password.
-        co_await runInBackground([file] { QFile::remove(file); });
+        auto removing = runInBackground([file] { QFile::remove(file); });
+        co_await std::move(removing);
     }
     QList<UserAccount> users{createUser(allAppPermissions)};
     co_await saveUsers(std::move(users));
@@ -137,7 +141,8 @@ QCoro::Task<> SharedPreferencesUserRepository::saveUsers(QList<UserAccount> user
 QCoro::Task<std::optional<QString>> SharedPreferencesUserRepository::pendingPasswordFile() const {
     const auto file = m_options.generatedPasswordFile;
     if (file.isEmpty()) co_return std::nullopt;
-    const bool exists = co_await runInBackground([file] { return QFileInfo::exists(file); });
+    auto checking = runInBackground([file] { return QFileInfo::exists(file); });
+    const bool exists = co_await std::move(checking);
     co_return exists ? std::optional<QString>(file) : std::nullopt;
 }
 
