@@ -1,7 +1,7 @@
+#include "app/theme/app_theme.h"
 #include "core/bootstrap/corvanta_bootstrap.h"
 
 #include <QApplication>
-#include <QFont>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -9,10 +9,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Corvanta"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANTA_VERSION));
 
-    // A family with Thai coverage is named explicitly; Latin comes first from the system's sans.
-    QFont font(QStringLiteral("Sans Serif"), 10);
-    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Loma")});
-    QApplication::setFont(font);
+    // Latin and Thai families named explicitly, so Thai never depends on the system's fallback.
+    QApplication::setFont(corvanta::AppTheme::font());
 
     corvanta::CorvantaBootstrap window;
     window.show();

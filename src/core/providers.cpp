@@ -18,6 +18,8 @@
 #include "features/record/data/simulated_camera_service.h"
 #include "features/record/presentation/camera_preview_controller.h"
 #include "features/record/presentation/camera_session_controller.h"
+#include "features/auth/auth_controller.h"
+#include "features/auth/user_repository.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_repository.h"
 
@@ -145,5 +147,10 @@ const Provider<CameraSessionController> cameraSessionControllerProvider{
 const Provider<CameraPreviewController> cameraPreviewControllerProvider{
     "cameraPreviewControllerProvider",
     [](ServiceContainer& c) { return std::make_shared<CameraPreviewController>(c); }};
+// Accounts and sign-in.
+const Provider<UserRepository> userRepositoryProvider{"userRepositoryProvider", nullptr,
+                                                      "UserRepository provider must be overridden during bootstrap."};
+const Provider<AuthController> authControllerProvider{
+    "authControllerProvider", [](ServiceContainer& c) { return std::make_shared<AuthController>(c); }};
 
 } // namespace corvanta

@@ -51,5 +51,11 @@ extern const Provider<RecordingAutoDeleteService> recordingAutoDeleteServiceProv
 extern const Provider<CameraService> cameraServiceProvider;
 extern const Provider<CameraSessionController> cameraSessionControllerProvider;
 extern const Provider<CameraPreviewController> cameraPreviewControllerProvider;
+// Accounts and sign-in.
+class UserRepository;
+class AuthController;
+// Start-up value: the account store over the preferences store.
+extern const Provider<UserRepository> userRepositoryProvider;
+extern const Provider<AuthController> authControllerProvider;
 
 } // namespace corvanta

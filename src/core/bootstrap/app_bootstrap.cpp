@@ -9,6 +9,7 @@
 #include "core/platform/preferences_store.h"
 #include "core/providers.h"
 #include "features/recordings/recording_auto_delete_service.h"
+#include "features/auth/shared_preferences_user_repository.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_repository.h"
 
@@ -54,6 +55,15 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
     auto preferences = co_await waitFor(m_options.openPreferences(folders), QStringLiteral("การโหลดการตั้งค่า"));
     // 5. The settings store.
     auto settingsRepository = std::make_shared<SharedPreferencesSettingsRepository>(preferences, logger);
+    // 6. The account store over the same preferences store.
+    auto userRepository = std::make_shared<SharedPreferencesUserRepository>(
+        preferences, SharedPreferencesUserRepository::Options{
+                         .initialAdminPassword = config->initialAdminPassword,
+                         .generatedPasswordFile = SharedPreferencesUserRepository::generatedPasswordFilePath(folders),
+                         .logger = logger,
+                     });
+    // 7. Seeds the initial administrator account on first start (no time limit).
+    co_await userRepository->initialize();
     // 8. The initial settings (never fails).
     auto settings = std::make_shared<AppSettings>(co_await settingsRepository->load());
     // 9. The database, within the time limit.
@@ -65,6 +75,7 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
         .set(appDatabaseProvider, database)
         .set(settingsRepositoryProvider, std::shared_ptr<SettingsRepository>(settingsRepository))
         .set(initialSettingsProvider, settings)
+        .set(userRepositoryProvider, std::shared_ptr<UserRepository>(userRepository))
         .set(installationConfigProvider, config)
         .set(appFoldersProvider, std::make_shared<AppFolders>(folders));
     auto container = std::make_unique<ServiceContainer>(std::move(overrides));

@@ -1,6 +1,8 @@
 #include "core/bootstrap/corvanta_bootstrap.h"
 
+#include "app/theme/app_theme.h"
 #include "app/theme/icons.h"
+#include "app/widgets/progress_spinner.h"
 #include "core/async/fire_and_forget.h"
 #include "core/errors/app_error.h"
 #include "core/providers.h"
@@ -8,51 +10,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace corvanta {
 
 namespace {
-
-// The start-up view is always dark, whatever theme the settings ask for later.
-constexpr auto kBackground = "#111318";
-constexpr auto kForeground = "#E3E2E6";
-constexpr auto kPrimary = "#B3C5FF";
-constexpr auto kOnPrimary = "#002A77";
-constexpr auto kError = "#FFB4AB";
-
-// A circular progress indicator: an arc that turns.
-class Spinner final : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(48, 48);
-        m_timer.setInterval(16);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 6) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(QColor(QLatin1String(kPrimary)), 4, Qt::SolidLine, Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawArc(rect().adjusted(4, 4, -4, -4), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
 
 QWidget* narrowColumn(QWidget* parent, QVBoxLayout*& inner) {
     auto* face = new QWidget(parent);
@@ -73,10 +38,9 @@ CorvantaBootstrap::CorvantaBootstrap(AppBootstrap::Options options, QWidget* par
     : QWidget(parent), m_options(std::move(options)) {
     setObjectName(QStringLiteral("CorvantaBootstrap"));
     setWindowTitle(QStringLiteral("Corvanta"));
-    setStyleSheet(QStringLiteral("#CorvantaBootstrap { background: %1; }"
-                                 "#CorvantaBootstrap QLabel { color: %2; }")
-                      .arg(QLatin1String(kBackground), QLatin1String(kForeground)));
-    setAttribute(Qt::WA_StyledBackground, true);
+    // The start-up view is always dark, whatever theme the settings ask for later.
+    AppTheme::dark().applyTo(this);
+    AppTheme::setRole(this, "page");
     resize(1280, 800);
     m_stack = new QStackedLayout(this);
     m_runningFace = buildRunningFace();
@@ -95,11 +59,9 @@ CorvantaBootstrap::~CorvantaBootstrap() {
 QWidget* CorvantaBootstrap::buildRunningFace() {
     QVBoxLayout* column = nullptr;
     auto* face = narrowColumn(this, column);
-    column->addWidget(new Spinner(face), 0, Qt::AlignHCenter);
+    column->addWidget(new ProgressSpinner(48, face), 0, Qt::AlignHCenter);
     auto* label = new QLabel(QStringLiteral("กำลังเริ่ม Corvanta..."), face);
-    auto font = label->font();
-    font.setPointSize(20);
-    label->setFont(font);
+    AppTheme::setRole(label, "title");
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
     return face;
@@ -109,14 +71,12 @@ QWidget* CorvantaBootstrap::buildFailedFace() {
     QVBoxLayout* column = nullptr;
     auto* face = narrowColumn(this, column);
     auto* icon = new QLabel(face);
-    icon->setPixmap(iconPixmap(QStringLiteral("error"), QColor(QLatin1String(kError)), 72));
+    const auto colors = AppTheme::dark().colors();
+    icon->setPixmap(iconPixmap(QStringLiteral("error"), colors.error, 72));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("เริ่มโปรแกรมไม่สำเร็จ"), face);
-    auto titleFont = title->font();
-    titleFont.setPointSize(20);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    AppTheme::setRole(title, "title");
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     m_errorLabel = new QLabel(face);
@@ -124,14 +84,12 @@ QWidget* CorvantaBootstrap::buildFailedFace() {
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kError)));
+    AppTheme::setRole(m_errorLabel, "error");
     column->addWidget(m_errorLabel);
-    m_retryButton = new QPushButton(themedIcon(QStringLiteral("refresh"), QColor(QLatin1String(kOnPrimary)), 20),
-                                    QStringLiteral("ลองใหม่"), face);
+    m_retryButton = new QPushButton(themedIcon(QStringLiteral("refresh"), colors.onPrimary, 20), QStringLiteral("ลองใหม่"), face);
+    AppTheme::setVariant(m_retryButton, "filled");
+    m_retryButton->setIconSize(QSize(20, 20));
     m_retryButton->setCursor(Qt::PointingHandCursor);
-    m_retryButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                                                " border-radius: 20px; padding: 10px 24px; font-weight: 600; }")
-                                     .arg(QLatin1String(kPrimary), QLatin1String(kOnPrimary)));
     connect(m_retryButton, &QPushButton::clicked, this, &CorvantaBootstrap::retry);
     column->addWidget(m_retryButton, 0, Qt::AlignHCenter);
     return face;

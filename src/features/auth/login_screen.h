@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QTimer>
+#include <QWidget>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+
+namespace corvanta {
+
+class AuthController;
+class ProgressSpinner;
+class ServiceContainer;
+
+// The sign-in page: a progress indicator until the account store is ready, then a centred card
+// with the name and password fields. Renders from the sign-in state; field contents belong to
+// the fields.
+class LoginScreen final : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginScreen(ServiceContainer& container, QWidget* parent = nullptr);
+
+    // What the operator sees.
+    [[nodiscard]] bool isShowingProgress() const;
+    [[nodiscard]] QLineEdit* usernameField() const { return m_username; }
+    [[nodiscard]] QLineEdit* passwordField() const { return m_password; }
+    [[nodiscard]] QAction* passwordVisibilityAction() const { return m_visibility; }
+    [[nodiscard]] QPushButton* signInButton() const { return m_signIn; }
+    // The error under the password field; empty when none is shown.
+    [[nodiscard]] QString errorText() const;
+    // Where the generated initial password is, while that file exists; empty otherwise.
+    [[nodiscard]] QString passwordNoticeText() const;
+    [[nodiscard]] bool isBusy() const { return m_busy; }
+    [[nodiscard]] bool obscuresPassword() const { return m_obscurePassword; }
+
+    // Signs in with the two fields' texts unless a sign-in is running.
+    void submit();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    QWidget* buildProgressFace();
+    QWidget* buildCard();
+    void render();
+    void setBusy(bool busy);
+    void togglePasswordVisibility();
+    void refreshIcons();
+    QCoro::Task<> signIn();
+    QCoro::Task<> checkPasswordNotice();
+
+    ServiceContainer& m_container;
+    AuthController& m_auth;
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_progressFace = nullptr;
+    QWidget* m_readyFace = nullptr;
+    QLabel* m_icon = nullptr;
+    QLineEdit* m_username = nullptr;
+    QLineEdit* m_password = nullptr;
+    QAction* m_usernameIcon = nullptr;
+    QAction* m_passwordIcon = nullptr;
+    QAction* m_visibility = nullptr;
+    QLabel* m_error = nullptr;
+    QPushButton* m_signIn = nullptr;
+    QFrame* m_notice = nullptr;
+    QLabel* m_noticeIcon = nullptr;
+    QLabel* m_noticePath = nullptr;
+    QTimer m_busyAnimation;
+    int m_busyAngle = 0;
+    bool m_busy = false;
+    bool m_obscurePassword = true;
+    bool m_wasReady = false;
+};
+
+} // namespace corvanta
