@@ -2,7 +2,9 @@
 
 #include "core/async/clock.h"
 #include "core/async/fire_and_forget.h"
+#include "app/router.h"
 #include "core/database/app_database.h"
+#include "core/permissions/media_permission_service.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/installation_config.h"
@@ -152,5 +154,18 @@ const Provider<UserRepository> userRepositoryProvider{"userRepositoryProvider", 
                                                       "UserRepository provider must be overridden during bootstrap."};
 const Provider<AuthController> authControllerProvider{
     "authControllerProvider", [](ServiceContainer& c) { return std::make_shared<AuthController>(c); }};
+
+// --- Frame ---
+const Provider<AppRouter> appRouterProvider{"appRouterProvider", [](ServiceContainer& c) {
+                                                auto& auth = c.read(authControllerProvider);
+                                                auto router = std::make_shared<AppRouter>(auth.state());
+                                                // Observing the sign-in state: any change replaces the router.
+                                                QObject::connect(&auth, &ControllerBase::changed, router.get(),
+                                                                 [&c] { c.invalidate(appRouterProvider); });
+                                                return router;
+                                            }};
+
+const Provider<MediaPermissionService> mediaPermissionServiceProvider{
+    "mediaPermissionServiceProvider", [](ServiceContainer&) { return std::make_shared<MediaPermissionService>(); }};
 
 } // namespace corvanta

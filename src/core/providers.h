@@ -58,4 +58,11 @@ class AuthController;
 extern const Provider<UserRepository> userRepositoryProvider;
 extern const Provider<AuthController> authControllerProvider;
 
+// --- Frame ---
+class AppRouter;
+class MediaPermissionService;
+// The navigation structure, made anew on every change of the sign-in state.
+extern const Provider<AppRouter> appRouterProvider;
+extern const Provider<MediaPermissionService> mediaPermissionServiceProvider;
+
 } // namespace corvanta

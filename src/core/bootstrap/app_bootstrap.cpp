@@ -1,5 +1,6 @@
 #include "core/bootstrap/app_bootstrap.h"
 
+#include "app/velmora_app.h"
 #include "core/async/run_on.h"
 #include "core/async/with_timeout.h"
 #include "core/database/app_database.h"
@@ -91,13 +92,7 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
 }
 
 std::unique_ptr<QWidget> createDefaultApp(ServiceContainer& container) {
-    auto window = std::make_unique<QWidget>();
-    window->setWindowTitle(container.read(settingsControllerProvider).state().applicationName);
-    auto* layout = new QVBoxLayout(window.get());
-    auto* title = new QLabel(window->windowTitle(), window.get());
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-    return window;
+    return std::make_unique<VelmoraApp>(container);
 }
 
 } // namespace corvanta
