@@ -1,6 +1,16 @@
-// corvanta_shots OUTDIR — renders the program's screens offscreen to PNG files for review.
+// corvanta_shots OUTDIR — renders the program's screens offscreen to PNG files for review:
+// the start-up faces, the sign-in screen, and every page and settings tab of the frame, at
+// 1280×800 and 900×700 (bottom bar), in the light and the dark theme.
+#include "app/router.h"
+#include "app/theme/app_theme.h"
+#include "app/velmora_app.h"
 #include "core/bootstrap/corvanta_bootstrap.h"
 #include "core/logging/app_logger.h"
+#include "core/providers.h"
+#include "features/auth/auth_controller.h"
+#include "features/navigation/app_shell.h"
+#include "features/settings/presentation/settings_screen.h"
+#include "features/settings/settings_controller.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 
@@ -8,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTabBar>
 
 #include <cstdio>
 
@@ -16,8 +27,10 @@ using namespace corvanta;
 namespace {
 
 QString g_outDir;
+const QString kPassword = QStringLiteral("shots-admin-pw");
 
 void save(QWidget& widget, const QString& name) {
+    QApplication::processEvents();
     const auto path = QDir(g_outDir).filePath(name + QStringLiteral(".png"));
     if (!widget.grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     std::printf("%s\n", qPrintable(path));
@@ -30,8 +43,19 @@ AppBootstrap::Options quietOptions(const test::TempProfile& profile) {
     return options;
 }
 
+void writeConfig(const test::TempProfile& profile) {
+    QFile conf(profile.file("corvanta.conf"));
+    if (conf.open(QIODevice::WriteOnly))
+        conf.write(QStringLiteral("[accounts]\ninitial_admin_password = %1\n[camera]\nbackend = simulated\n")
+                       .arg(kPassword)
+                       .toUtf8());
+    conf.close();
+    qputenv("CORVANTA_CONFIG", profile.file("corvanta.conf").toLocal8Bit());
+}
+
 void startupFaces() {
     test::TempProfile profile;
+    writeConfig(profile);
     // A damaged database file makes the start-up fail, which shows the error panel.
     const auto dbPath = profile.folders().applicationSupport + QStringLiteral("/velmora/database/velmora.db");
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
@@ -46,18 +70,54 @@ void startupFaces() {
     save(view, QStringLiteral("startup_failed"));
 }
 
+// One started program per theme and size; walks the pages and tabs.
+void frameScreens(AppThemeModePreference mode, QSize size) {
+    test::TempProfile profile;
+    writeConfig(profile);
+    auto result = test::runTask(AppBootstrap(quietOptions(profile)).initialize());
+    auto& container = *result.container;
+    test::runTask(container.read(settingsControllerProvider).setThemeMode(mode));
+    test::runTask(container.read(settingsControllerProvider)
+                      .setGeneralSettings({.shopName = QStringLiteral("ร้านของดี"), .stationName = QStringLiteral("โต๊ะแพ็ก 1")}));
+    auto* app = qobject_cast<VelmoraApp*>(result.app.get());
+    app->resize(size);
+    app->show();
+    auto& auth = container.read(authControllerProvider);
+    test::waitUntil([&] { return auth.state().initialized; });
+    const auto suffix = QStringLiteral("_%1_%2x%3")
+                            .arg(mode == AppThemeModePreference::dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                            .arg(size.width())
+                            .arg(size.height());
+    save(*app, QStringLiteral("login") + suffix);
+    test::runTask(auth.signIn(QStringLiteral("admin"), kPassword));
+    QApplication::processEvents();
+    for (const auto* path : {"/", "/recordings", "/sync", "/users"}) {
+        app->router().go(QLatin1String(path));
+        QApplication::processEvents();
+        save(*app, AppRouter::routeName(QLatin1String(path)) + suffix);
+    }
+    app->router().go(QStringLiteral("/settings"));
+    QApplication::processEvents();
+    auto* settings = app->shell()->page()->findChild<SettingsScreen*>();
+    for (int tab = 0; settings && tab < settings->tabBar()->count(); ++tab) {
+        settings->tabBar()->setCurrentIndex(tab);
+        save(*app, QStringLiteral("settings_tab%1").arg(tab + 1) + suffix);
+    }
+    app->hide();
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("CORVANTA_CONFIG", "");
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    QFont font(QStringLiteral("Sans Serif"), 10);
-    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Loma")});
-    QApplication::setFont(font);
+    QApplication::setFont(AppTheme::font());
     g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
     QDir().mkpath(g_outDir);
     startupFaces();
+    for (const auto mode : {AppThemeModePreference::light, AppThemeModePreference::dark}) {
+        for (const auto size : {QSize(1280, 800), QSize(900, 700)}) frameScreens(mode, size);
+    }
     return 0;
 }

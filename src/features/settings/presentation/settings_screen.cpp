@@ -54,6 +54,14 @@ SettingsScreen::SettingsScreen(ServiceContainer& container, PageFactory pages, Q
     m_tabBar->setUsesScrollButtons(true);
     m_tabBar->setExpanding(false);
     m_tabBar->setDrawBase(false);
+    // Flat tabs with a primary underline under the selected one.
+    m_tabBar->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; border: none;"
+                                           " border-bottom: 2px solid transparent; padding: 10px 16px;"
+                                           " color: %1; }"
+                                           "QTabBar::tab:selected { color: %2; border-bottom-color: %2;"
+                                           " font-weight: 600; }"
+                                           "QTabBar::tab:hover:!selected { color: %3; }")
+                                .arg(colors.mutedText.name(), colors.primary.name(), colors.onSurface.name()));
     for (const auto& tab : tabs()) m_tabBar->addTab(themedIcon(tab.icon, colors.primary, 18), tab.text);
     m_stack = new QStackedWidget(this);
     layout->addWidget(title);
