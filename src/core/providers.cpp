@@ -22,6 +22,8 @@
 #include "features/record/presentation/camera_session_controller.h"
 #include "features/auth/auth_controller.h"
 #include "features/auth/user_repository.h"
+#include "features/record/data/video_overlay_service.h"
+#include "features/record/presentation/recording_controller.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_repository.h"
 
@@ -167,5 +169,33 @@ const Provider<AppRouter> appRouterProvider{"appRouterProvider", [](ServiceConta
 
 const Provider<MediaPermissionService> mediaPermissionServiceProvider{
     "mediaPermissionServiceProvider", [](ServiceContainer&) { return std::make_shared<MediaPermissionService>(); }};
+
+// ---- Recording workflow ------------------------------------------------------------------------
+
+const Provider<VideoOverlayService> videoOverlayServiceProvider{
+    "videoOverlayServiceProvider", [](ServiceContainer& c) {
+        VideoOverlayService::Options options;
+        const auto& fontFile = c.read(installationConfigProvider).overlayFontFile;
+        options.fontFile = fontFile.isEmpty() ? InstallationConfig::defaultOverlayFontFile() : fontFile;
+        options.programFolder = c.read(appFoldersProvider).programFolder;
+        auto service = std::make_shared<VideoOverlayService>(std::move(options));
+        std::weak_ptr<VideoOverlayService> weak = service;
+        c.onDispose(videoOverlayServiceProvider, [weak]() -> QCoro::Task<> {
+            if (auto alive = weak.lock()) alive->cancel();
+            co_return;
+        });
+        return service;
+    }};
+
+const Provider<RecordingController> recordingControllerProvider{
+    "recordingControllerProvider", [](ServiceContainer& c) {
+        auto controller = std::make_shared<RecordingController>(c);
+        std::weak_ptr<RecordingController> weak = controller;
+        c.onDispose(recordingControllerProvider, [weak]() -> QCoro::Task<> {
+            if (auto alive = weak.lock()) alive->dispose();
+            co_return;
+        });
+        return controller;
+    }};
 
 } // namespace corvanta

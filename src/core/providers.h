@@ -22,6 +22,8 @@ class RecordingAutoDeleteService;
 class CameraService;
 class CameraSessionController;
 class CameraPreviewController;
+class VideoOverlayService;
+class RecordingController;
 
 // Start-up values: start-up overrides them; reading one that was not fails with its message.
 extern const Provider<AppLogger> appLoggerProvider;
@@ -64,5 +66,9 @@ class MediaPermissionService;
 // The navigation structure, made anew on every change of the sign-in state.
 extern const Provider<AppRouter> appRouterProvider;
 extern const Provider<MediaPermissionService> mediaPermissionServiceProvider;
+// Recording workflow: the evidence overlay (running burns are stopped when the entry is disposed)
+// and the controller that starts, stops and saves recordings.
+extern const Provider<VideoOverlayService> videoOverlayServiceProvider;
+extern const Provider<RecordingController> recordingControllerProvider;
 
 } // namespace corvanta

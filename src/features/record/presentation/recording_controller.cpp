@@ -1,0 +1,250 @@
+#include "features/record/presentation/recording_controller.h"
+
+#include "core/async/clock.h"
+#include "core/async/fire_and_forget.h"
+#include "core/errors/app_error.h"
+#include "core/logging/app_logger.h"
+#include "core/providers.h"
+#include "core/storage/recording_storage.h"
+#include "features/record/data/video_overlay_service.h"
+#include "features/record/domain/camera_service.h"
+#include "features/record/domain/tracking_number_validator.h"
+#include "features/record/presentation/camera_session_controller.h"
+#include "features/recordings/recording_repository.h"
+#include "features/scale/presentation/scale_controller.h"
+#include "features/settings/settings_controller.h"
+
+#include <QPointer>
+
+#include <chrono>
+
+namespace corvanta {
+
+namespace {
+
+bool acceptsStart(RecordingStatus status) {
+    return status == RecordingStatus::ready || status == RecordingStatus::completed || status == RecordingStatus::error;
+}
+
+// Closes the camera after a failed start or stop. A failure to close is only logged: the state
+// must show the failure that ended the recording, not the one of cleaning up after it.
+QCoro::Task<> suspendAfterFailure(std::shared_ptr<CameraSessionController> session, std::shared_ptr<AppLogger> logger) {
+    if (!session) co_return;
+    try {
+        co_await session->suspend();
+    } catch (...) {
+        if (logger) logger->warning(QStringLiteral("Camera could not be closed: ") + errorText(std::current_exception()));
+    }
+}
+
+} // namespace
+
+RecordingController::RecordingController(ServiceContainer& container, QObject* parent)
+    : StateController(RecordingState{}, parent), m_container(container) {
+    m_autoStopTimer.setSingleShot(true);
+    m_autoStopTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_autoStopTimer, &QTimer::timeout, this, [this] {
+        if (state().status == RecordingStatus::recording) fireAndForget(stopRecording());
+    });
+}
+
+RecordingController::~RecordingController() = default;
+
+void RecordingController::dispose() {
+    m_disposed = true;
+    m_autoStopTimer.stop();
+}
+
+void RecordingController::logFailure(const QString& what, const std::exception_ptr& error) {
+    QString text = errorText(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const CameraError& cameraError) {
+        text = cameraError.code() + QStringLiteral(": ") + cameraError.description();
+    } catch (...) {
+    }
+    try {
+        m_container.read(appLoggerProvider).error(what + QStringLiteral(": ") + text);
+    } catch (const std::exception&) {
+        // No logger (the container is going away): the state still carries the failure.
+    }
+}
+
+void RecordingController::setReturnedProduct(bool value) { publish(state().copyWith({.isReturnedProduct = value})); }
+
+void RecordingController::reportTrackingMismatch() {
+    publish(state().copyWith({.failure = RecordingFailure::trackingNumberMismatch}));
+}
+
+QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QString orderNumber, QString trackingNumber) {
+    if (!acceptsStart(state().status)) co_return;
+
+    const auto normalized = trackingNumberValidator.normalize(trackingNumber);
+    if (!normalized) {
+        publish(state().copyWith({.status = RecordingStatus::error, .failure = RecordingFailure::invalidTrackingNumber}));
+        co_return;
+    }
+    publish(state().copyWith({.status = RecordingStatus::starting,
+                              .trackingNumber = *normalized,
+                              .orderNumber = orderNumber.trimmed(),
+                              .isReturnedProduct = isReturnedProduct,
+                              .clearFailure = true}));
+
+    QPointer<RecordingController> self(this);
+    std::shared_ptr<CameraSessionController> session;
+    std::shared_ptr<AppLogger> logger;
+    std::exception_ptr failure;
+    try {
+        logger = m_container.readShared(appLoggerProvider);
+        // Everything needed once capture runs is obtained first: after the capture has started,
+        // nothing may fail before the recording is published (a running capture is never closed).
+        auto clock = m_container.readShared(clockProvider);
+        (void)m_container.read(settingsControllerProvider);
+        session = m_container.readShared(cameraSessionControllerProvider);
+        auto camera = m_container.readShared(cameraServiceProvider);
+
+        co_await session->activate();
+        if (!self) co_return;
+        co_await camera->startVideoRecording();
+        if (!self) co_return;
+        m_startedAt = clock->now();
+        scheduleAutomaticStop();
+        publish(state().copyWith({.status = RecordingStatus::recording}));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (!self) co_return;
+    logFailure(QStringLiteral("Recording could not be started"), failure);
+    co_await suspendAfterFailure(session, logger);
+    if (!self) co_return;
+    publish(state().copyWith({.status = RecordingStatus::error, .failure = RecordingFailure::encoderError}));
+}
+
+void RecordingController::scheduleAutomaticStop() {
+    m_autoStopTimer.stop();
+    if (m_disposed) return;
+    const int seconds = m_container.read(settingsControllerProvider).state().maximumRecordingSeconds;
+    if (seconds <= 0) return; // no limit
+    m_autoStopTimer.start(std::chrono::seconds(seconds));
+}
+
+QCoro::Task<> RecordingController::stopRecording() {
+    // Only a running recording stops; a second stop while one is under way is ignored.
+    if (state().status != RecordingStatus::recording) co_return;
+    m_autoStopTimer.stop();
+    publish(state().copyWith({.status = RecordingStatus::stopping}));
+
+    QPointer<RecordingController> self(this);
+    std::shared_ptr<CameraSessionController> session;
+    std::shared_ptr<AppLogger> logger;
+    std::optional<Recording> recording;
+    std::exception_ptr failure;
+    try {
+        logger = m_container.readShared(appLoggerProvider);
+        session = m_container.readShared(cameraSessionControllerProvider);
+        auto camera = m_container.readShared(cameraServiceProvider);
+        auto clock = m_container.readShared(clockProvider);
+
+        const QString capturedPath = co_await camera->stopVideoRecording();
+        const QDateTime finishedAt = clock->now();
+        if (!self) co_return;
+        // The camera is released before any processing.
+        co_await session->suspend();
+        if (!self) co_return;
+        publish(state().copyWith({.status = RecordingStatus::saving}));
+
+        const AppSettings settings = m_container.read(settingsControllerProvider).state();
+        const std::optional<ScaleReading> reading = m_container.read(scaleControllerProvider).state().reading;
+        const RecordingState current = state();
+        if (!current.trackingNumber) throw StateError(QStringLiteral("The recording has no tracking number."));
+        const QDateTime startedAt = m_startedAt.value_or(finishedAt);
+
+        EvidenceOverlayRequest overlayRequest;
+        overlayRequest.inputPath = capturedPath;
+        overlayRequest.trackingNumber = *current.trackingNumber;
+        overlayRequest.orderNumber = current.orderNumber;
+        if (reading) overlayRequest.weightText = reading->format(settings.scaleSettings.decimalPlaces);
+        overlayRequest.shopName = settings.shopName;
+        overlayRequest.stationName = settings.stationName;
+        overlayRequest.startedAt = startedAt;
+        overlayRequest.showShopNameOverlay = settings.showShopNameOverlay;
+        overlayRequest.showStationOverlay = settings.showStationOverlay;
+        overlayRequest.showTrackingOverlay = settings.showTrackingOverlay;
+        overlayRequest.showOrderOverlay = settings.showOrderOverlay;
+        overlayRequest.showWeightOverlay = settings.showWeightOverlay;
+        overlayRequest.showDateTimeOverlay = settings.showDateTimeOverlay;
+        overlayRequest.showEvidenceBarOverlay = settings.showEvidenceBarOverlay;
+        auto overlay = m_container.readShared(videoOverlayServiceProvider);
+        const QString processedPath = co_await overlay->burnEvidenceOverlay(std::move(overlayRequest));
+        if (!self) co_return;
+
+        RecordingStorage::FinalizeRequest finalizeRequest;
+        if (const auto& sessionValue = session->state().value()) {
+            if (const auto* device = sessionValue->selectedDevice()) {
+                finalizeRequest.cameraId = device->id;
+                finalizeRequest.cameraName = device->name;
+            }
+        }
+        finalizeRequest.tempVideoPath = processedPath;
+        finalizeRequest.trackingNumber = *current.trackingNumber;
+        finalizeRequest.orderNumber = current.orderNumber;
+        finalizeRequest.isReturnedProduct = current.isReturnedProduct;
+        finalizeRequest.startedAt = startedAt;
+        finalizeRequest.finishedAt = finishedAt;
+        finalizeRequest.storageFolder = settings.storageFolder;
+        finalizeRequest.stationName = settings.stationName;
+        if (const auto size = nominalFrameSize(settings.cameraResolution)) {
+            finalizeRequest.resolutionWidth = size->width;
+            finalizeRequest.resolutionHeight = size->height;
+        }
+        finalizeRequest.fps = settings.cameraFps;
+        finalizeRequest.audioEnabled = settings.recordAudio;
+        if (reading) {
+            finalizeRequest.weightValue = reading->weight;
+            finalizeRequest.weightUnit = nameText(reading->unit);
+            finalizeRequest.weightMeasuredAt = reading->measuredAt;
+        }
+        auto storage = m_container.readShared(recordingStorageProvider);
+        recording = co_await storage->finalize(std::move(finalizeRequest));
+        if (!self) co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (failure) {
+        if (!self) co_return;
+        logFailure(QStringLiteral("Recording could not be saved"), failure);
+        co_await suspendAfterFailure(session, logger);
+        if (!self) co_return;
+        // The tracking number stays; the start time is replaced at the next start.
+        publish(state().copyWith({.status = RecordingStatus::error, .failure = RecordingFailure::fileWriteError}));
+        co_return;
+    }
+
+    try {
+        auto repository = m_container.readShared(recordingRepositoryProvider);
+        co_await repository->insert(*recording);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        // The clip and its metadata stay in the library, unregistered; the operator sees where.
+        logFailure(QStringLiteral("Recording was saved but could not be registered"), failure);
+        publish(state().copyWith({.status = RecordingStatus::error,
+                                  .outputPath = recording->localPath,
+                                  .failure = RecordingFailure::databaseError}));
+        co_return;
+    }
+
+    m_container.invalidate(recentRecordingsProvider);
+    m_startedAt.reset();
+    RecordingState completed;
+    completed.status = RecordingStatus::completed;
+    completed.outputPath = recording->localPath;
+    publish(completed);
+}
+
+} // namespace corvanta

@@ -1,0 +1,463 @@
+#include "core/database/app_database.h"
+#include "core/errors/app_error.h"
+#include "core/logging/app_logger.h"
+#include "core/platform/installation_config.h"
+#include "core/providers.h"
+#include "features/record/data/video_overlay_service.h"
+#include "features/record/domain/camera_preview.h"
+#include "features/record/domain/camera_service.h"
+#include "features/record/presentation/camera_session_controller.h"
+#include "features/record/presentation/recording_controller.h"
+#include "features/recordings/recent_recordings.h"
+#include "features/recordings/recording_repository.h"
+#include "features/scale/presentation/scale_controller.h"
+#include "record/fake_camera_service.h"
+#include "record/media_probe.h"
+#include "support/run_task.h"
+#include "support/temp_profile.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+using namespace corvanta;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kTracking = "TH123456";
+
+// One station over a temporary profile: a real database file, the simulated camera (small clips),
+// real ffmpeg, settings kept in memory. Every published recording status is kept in order.
+struct Station {
+    Station() {
+        logger->captureEntries();
+        config.cameraBackend = QStringLiteral("simulated");
+        config.overlayFontFile = InstallationConfig::defaultOverlayFontFile();
+        settings = AppSettings{}.copyWith({.shopName = QStringLiteral("ร้านทดสอบ"),
+                                           .storageFolder = library(),
+                                           .stationName = QStringLiteral("โต๊ะ 1"),
+                                           .cameraResolution = CameraResolution::low,
+                                           .cameraFps = 15,
+                                           .recordAudio = true,
+                                           .showShopNameOverlay = true,
+                                           .showStationOverlay = true});
+    }
+
+    ~Station() {
+        if (container) test::runTask(container->shutdown(), 30s);
+    }
+
+    RecordingController& start(ServiceContainer::Overrides overrides = {}) {
+        database = std::make_shared<AppDatabase>(logger, profile.folders().applicationSupport);
+        test::runTask(database->initialize());
+        settingsRepository->stored = settings;
+        overrides.set(appLoggerProvider, logger)
+            .set(appDatabaseProvider, database)
+            .set(settingsRepositoryProvider, std::shared_ptr<SettingsRepository>(settingsRepository))
+            .set(initialSettingsProvider, std::make_shared<AppSettings>(settings))
+            .set(installationConfigProvider, std::make_shared<InstallationConfig>(config))
+            .set(appFoldersProvider, std::make_shared<AppFolders>(profile.folders()));
+        container = std::make_unique<ServiceContainer>(std::move(overrides));
+        auto& c = controller();
+        statuses << nameText(c.state().status);
+        QObject::connect(&c, &ControllerBase::changed, &c, [this] {
+            const auto status = nameText(controller().state().status);
+            if (statuses.isEmpty() || statuses.last() != status) statuses << status;
+        });
+        return c;
+    }
+
+    [[nodiscard]] RecordingController& controller() const { return container->read(recordingControllerProvider); }
+    [[nodiscard]] const RecordingState& state() const { return controller().state(); }
+    [[nodiscard]] QString loggedErrors() const {
+        QStringList errors;
+        for (const auto& entry : logger->capturedEntries())
+            if (entry.level == LogLevel::error) errors << entry.message;
+        return errors.join('\n');
+    }
+    [[nodiscard]] QString library() const { return profile.file(QStringLiteral("library")); }
+
+    [[nodiscard]] std::vector<Recording> rows() const {
+        return test::runTask(container->read(recordingRepositoryProvider).getRecent(100));
+    }
+
+    [[nodiscard]] bool cameraClosed() const {
+        const auto& session = container->read(cameraSessionControllerProvider).state();
+        return session.hasValue() && !session.value()->isActive &&
+               container->read(cameraServiceProvider).controller() == nullptr;
+    }
+
+    // Files left in the temporary folder (where captures and burned copies are made).
+    [[nodiscard]] QStringList temporaryFiles() const {
+        return QDir(profile.folders().temporary).entryList(QDir::Files, QDir::Name);
+    }
+
+    void record(std::chrono::milliseconds length = 300ms) {
+        test::runTask(controller().startRecording(false, QString(), QString::fromLatin1(kTracking)), 30s);
+        QCOMPARE(state().status, RecordingStatus::recording);
+        QTest::qWait(int(length.count()));
+        test::runTask(controller().stopRecording(), 60s);
+    }
+
+    test::TempProfile profile;
+    std::shared_ptr<AppLogger> logger = std::make_shared<AppLogger>(AppLogger::Options{false});
+    std::shared_ptr<AppDatabase> database;
+    std::shared_ptr<test::MemorySettingsRepository> settingsRepository =
+        std::make_shared<test::MemorySettingsRepository>();
+    InstallationConfig config;
+    AppSettings settings;
+    std::unique_ptr<ServiceContainer> container;
+    QStringList statuses; // names of the published statuses, in order
+};
+
+QString sha256Of(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QJsonObject metadataBeside(const QString& videoPath) {
+    const QFileInfo video(videoPath);
+    QFile file(video.dir().filePath(video.completeBaseName() + QStringLiteral(".metadata.json")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+using Statuses = QStringList;
+const Statuses kSavedRun{"ready", "starting", "recording", "stopping", "saving", "completed"};
+
+} // namespace
+
+class TestRecordingController : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void wholeRunSavesRegistersAndResets_data() {
+        QTest::addColumn<bool>("returned");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("scale");
+        QTest::addColumn<QString>("recordingStatus");
+        QTest::newRow("returned, order, weight") << true << "  SO-42 " << true << "returned";
+        QTest::newRow("no order, no scale") << false << "" << false << "completed";
+    }
+    void wholeRunSavesRegistersAndResets() {
+        QFETCH(bool, returned);
+        QFETCH(QString, order);
+        QFETCH(bool, scale);
+        QFETCH(QString, recordingStatus);
+
+        Station s;
+        if (scale) {
+            s.settings = s.settings.copyWith({.scaleSettings = s.settings.scaleSettings.copyWith(
+                                                  {.enabled = true,
+                                                   .connectionType = ScaleConnectionType::simulator,
+                                                   .decimalPlaces = 2,
+                                                   .simulatedWeight = 1.25})});
+        }
+        auto& controller = s.start();
+        auto& scaleController = s.container->read(scaleControllerProvider);
+        if (scale) QVERIFY(test::waitUntil([&] { return scaleController.state().reading.has_value(); }));
+        (void)s.container->read(recentRecordingsProvider);
+        bool recentDropped = false;
+        QObject::connect(s.container.get(), &ServiceContainer::invalidated, s.container.get(), [&](const void* key) {
+            recentDropped |= key == ServiceContainer::keyOf(recentRecordingsProvider);
+        });
+
+        controller.setReturnedProduct(returned);
+        QCOMPARE(controller.state().isReturnedProduct, returned);
+        const auto beforeStart = QDateTime::currentDateTime();
+        test::runTask(controller.startRecording(returned, order, QStringLiteral("  TH123456  ")), 30s);
+        const auto afterStart = QDateTime::currentDateTime();
+
+        RecordingState recording;
+        recording.status = RecordingStatus::recording;
+        recording.trackingNumber = QStringLiteral("TH123456");
+        recording.orderNumber = order.trimmed();
+        recording.isReturnedProduct = returned;
+        QCOMPARE(controller.state(), recording);
+        QVERIFY(s.container->read(cameraServiceProvider).isCapturing());
+
+        // What the controller reads from the scale is what the scale holds once saving begins;
+        // meanwhile a fast timer shows whether the event loop keeps turning during the save.
+        std::optional<ScaleReading> readingAtSave;
+        int ticksWhileSaving = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (controller.state().status == RecordingStatus::saving) ++ticksWhileSaving;
+        });
+        ticker.start(10);
+        QObject::connect(&controller, &ControllerBase::changed, &ticker, [&] {
+            if (controller.state().status == RecordingStatus::saving) readingAtSave = scaleController.state().reading;
+        });
+
+        QTest::qWait(1200);
+        const auto beforeStop = QDateTime::currentDateTime();
+        test::runTask(controller.stopRecording(), 60s);
+        const auto afterStop = QDateTime::currentDateTime();
+
+        QCOMPARE(s.statuses.join(' '), kSavedRun.join(' '));
+        QVERIFY2(ticksWhileSaving >= 5,
+                 qPrintable(QStringLiteral("the event loop stalled while saving (%1 ticks)").arg(ticksWhileSaving)));
+        QCOMPARE(readingAtSave.has_value(), scale);
+        QVERIFY(s.cameraClosed());
+
+        // The state is reset to the saved clip alone.
+        const auto& done = controller.state();
+        QVERIFY(done.outputPath.has_value());
+        RecordingState completed;
+        completed.status = RecordingStatus::completed;
+        completed.outputPath = done.outputPath;
+        QCOMPARE(done, completed);
+        QVERIFY(!controller.startedAt().has_value());
+
+        // The clip sits in the dated library folder, burned (re-encoded, audio copied).
+        const QString path = *done.outputPath;
+        const QString folder = QDir(s.library()).filePath(
+            QStringLiteral("%1/TH123456").arg(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"))));
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
+        QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("TH123456_")));
+        const auto probe = test::probeMedia(path);
+        QVERIFY(probe.readable);
+        QCOMPARE(probe.videoCodec, QStringLiteral("h264"));
+        QCOMPARE(probe.width, 320);
+        QCOMPARE(probe.audioCodec, QStringLiteral("aac"));
+        QVERIFY2(s.temporaryFiles().isEmpty(), qPrintable(s.temporaryFiles().join(' ')));
+
+        // One row, describing this clip exactly.
+        const auto rows = s.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        const Recording& row = rows.front();
+        QCOMPARE(row.localPath, path);
+        QCOMPARE(row.trackingNumber, QStringLiteral("TH123456"));
+        QCOMPARE(row.orderNumber, order.trimmed().isEmpty() ? std::nullopt : std::optional(order.trimmed()));
+        QCOMPARE(row.recordingStatus, recordingStatus);
+        QCOMPARE(row.isReturnedProduct, returned);
+        QCOMPARE(row.fileSize, QFileInfo(path).size());
+        QCOMPARE(row.sha256, sha256Of(path));
+        QVERIFY(row.startedAt >= beforeStart.addMSecs(-1) && row.startedAt <= afterStart);
+        QVERIFY(row.finishedAt >= beforeStop.addMSecs(-1) && row.finishedAt <= afterStop);
+        QCOMPARE(row.durationSeconds, row.startedAt.msecsTo(row.finishedAt) / 1000);
+        QVERIFY(row.durationSeconds >= 1);
+        QCOMPARE(row.cameraId, std::optional<QString>(QStringLiteral("0")));
+        QCOMPARE(row.cameraName, std::optional<QString>(QStringLiteral("Simulated Camera")));
+        QCOMPARE(row.resolutionWidth, std::optional(320));
+        QCOMPARE(row.resolutionHeight, std::optional(240));
+        QCOMPARE(row.fps, 15);
+        QVERIFY(row.audioEnabled);
+        if (scale) {
+            QCOMPARE(row.weightValue, std::optional(readingAtSave->weight));
+            QCOMPARE(row.weightUnit, std::optional<QString>(QStringLiteral("kg")));
+            QVERIFY(row.weightMeasuredAt.has_value());
+            QCOMPARE(toIsoLocalText(*row.weightMeasuredAt), toIsoLocalText(readingAtSave->measuredAt));
+        } else {
+            QVERIFY(!row.weightValue && !row.weightUnit && !row.weightMeasuredAt);
+        }
+
+        const auto metadata = metadataBeside(path);
+        QCOMPARE(metadata.value("uuid").toString(), row.uuid);
+        QCOMPARE(metadata.value("isReturnedProduct").toBool(), returned);
+        QCOMPARE(metadata.value("station").toString(), QStringLiteral("โต๊ะ 1"));
+        QCOMPARE(metadata.value("weightValue").isNull(), !scale);
+
+        // The library's list was dropped so that it reloads with the new clip.
+        QVERIFY(recentDropped);
+        auto& recent = s.container->read(recentRecordingsProvider);
+        QVERIFY(test::waitUntil([&] { return !recent.state().isLoading(); }));
+        QCOMPARE(recent.state().value()->size(), std::size_t(1));
+    }
+
+    void automaticStopSavesAndASecondStopIsIgnored() {
+        Station s;
+        s.settings = s.settings.copyWith({.maximumRecordingSeconds = 1});
+        auto& controller = s.start();
+        test::runTask(controller.startRecording(false, QStringLiteral("SO-1"), QString::fromLatin1(kTracking)), 30s);
+        QCOMPARE(controller.state().status, RecordingStatus::recording);
+        const QDateTime startedAt = *controller.startedAt();
+
+        QDateTime stoppedAt;
+        QVERIFY(test::waitUntil(
+            [&] {
+                if (controller.state().status != RecordingStatus::stopping) return false;
+                stoppedAt = QDateTime::currentDateTime();
+                return true;
+            },
+            20s));
+        QVERIFY2(startedAt.msecsTo(stoppedAt) >= 1000, "the limit counts from the confirmed start of capture");
+        // A stop arriving while the timed stop is under way (a scan at the same moment) is ignored.
+        test::runTask(controller.stopRecording());
+        QCOMPARE(controller.state().status, RecordingStatus::stopping);
+
+        QVERIFY(test::waitUntil([&] { return controller.state().status == RecordingStatus::completed; }, 60s));
+        QCOMPARE(s.statuses, kSavedRun);
+        const auto rows = s.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows.front().localPath, *controller.state().outputPath);
+        QCOMPARE(rows.front().orderNumber, std::optional<QString>(QStringLiteral("SO-1")));
+        QVERIFY(!s.logger->hasCaptured(LogLevel::error, QString()));
+    }
+
+    void disposalCancelsTheAutomaticStop() {
+        Station s;
+        s.settings = s.settings.copyWith({.maximumRecordingSeconds = 1});
+        auto& controller = s.start();
+        test::runTask(controller.startRecording(false, QString(), QString::fromLatin1(kTracking)), 30s);
+        QCOMPARE(controller.state().status, RecordingStatus::recording);
+        test::runTask(s.container->shutdown(), 30s);
+        QTest::qWait(1500);
+        QCOMPARE(s.statuses, (Statuses{"ready", "starting", "recording"}));
+    }
+
+    void mismatchKeepsRecordingAndTheRightCodeSaves() {
+        Station s;
+        auto& controller = s.start();
+        test::runTask(controller.startRecording(false, QString(), QString::fromLatin1(kTracking)), 30s);
+        controller.reportTrackingMismatch();
+        QCOMPARE(controller.state().status, RecordingStatus::recording);
+        QCOMPARE(controller.state().failure, std::optional(RecordingFailure::trackingNumberMismatch));
+        QCOMPARE(controller.state().trackingNumber, std::optional<QString>(QString::fromLatin1(kTracking)));
+        QVERIFY(s.container->read(cameraServiceProvider).isCapturing());
+
+        QTest::qWait(300);
+        test::runTask(controller.stopRecording(), 60s);
+        QVERIFY2(controller.state().status == RecordingStatus::completed, qPrintable(s.loggedErrors()));
+        QVERIFY2(!controller.state().failure, "a successful save replaces the whole state");
+        QCOMPARE(s.rows().size(), std::size_t(1));
+    }
+
+    void invalidCodeChangesOnlyStatusAndFailure_data() {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("five characters") << "  AB123  ";
+        QTest::newRow("blank") << "      ";
+        QTest::newRow("41 characters") << QString(41, u'A');
+    }
+    void invalidCodeChangesOnlyStatusAndFailure() {
+        QFETCH(QString, code);
+        Station s;
+        auto& controller = s.start();
+        controller.setReturnedProduct(true);
+        test::runTask(controller.startRecording(false, QStringLiteral("SO-9"), code));
+        RecordingState expected;
+        expected.status = RecordingStatus::error;
+        expected.isReturnedProduct = true;
+        expected.failure = RecordingFailure::invalidTrackingNumber;
+        QCOMPARE(controller.state(), expected);
+        QVERIFY2(!s.container->contains(cameraServiceProvider), "the camera is not touched");
+    }
+
+    void everyCameraRefusingEndsInEncoderError() {
+        Station s;
+        s.config.simulatedCameraDevices = QStringLiteral("Desk|Door");
+        s.config.simulatedCameraOpenFailure = QStringLiteral("0:CameraAccessDenied,1:CameraInUse");
+        auto& controller = s.start();
+        test::runTask(controller.startRecording(true, QStringLiteral(" SO-7 "), QString::fromLatin1(kTracking)), 30s);
+
+        RecordingState failed;
+        failed.status = RecordingStatus::error;
+        failed.trackingNumber = QString::fromLatin1(kTracking);
+        failed.orderNumber = QStringLiteral("SO-7");
+        failed.isReturnedProduct = true;
+        failed.failure = RecordingFailure::encoderError;
+        QCOMPARE(controller.state(), failed);
+        QCOMPARE(s.statuses, (Statuses{"ready", "starting", "error"}));
+        // Nothing is open: the refused cameras never opened, and the session says closed.
+        QVERIFY(!s.container->read(cameraServiceProvider).isCapturing());
+        const auto* preview = s.container->read(cameraServiceProvider).controller();
+        QVERIFY(!preview || !preview->isInitialized());
+        QVERIFY(!s.container->read(cameraSessionControllerProvider).state().value()->isActive);
+        QVERIFY(s.logger->hasCaptured(LogLevel::error, "CameraInUse"));
+        QVERIFY(!controller.startedAt().has_value());
+
+        // The next scan starts afresh: the failure is cleared while starting.
+        std::optional<RecordingFailure> failureWhileStarting = RecordingFailure::databaseError;
+        QObject::connect(&controller, &ControllerBase::changed, &controller, [&] {
+            if (controller.state().status == RecordingStatus::starting) failureWhileStarting = controller.state().failure;
+        });
+        test::runTask(controller.startRecording(false, QString(), QStringLiteral("TH999999")), 30s);
+        QCOMPARE(failureWhileStarting, std::nullopt);
+        QCOMPARE(controller.state().failure, std::optional(RecordingFailure::encoderError));
+        QCOMPARE(controller.state().trackingNumber, std::optional<QString>(QStringLiteral("TH999999")));
+        QCOMPARE(s.rows().size(), std::size_t(0));
+    }
+
+    void saveFailuresEndInFileWriteErrorAndKeepTheClip_data() {
+        QTest::addColumn<bool>("ffmpegMissing");
+        QTest::addColumn<QString>("leftBehind");
+        QTest::newRow("ffmpeg cannot run") << true << "^capture-[-0-9a-f]+\\.mp4$";
+        QTest::newRow("library folder cannot be made") << false << "^capture-[-0-9a-f]+\\.mp4\\.overlay\\.mp4$";
+    }
+    void saveFailuresEndInFileWriteErrorAndKeepTheClip() {
+        QFETCH(bool, ffmpegMissing);
+        QFETCH(QString, leftBehind);
+        Station s;
+        ServiceContainer::Overrides overrides;
+        if (ffmpegMissing) {
+            overrides.set(videoOverlayServiceProvider,
+                          std::make_shared<VideoOverlayService>(VideoOverlayService::Options{
+                              InstallationConfig::defaultOverlayFontFile(), QString(),
+                              s.profile.file(QStringLiteral("no-such-folder/ffmpeg"))}));
+        } else {
+            // A plain file where the library root should be: no folder can be made below it.
+            QFile blocker(s.library());
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        auto& controller = s.start(std::move(overrides));
+        s.record();
+
+        QCOMPARE(s.statuses,
+                 (Statuses{"ready", "starting", "recording", "stopping", "saving", "error"}));
+        RecordingState failed;
+        failed.status = RecordingStatus::error;
+        failed.trackingNumber = QString::fromLatin1(kTracking);
+        failed.orderNumber = QString();
+        failed.failure = RecordingFailure::fileWriteError;
+        QCOMPARE(controller.state(), failed);
+        QVERIFY2(controller.startedAt().has_value(), "the start time is kept until the next start");
+        QVERIFY(s.cameraClosed());
+        QCOMPARE(s.rows().size(), std::size_t(0));
+        QVERIFY(s.logger->hasCaptured(LogLevel::error, "Recording could not be saved"));
+
+        // The clip stays at its temporary place, whole.
+        const auto files = s.temporaryFiles();
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(QRegularExpression(leftBehind).match(files.front()).hasMatch(), qPrintable(files.front()));
+        QVERIFY(test::probeMedia(QDir(s.profile.folders().temporary).filePath(files.front())).readable);
+    }
+
+    void refusedInsertEndsInDatabaseErrorWithTheSavedClip() {
+        Station s;
+        auto& controller = s.start();
+        auto refuse = s.database->run([](SQLite::Database& db) {
+            db.exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON recordings BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        });
+        test::runTask(std::move(refuse));
+        s.record();
+
+        QCOMPARE(controller.state().status, RecordingStatus::error);
+        QCOMPARE(controller.state().failure, std::optional(RecordingFailure::databaseError));
+        QCOMPARE(controller.state().trackingNumber, std::optional<QString>(QString::fromLatin1(kTracking)));
+        QVERIFY(controller.state().outputPath.has_value());
+        const QString path = *controller.state().outputPath;
+        QVERIFY2(path.startsWith(s.library()), qPrintable(path));
+        QVERIFY(test::probeMedia(path).readable);
+        QCOMPARE(metadataBeside(path).value("trackingNumber").toString(), QString::fromLatin1(kTracking));
+        QCOMPARE(s.rows().size(), std::size_t(0));
+        QVERIFY(s.cameraClosed());
+        QVERIFY(s.logger->hasCaptured(LogLevel::error, "refused"));
+    }
+};
+
+QTEST_MAIN(TestRecordingController)
+#include "tst_recording_controller.moc"
