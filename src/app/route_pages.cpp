@@ -6,6 +6,7 @@
 #include "features/auth/auth_controller.h"
 #include "features/navigation/permission_gates.h"
 #include "features/navigation/user_profile.h"
+#include "features/record/presentation/record_screen.h"
 #include "features/settings/presentation/settings_screen.h"
 
 #include <QLabel>
@@ -44,7 +45,7 @@ QWidget* createRoutePage(ServiceContainer& container, const QString& routeName,
                          const std::shared_ptr<AppRouter>& router, QWidget* parent) {
     auto& auth = container.read(authControllerProvider);
     if (routeName == QLatin1String("record"))
-        return new PermissionPage(auth, AppPermission::recordView, titledPage(QStringLiteral("Record"), parent), parent);
+        return new PermissionPage(auth, AppPermission::recordView, new RecordScreen(container, parent), parent);
     if (routeName == QLatin1String("recordings"))
         return new PermissionPage(auth, AppPermission::recordingsView, titledPage(QStringLiteral("Recordings"), parent),
                                   parent);
