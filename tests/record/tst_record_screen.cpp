@@ -100,6 +100,11 @@ struct Desk {
         if (!test::runTask(auth.signIn(QStringLiteral("packer"), QStringLiteral("pw-123"))))
             qFatal("packer could not sign in");
         test::waitUntil([&] { return screen() != nullptr; });
+        // The page puts the focus in after its first frame; tests start once it has.
+        test::waitUntil([&] {
+            auto* focused = QApplication::focusWidget();
+            return focused && (focused == screen()->orderField() || focused == screen()->trackingField());
+        }, 3s);
     }
 
     ~Desk() {
@@ -127,6 +132,8 @@ struct Desk {
     bool waitForStatus(RecordingStatus status, std::chrono::milliseconds timeout = 30s) {
         return test::waitUntil([&] { return state().status == status; }, timeout);
     }
+    // Clicks a check box on its box, where the operator would.
+    void tick(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
     std::vector<Recording> rows() { return test::runTask(container().read(recordingRepositoryProvider).getRecent(10)); }
 };
 
@@ -161,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(desk.control().startStopButton()->isEnabled());
         QCOMPARE(desk.control().buttonIcon(), QStringLiteral("record"));
 
-        QTest::mouseClick(desk.control().returnedProductBox(), Qt::LeftButton);
+        desk.tick(desk.control().returnedProductBox());
         QVERIFY(desk.state().isReturnedProduct);
         QVERIFY(desk.control().chipTexts().contains(QStringLiteral("รับคืนสินค้า")));
 
@@ -212,15 +219,16 @@ private Q_SLOTS:
         desk.scan(QStringLiteral("TH123456"));
         QVERIFY(order->text().isEmpty());
         QVERIFY2(desk.waitForStatus(RecordingStatus::saving), "the stop goes through saving");
-        QVERIFY2(desk.control().startStopButton()->text() == QStringLiteral("เริ่มบันทึก"), "not recording any more");
+        QVERIFY2(desk.waitForFocus(order), "after the stop the focus is back in the empty order field");
+        QCOMPARE(desk.control().startStopButton()->text(), QStringLiteral("เริ่มบันทึก"));
         // A scan while saving is dropped: the field empties and no new start is made.
+        QCOMPARE(desk.state().status, RecordingStatus::saving);
         QTest::keyClicks(tracking, QStringLiteral("ZZ999999"));
         QTest::keyClick(tracking, Qt::Key_Return);
         QVERIFY(tracking->text().isEmpty());
         QVERIFY(desk.waitForStatus(RecordingStatus::completed, 60s));
         QTest::qWait(50);
         QCOMPARE(desk.state().status, RecordingStatus::completed);
-        QVERIFY2(desk.waitForFocus(order), "after the stop the focus is back in the empty order field");
 
         const auto rows = desk.rows();
         QCOMPARE(rows.size(), std::size_t(1));
@@ -284,7 +292,7 @@ private Q_SLOTS:
             QCOMPARE(tracking->text(), QStringLiteral("AB123456"));
             QCOMPARE(desk.state().status, RecordingStatus::ready);
         } else {
-            QTest::mouseClick(desk.control().returnedProductBox(), Qt::LeftButton);
+            desk.tick(desk.control().returnedProductBox());
             QVERIFY(desk.state().isReturnedProduct);
         }
     }
@@ -391,13 +399,14 @@ private Q_SLOTS:
     // The clocks move once a second while the page is shown, and stop when it is not.
     void tickerRunsWhileShown() {
         Desk desk;
+        auto* screen = desk.screen();
         const auto before = desk.preview().clockText();
         QVERIFY(test::waitUntil([&] { return desk.preview().clockText() != before; }, 3s));
-        QVERIFY(desk.screen()->isTickerRunning());
-        desk.app->router().go(QStringLiteral("/recordings"));
-        QTest::qWait(0);
-        auto* screen = desk.screen();
-        QVERIFY2(!screen || !screen->isTickerRunning(), "a page not shown does not tick");
+        QVERIFY(screen->isTickerRunning());
+        desk.app->hide();
+        QVERIFY2(!screen->isTickerRunning(), "a page not shown does not tick");
+        desk.app->show();
+        QVERIFY(screen->isTickerRunning());
     }
 };
 

@@ -22,6 +22,7 @@ namespace corvanta {
 namespace {
 
 constexpr int kInset = 16;
+constexpr int kRadius = 20;
 const QColor kPanel(0x0B, 0x12, 0x20);
 const QColor kRecRed(0xFF, 0x4D, 0x4F);
 
@@ -51,7 +52,7 @@ QString cameraErrorMessage(const std::exception_ptr& error) {
 
 CameraPreviewCard::CameraPreviewCard(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("cameraPreviewCard"));
-    setStyleSheet(QStringLiteral("QFrame#cameraPreviewCard { background: %1; border-radius: 20px; }").arg(kPanel.name()));
+    setStyleSheet(QStringLiteral("QFrame#cameraPreviewCard { background: %1; border-radius: %2px; }").arg(kPanel.name()).arg(kRadius));
     setMinimumHeight(280);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -61,11 +62,13 @@ CameraPreviewCard::CameraPreviewCard(QWidget* parent) : QFrame(parent) {
     m_idle = new IdleCameraPlaceholder(m_faces);
     m_opening = centredSpinner(m_faces);
     m_video = new VideoFrameWidget(m_faces);
+    m_video->setCornerRadius(kRadius);
     for (auto* face : {m_loading, static_cast<QWidget*>(m_errorPanel), m_idle, m_opening, static_cast<QWidget*>(m_video)})
         m_faces->addWidget(face);
     layout->addWidget(m_faces);
 
     m_evidenceBar = new EvidencePreviewBar(this);
+    m_evidenceBar->setCornerRadius(kRadius);
     m_evidenceBar->hide();
     m_badge = new OverlayBadge(this);
     m_clock = new QLabel(this);

@@ -109,7 +109,7 @@ ControlCard::ControlCard(QWidget* parent) : QFrame(parent) {
     m_returned = new QCheckBox(QStringLiteral("รับคืนสินค้า"), this);
     m_returned->setFocusPolicy(Qt::TabFocus);
     m_returned->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    layout->addWidget(m_returned);
+    layout->addWidget(m_returned, 0, Qt::AlignLeft);
     auto* returnedLine = new QLabel(QStringLiteral("เมื่อเลือก วิดีโอที่บันทึกจะถูกตั้งสถานะเป็นรับคืนสินค้า"), this);
     AppTheme::setRole(returnedLine, "muted");
     returnedLine->setWordWrap(true);

@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace corvanta {
 
@@ -65,7 +66,13 @@ void EvidencePreviewBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (m_withBackground) {
-        painter.fillRect(rect(), kBandColor);
+        QPainterPath band;
+        band.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, m_cornerRadius), m_cornerRadius, m_cornerRadius);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(rect());
+        painter.fillPath(band, kBandColor);
+        painter.restore();
         painter.fillRect(QRect(0, height() - 2, width(), 2), kRuleColor);
     }
     const QRect logo(kPadding, (height() - kLogoSize) / 2, kLogoSize, kLogoSize);

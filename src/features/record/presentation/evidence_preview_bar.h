@@ -32,6 +32,8 @@ public:
     explicit EvidencePreviewBar(QWidget* parent = nullptr);
 
     void setContent(const QStringList& items, bool withBackground);
+    // Rounds the top corners of the background to match the panel it lies on.
+    void setCornerRadius(int radius) { m_cornerRadius = radius; }
     // The whole line before any cutting.
     [[nodiscard]] const QString& text() const { return m_text; }
     [[nodiscard]] bool hasBackground() const { return m_withBackground; }
@@ -44,6 +46,7 @@ protected:
 private:
     QString m_text;
     bool m_withBackground = true;
+    int m_cornerRadius = 0;
     QPixmap m_logo;
 };
 

@@ -30,10 +30,6 @@ namespace {
 
 constexpr int kNarrowPreviewHeight = 380;
 
-bool isBusy(RecordingStatus status) {
-    return status == RecordingStatus::starting || status == RecordingStatus::stopping;
-}
-
 } // namespace
 
 RecordScreen::RecordScreen(ServiceContainer& container, QWidget* parent)

@@ -3,6 +3,7 @@
 #include "features/record/domain/camera_preview.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -77,6 +78,11 @@ void VideoFrameWidget::resizeEvent(QResizeEvent* event) {
 void VideoFrameWidget::paintEvent(QPaintEvent*) {
     if (m_image.isNull()) return;
     QPainter painter(this);
+    if (m_cornerRadius > 0) {
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+        painter.setClipPath(clip);
+    }
     painter.drawImage(pictureRect(), m_image);
 }
 

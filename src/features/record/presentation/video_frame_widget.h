@@ -23,6 +23,8 @@ public:
 
     // Follows `preview`'s frames from now on; none shows nothing.
     void setPreview(CameraPreview* preview);
+    // Rounds the picture's corners where it meets the rounded panel around it.
+    void setCornerRadius(int radius) { m_cornerRadius = radius; }
     [[nodiscard]] CameraPreview* preview() const;
 
     // Where the picture goes in this widget: as large as fits, centred, at `aspectRatio`
@@ -48,6 +50,7 @@ private:
     QImage m_image;
     QSize m_frameSize;
     qint64 m_framesShown = 0;
+    int m_cornerRadius = 0;
 };
 
 } // namespace corvanta
