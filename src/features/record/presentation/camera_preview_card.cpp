@@ -52,7 +52,10 @@ QString cameraErrorMessage(const std::exception_ptr& error) {
 
 CameraPreviewCard::CameraPreviewCard(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("cameraPreviewCard"));
-    setStyleSheet(QStringLiteral("QFrame#cameraPreviewCard { background: %1; border-radius: %2px; }").arg(kPanel.name()).arg(kRadius));
+    setStyleSheet(QStringLiteral("QFrame#cameraPreviewCard { background: %1; border-radius: %2px;"
+                                 " border: 1px solid rgba(255, 255, 255, 18); }")
+                      .arg(kPanel.name())
+                      .arg(kRadius));
     setMinimumHeight(280);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

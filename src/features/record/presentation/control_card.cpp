@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace corvanta {
@@ -83,6 +85,9 @@ ControlCard::ControlCard(QWidget* parent) : QFrame(parent) {
     AppTheme::setRole(cameraLabel, "muted");
     cameraLabel->setStyleSheet(QStringLiteral("font-size: 12px; background: transparent;"));
     m_cameraName = new ElidedLabel(1, cameraBox);
+    auto namePalette = m_cameraName->palette();
+    namePalette.setColor(QPalette::WindowText, colors.onSurface);
+    m_cameraName->setPalette(namePalette);
     cameraTexts->addWidget(cameraLabel);
     cameraTexts->addWidget(m_cameraName);
     cameraRow->addLayout(cameraTexts, 1);
@@ -108,12 +113,16 @@ ControlCard::ControlCard(QWidget* parent) : QFrame(parent) {
     // Clicks never take the keyboard away from the fields (a scan would type into the box).
     m_returned = new QCheckBox(QStringLiteral("รับคืนสินค้า"), this);
     m_returned->setFocusPolicy(Qt::TabFocus);
-    m_returned->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    m_returned->setStyleSheet(QStringLiteral("QCheckBox { font-weight: 600; spacing: 10px; }"));
     layout->addWidget(m_returned, 0, Qt::AlignLeft);
     auto* returnedLine = new QLabel(QStringLiteral("เมื่อเลือก วิดีโอที่บันทึกจะถูกตั้งสถานะเป็นรับคืนสินค้า"), this);
     AppTheme::setRole(returnedLine, "muted");
     returnedLine->setWordWrap(true);
-    returnedLine->setContentsMargins(26, 0, 0, 0);
+    // Lined up under the box's label, not under the box.
+    QStyleOptionButton option;
+    option.initFrom(m_returned);
+    const int labelStart = m_returned->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, m_returned).left();
+    returnedLine->setStyleSheet(QStringLiteral("padding-left: %1px;").arg(std::max(0, labelStart)));
     layout->addWidget(returnedLine);
 
     auto* chips = new QHBoxLayout;
@@ -137,6 +146,9 @@ ControlCard::ControlCard(QWidget* parent) : QFrame(parent) {
     m_failure->hide();
     layout->addWidget(m_failure);
     m_savedPath = new ElidedLabel(2, this);
+    auto pathPalette = m_savedPath->palette();
+    pathPalette.setColor(QPalette::WindowText, colors.mutedText);
+    m_savedPath->setPalette(pathPalette);
     m_savedPath->hide();
     layout->addWidget(m_savedPath);
 
@@ -189,11 +201,16 @@ void ControlCard::render(const Inputs& in) {
     if (recording != m_recordingStyle) {
         m_recordingStyle = recording;
         const auto error = AppTheme::of(this).colors().error;
-        m_button->setStyleSheet(recording ? QStringLiteral("QPushButton { background: %1; color: white; }"
-                                                           "QPushButton:hover { background: %2; }")
-                                                .arg(error.name(), error.lighter(110).name())
+        m_button->setStyleSheet(recording ? QStringLiteral("QPushButton { background: %1; color: %2; }"
+                                                           "QPushButton:hover { background: %3; }")
+                                                .arg(error.name(), onErrorColor().name(), error.lighter(110).name())
                                           : QString());
     }
+}
+
+QColor ControlCard::onErrorColor() const {
+    // The dark theme's error colour is a light red: dark text reads on it, white does not.
+    return AppTheme::of(this).brightness() == ThemeBrightness::dark ? QColor(0x69, 0x00, 0x05) : QColor(Qt::white);
 }
 
 void ControlCard::setButtonIcon(const QString& kind) {
@@ -207,7 +224,7 @@ void ControlCard::setButtonIcon(const QString& kind) {
         return;
     }
     m_busyTimer.stop();
-    const QColor color = kind == QLatin1String("stop") ? QColor(Qt::white) : colors.onPrimary;
+    const QColor color = kind == QLatin1String("stop") ? onErrorColor() : colors.onPrimary;
     m_button->setIcon(themedIcon(kind == QLatin1String("stop") ? QStringLiteral("stop") : QStringLiteral("record_dot"),
                                  color, kButtonIconSize));
 }

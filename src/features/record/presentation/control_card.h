@@ -69,6 +69,7 @@ public:
 
 private:
     void setButtonIcon(const QString& kind);
+    [[nodiscard]] QColor onErrorColor() const;
     void turnBusyIcon();
 
     ElidedLabel* m_cameraName;

@@ -58,11 +58,11 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     const auto area = contentsRect();
-    int y = area.top();
+    const auto metrics = fontMetrics();
+    int baseline = area.top() + metrics.ascent();
     for (const auto& line : linesFor(area.width())) {
-        painter.drawText(QRect(area.left(), y, area.width(), fontMetrics().lineSpacing()),
-                         Qt::AlignLeft | Qt::AlignVCenter, line);
-        y += fontMetrics().lineSpacing();
+        painter.drawText(QPoint(area.left(), baseline), line);
+        baseline += metrics.lineSpacing();
     }
 }
 
