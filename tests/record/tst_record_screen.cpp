@@ -100,6 +100,10 @@ struct Desk {
         if (!test::runTask(auth.signIn(QStringLiteral("packer"), QStringLiteral("pw-123"))))
             qFatal("packer could not sign in");
         test::waitUntil([&] { return screen() != nullptr; });
+        // Discovery stores the chosen camera in the settings; a save still under way when the
+        // container goes would resume into a destroyed settings controller.
+        auto& session = container().read(cameraSessionControllerProvider);
+        test::waitUntil([&] { return session.buildFinished().isFinished(); });
         // The page puts the focus in after its first frame; tests start once it has.
         test::waitUntil([&] {
             auto* focused = QApplication::focusWidget();
