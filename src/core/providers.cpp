@@ -81,7 +81,7 @@ const Provider<RecordingAutoDeleteService> recordingAutoDeleteServiceProvider{
     "recordingAutoDeleteServiceProvider", [](ServiceContainer& c) {
         // Only a list somebody has already read needs reloading after a pass.
         auto recordingsChanged = [&c] {
-            if (c.contains(recentRecordingsProvider)) fireAndForget(c.read(recentRecordingsProvider).reload());
+            if (c.contains(recentRecordingsProvider)) c.read(recentRecordingsProvider).invalidate();
         };
         auto service = std::make_shared<RecordingAutoDeleteService>(
             c.readShared(recordingRepositoryProvider), c.readShared(appLoggerProvider), c.readShared(clockProvider),
@@ -120,7 +120,9 @@ const Provider<ScaleController> scaleControllerProvider{
 namespace {
 
 QCoro::Task<> disposeCameraService(std::shared_ptr<CameraService> service) {
-    if (service) co_await service->dispose();
+    if (!service) co_return;
+    auto closing = service->dispose();
+    co_await std::move(closing);
 }
 
 } // namespace

@@ -170,11 +170,10 @@ private Q_SLOTS:
         auto& controller = s.start();
         auto& scaleController = s.container->read(scaleControllerProvider);
         if (scale) QVERIFY(test::waitUntil([&] { return scaleController.state().reading.has_value(); }));
-        (void)s.container->read(recentRecordingsProvider);
-        bool recentDropped = false;
-        QObject::connect(s.container.get(), &ServiceContainer::invalidated, s.container.get(), [&](const void* key) {
-            recentDropped |= key == ServiceContainer::keyOf(recentRecordingsProvider);
-        });
+        // The library's list, as a screen holds it: loaded and empty before the recording.
+        auto& recent = s.container->read(recentRecordingsProvider);
+        QVERIFY(test::waitUntil([&] { return recent.state().hasValue() && !recent.state().isLoading(); }));
+        QCOMPARE(recent.state().value()->size(), std::size_t(0));
 
         controller.setReturnedProduct(returned);
         QCOMPARE(controller.state().isReturnedProduct, returned);
@@ -272,11 +271,9 @@ private Q_SLOTS:
         QCOMPARE(metadata.value("station").toString(), QStringLiteral("โต๊ะ 1"));
         QCOMPARE(metadata.value("weightValue").isNull(), !scale);
 
-        // The library's list was dropped so that it reloads with the new clip.
-        QVERIFY(recentDropped);
-        auto& recent = s.container->read(recentRecordingsProvider);
-        QVERIFY(test::waitUntil([&] { return !recent.state().isLoading(); }));
-        QCOMPARE(recent.state().value()->size(), std::size_t(1));
+        // The same list reloads with the new clip, without anyone asking it to.
+        QVERIFY(test::waitUntil([&] { return recent.state().value() && recent.state().value()->size() == 1; }));
+        QCOMPARE(recent.state().value()->front().uuid, row.uuid);
     }
 
     void automaticStopSavesAndASecondStopIsIgnored() {
@@ -329,6 +326,10 @@ private Q_SLOTS:
         QCOMPARE(controller.state().failure, std::optional(RecordingFailure::trackingNumberMismatch));
         QCOMPARE(controller.state().trackingNumber, std::optional<QString>(QString::fromLatin1(kTracking)));
         QVERIFY(s.container->read(cameraServiceProvider).isCapturing());
+        // A start while recording is not a transition: nothing changes, capture goes on.
+        const auto during = controller.state();
+        test::runTask(controller.startRecording(true, QString(), QStringLiteral("TH999999")));
+        QCOMPARE(controller.state(), during);
 
         QTest::qWait(300);
         test::runTask(controller.stopRecording(), 60s);
@@ -353,6 +354,9 @@ private Q_SLOTS:
         expected.status = RecordingStatus::error;
         expected.isReturnedProduct = true;
         expected.failure = RecordingFailure::invalidTrackingNumber;
+        QCOMPARE(controller.state(), expected);
+        // Without a recording a stop has nothing to stop.
+        test::runTask(controller.stopRecording());
         QCOMPARE(controller.state(), expected);
         QVERIFY2(!s.container->contains(cameraServiceProvider), "the camera is not touched");
     }

@@ -158,6 +158,17 @@ private Q_SLOTS:
         QVERIFY2(service.controller()->isInitialized(), "the camera stays open after a capture");
     }
 
+    void missingFfmpegIsAProcessError() {
+        test::TempProfile profile;
+        auto options = quickOptions(profile);
+        options.ffmpegProgram = profile.file("no-such-ffmpeg");
+        SimulatedCameraService service(options);
+        (void)test::runTask(service.discoverDevices());
+        test::runTask(service.initialize("0", small));
+        QVERIFY_THROWS_EXCEPTION(ProcessError, test::runTask(service.startVideoRecording(), 10s));
+        QVERIFY(!service.isCapturing());
+    }
+
     void disposeDuringCaptureFinishesTheFile() {
         test::TempProfile profile;
         SimulatedCameraService service(quickOptions(profile));

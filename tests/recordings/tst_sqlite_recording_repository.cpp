@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace corvanta;
@@ -198,6 +199,59 @@ private Q_SLOTS:
         QCOMPARE(r.weightValue, std::optional<double>(3.0));
         QCOMPARE(r.syncProgress, std::optional<double>(1.0));
         QCOMPARE(r.uploadedAt, std::optional<QDateTime>(at(6, 2, 10, 11, 12, 345)));
+    }
+
+    // Listing reads times with a per-hour offset cache; around clock changes it must still give the
+    // local time that a plain conversion gives.
+    void storedTimesReadBackAsLocalTimes_data() {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("repeated"); // the wall-clock time happens twice that night
+        QTest::newRow("Bangkok") << "Asia/Bangkok" << "2025-06-30T03:00:00.000" << false;
+        QTest::newRow("Berlin summer") << "Europe/Berlin" << "2025-07-01T12:34:56.789" << false;
+        QTest::newRow("Berlin winter") << "Europe/Berlin" << "2025-01-15T23:59:59.999" << false;
+        QTest::newRow("Berlin before the skip") << "Europe/Berlin" << "2025-03-30T01:59:59.000" << false;
+        QTest::newRow("Berlin after the skip") << "Europe/Berlin" << "2025-03-30T03:00:00.000" << false;
+        QTest::newRow("Berlin inside the skip") << "Europe/Berlin" << "2025-03-30T02:59:00.000" << false;
+        QTest::newRow("Berlin repeated hour") << "Europe/Berlin" << "2025-10-26T02:30:00.000" << true;
+        QTest::newRow("Berlin after the repeat") << "Europe/Berlin" << "2025-10-26T03:15:00.000" << false;
+        QTest::newRow("Lord Howe half-hour repeat") << "Australia/Lord_Howe" << "2025-04-06T01:45:00.000" << true;
+        QTest::newRow("Lord Howe before the repeat") << "Australia/Lord_Howe" << "2025-04-06T01:15:00.000" << false;
+        QTest::newRow("Lord Howe half-hour skip") << "Australia/Lord_Howe" << "2025-10-05T02:45:00.000" << false;
+        QTest::newRow("microseconds") << "Europe/Berlin" << "2025-05-05T05:05:05.123456" << false;
+    }
+
+    void storedTimesReadBackAsLocalTimes() {
+        QFETCH(QString, zone);
+        QFETCH(QString, text);
+        QFETCH(bool, repeated);
+        const QByteArray previous = qgetenv("TZ");
+        qputenv("TZ", zone.toLatin1());
+        const auto restore = qScopeGuard([&] {
+            if (previous.isNull()) qunsetenv("TZ"); else qputenv("TZ", previous);
+        });
+        IsoLocalTextReader reader;
+        // Warmed up on the whole hour first, as a listing would be.
+        (void)reader.read(text.left(14) + QStringLiteral("00:00.000"));
+        const QDateTime fast = reader.read(text);
+        const QDateTime plain = parseIsoLocalText(text);
+        // A time the clock skips does not exist as a local time: neither way makes one up.
+        QCOMPARE(fast.isValid(), plain.isValid());
+        if (!plain.isValid()) return;
+        QCOMPARE(fast.date(), plain.date());
+        QCOMPARE(fast.time(), plain.time());
+        QCOMPARE(toIsoLocalText(fast), text.left(23));
+        if (repeated) {
+            // Either occurrence is that local time; the plain conversion's choice depends on history.
+            const int before = QDateTime(plain.date(), plain.time(), Qt::LocalTime).addSecs(-7200).offsetFromUtc();
+            const int after = QDateTime(plain.date(), plain.time(), Qt::LocalTime).addSecs(7200).offsetFromUtc();
+            QVERIFY2(fast.offsetFromUtc() == before || fast.offsetFromUtc() == after,
+                     qPrintable(fast.toString(Qt::ISODate)));
+        } else {
+            QCOMPARE(fast, plain);
+            QCOMPARE(fast.offsetFromUtc(), plain.offsetFromUtc());
+        }
+        QVERIFY(!reader.read(u"2025-02-30T10:00:00.000").isValid());
     }
 
     void softDeleteAndMarkDeletedStampOneTime() {

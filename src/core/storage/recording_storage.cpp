@@ -5,12 +5,14 @@
 #include "core/platform/durable_files.h"
 
 #include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <filesystem>
@@ -65,6 +67,9 @@ void copyDurably(const QString& source, const QString& target, std::vector<char>
 }
 
 QString sha256Of(const QString& path, std::vector<char>& buffer) {
+    // Pool threads outlive the digest; release OpenSSL's per-thread state now rather than at a
+    // thread exit that may never come before the program ends.
+    const auto releaseThreadState = qScopeGuard([] { OPENSSL_thread_stop(); });
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) failWith(QStringLiteral("Cannot read"), file);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);

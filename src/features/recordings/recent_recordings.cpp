@@ -2,6 +2,8 @@
 
 #include "features/recordings/recording_repository.h"
 
+#include "core/async/fire_and_forget.h"
+
 #include <QPointer>
 
 namespace corvanta {
@@ -26,5 +28,11 @@ QCoro::Task<> RecentRecordings::reload() {
     if (!self || generation != self->m_generation) co_return;
     self->publish(std::move(next));
 }
+
+} // namespace corvanta
+
+namespace corvanta {
+
+void RecentRecordings::invalidate() { fireAndForget(reload()); }
 
 } // namespace corvanta

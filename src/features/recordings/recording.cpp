@@ -44,31 +44,56 @@ QString toIsoLocalText(const QDateTime& time) {
     return QString(reinterpret_cast<const QChar*>(out.data()), static_cast<qsizetype>(out.size()));
 }
 
-QDateTime parseIsoLocalText(QStringView text) {
-    // "yyyy-MM-ddTHH:mm:ss" then optionally "." and 1 to 6 fraction digits.
-    if (text.size() >= 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' && text[13] == u':' &&
-        text[16] == u':') {
-        const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
-        const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
-        int msec = 0;
-        bool ok = year >= 0 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0 && second >= 0;
-        if (ok && text.size() > 19) {
-            const auto fraction = text.size() - 20;
-            ok = text[19] == u'.' && fraction >= 1 && fraction <= 6;
-            for (qsizetype i = 0; ok && i < fraction; ++i) {
-                const int digit = digits(text, 20 + i, 1);
-                ok = digit >= 0;
-                if (ok && i < 3) msec += digit * (i == 0 ? 100 : i == 1 ? 10 : 1);
-            }
+namespace {
+
+// Splits "yyyy-MM-ddTHH:mm:ss" with an optional "." and 1 to 6 fraction digits.
+bool parseFields(QStringView text, QDate& date, QTime& time) {
+    if (text.size() < 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' ||
+        text[16] != u':')
+        return false;
+    const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+    const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return false;
+    int msec = 0;
+    if (text.size() > 19) {
+        const auto fraction = text.size() - 20;
+        if (text[19] != u'.' || fraction < 1 || fraction > 6) return false;
+        for (qsizetype i = 0; i < fraction; ++i) {
+            const int digit = digits(text, 20 + i, 1);
+            if (digit < 0) return false;
+            if (i < 3) msec += digit * (i == 0 ? 100 : i == 1 ? 10 : 1);
         }
-        if (ok) {
-            const QDate date(year, month, day);
-            const QTime time(hour, minute, second, msec);
-            if (date.isValid() && time.isValid()) return QDateTime(date, time, Qt::LocalTime);
-        }
-        return {};
     }
-    return {};
+    date = QDate(year, month, day);
+    time = QTime(hour, minute, second, msec);
+    return date.isValid() && time.isValid();
+}
+
+} // namespace
+
+QDateTime parseIsoLocalText(QStringView text) {
+    QDate date;
+    QTime time;
+    if (!parseFields(text, date, time)) return {};
+    return QDateTime(date, time, Qt::LocalTime);
+}
+
+QDateTime IsoLocalTextReader::read(QStringView text) {
+    QDate date;
+    QTime time;
+    if (!parseFields(text, date, time)) return {};
+    const qint64 hourKey = date.toJulianDay() * 24 + time.hour();
+    auto it = m_offsetByHour.find(hourKey);
+    if (it == m_offsetByHour.end()) {
+        const QDateTime probe(date, QTime(time.hour(), 0), Qt::LocalTime);
+        // An hour the clock skips or repeats: no single offset, so every value converts itself.
+        const QDateTime hourLater = probe.addSecs(3600);
+        const bool steady = probe.isValid() && hourLater.offsetFromUtc() == probe.offsetFromUtc() &&
+                            hourLater.time().hour() == (time.hour() + 1) % 24;
+        it = m_offsetByHour.emplace(hourKey, steady ? probe.offsetFromUtc() : kNoSteadyOffset).first;
+    }
+    if (it->second == kNoSteadyOffset) return QDateTime(date, time, Qt::LocalTime);
+    return QDateTime(date, time, Qt::OffsetFromUTC, it->second);
 }
 
 } // namespace corvanta

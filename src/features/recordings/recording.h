@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <unordered_map>
 
 namespace corvanta {
 
@@ -75,5 +76,19 @@ struct Recording {
 // Reads the stored form back as a local time (fraction optional, up to microseconds); an invalid
 // QDateTime when the text is not such a time.
 [[nodiscard]] QDateTime parseIsoLocalText(QStringView text);
+
+// Reads many stored times fast (a full library listing reads hundreds of thousands). Converting a
+// local time costs a time-zone lookup each time, so the local offset is looked up once per hour of
+// the calendar and the value carries it: the same instant and wall-clock fields as a local
+// QDateTime (equal to it), only with an offset time spec.
+class IsoLocalTextReader {
+public:
+    // As parseIsoLocalText.
+    [[nodiscard]] QDateTime read(QStringView text);
+
+private:
+    static constexpr int kNoSteadyOffset = 1 << 30;
+    std::unordered_map<qint64, int> m_offsetByHour;
+};
 
 } // namespace corvanta

@@ -43,7 +43,7 @@ bool inDatedLayout(const QString& clipFolder) {
            fourDigits.match(parts[n - 4]).hasMatch();
 }
 
-void pruneEmptyDirectories(const QString& directory) {
+void pruneEmptyDirectoriesBlocking(const QString& directory) {
     if (!inDatedLayout(directory)) return;
     QString current = QDir::cleanPath(QDir(directory).absolutePath());
     for (int level = 0; level < kPruneLevels; ++level) {
@@ -55,16 +55,6 @@ void pruneEmptyDirectories(const QString& directory) {
         if (parent == current) return;
         current = parent;
     }
-}
-
-void deleteRecordingFilesBlocking(const Recording& recording) {
-    removeIfExists(recording.localPath);
-    if (recording.compressedPath) removeIfExists(*recording.compressedPath);
-    const QFileInfo video(recording.localPath);
-    const QString folder = video.absolutePath();
-    removeIfExists(QDir(folder).filePath(QFileInfo(recording.fileName).completeBaseName() +
-                                         QStringLiteral(".metadata.json")));
-    pruneEmptyDirectories(folder);
 }
 
 QCoro::Task<> ignoreCount(QCoro::Task<int> pass) { (void)co_await std::move(pass); }
@@ -128,6 +118,24 @@ void RecordingAutoDeleteService::dispose() {
     m_nextRunAt.reset();
 }
 
+QCoro::Task<> RecordingAutoDeleteService::deleteRecordingFiles(Recording recording) {
+    // Only a path the library wrote (absolute) says which folder the clip's files are in.
+    if (!QFileInfo(recording.localPath).isAbsolute()) co_return;
+    auto removal = runInBackground([recording] {
+        removeIfExists(recording.localPath);
+        if (recording.compressedPath) removeIfExists(*recording.compressedPath);
+        removeIfExists(QFileInfo(recording.localPath).absoluteDir().filePath(
+            QFileInfo(recording.fileName).completeBaseName() + QStringLiteral(".metadata.json")));
+    });
+    co_await std::move(removal);
+    co_await pruneEmptyDirectories(QFileInfo(recording.localPath).absolutePath());
+}
+
+QCoro::Task<> RecordingAutoDeleteService::pruneEmptyDirectories(QString directory) {
+    auto pruning = runInBackground([directory] { pruneEmptyDirectoriesBlocking(directory); });
+    co_await std::move(pruning);
+}
+
 QCoro::Task<int> RecordingAutoDeleteService::runCleanup(std::optional<QDateTime> now) {
     if (m_running) co_return 0;
     if (!enabled()) co_return 0;
@@ -142,8 +150,7 @@ QCoro::Task<int> RecordingAutoDeleteService::runCleanup(std::optional<QDateTime>
     try {
         const auto expired = co_await repository->getExpiredBefore(cutoff);
         for (const auto& recording : expired) {
-            auto removal = runInBackground([recording] { deleteRecordingFilesBlocking(recording); });
-            co_await std::move(removal);
+            co_await deleteRecordingFiles(recording);
             co_await repository->markDeleted(recording.uuid);
             ++handled;
         }

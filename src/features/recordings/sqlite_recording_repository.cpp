@@ -96,9 +96,9 @@ public:
         r.durationSeconds = requiredInteger(7, "duration_seconds");
         r.fileSize = requiredInteger(8, "file_size");
         r.sha256 = requiredText(9, "sha256");
-        r.recordingStatus = requiredText(10, "recording_status");
+        r.recordingStatus = requiredVocabulary(10, "recording_status");
         r.isReturnedProduct = isOne(11);
-        r.syncStatus = requiredText(12, "sync_status");
+        r.syncStatus = requiredVocabulary(12, "sync_status");
         r.fps = static_cast<int>(optionalInteger(13, "fps").value_or(0));
         if (type(14) == SQLITE_NULL) fail(14, "audio_enabled");
         r.audioEnabled = isOne(14);
@@ -107,11 +107,12 @@ public:
         if (auto v = optionalInteger(17, "resolution_width")) r.resolutionWidth = static_cast<int>(*v);
         if (auto v = optionalInteger(18, "resolution_height")) r.resolutionHeight = static_cast<int>(*v);
         r.weightValue = optionalReal(19, "weight_value");
-        r.weightUnit = optionalText(20, "weight_unit");
+        r.weightUnit = optionalVocabulary(20, "weight_unit");
         r.weightMeasuredAt = optionalTime(21, "weight_measured_at");
         r.compressedPath = optionalText(22, "compressed_path");
         r.compressedSize = optionalInteger(23, "compressed_size");
-        r.compressionStatus = optionalText(24, "compression_status").value_or(QString(compression_status::none));
+        r.compressionStatus =
+            optionalVocabulary(24, "compression_status").value_or(QString(compression_status::none));
         r.compressedAt = optionalTime(25, "compressed_at");
         r.syncProgress = optionalReal(26, "sync_progress");
         r.syncError = optionalText(27, "sync_error");
@@ -185,7 +186,7 @@ private:
         char16_t buffer[32];
         if (size <= 0 || size > 32) fail(column, name);
         for (int i = 0; i < size; ++i) buffer[i] = static_cast<unsigned char>(bytes[i]);
-        auto time = parseIsoLocalText(QStringView(buffer, size));
+        auto time = m_times.read(QStringView(buffer, size));
         if (!time.isValid()) fail(column, name);
         return time;
     }
@@ -200,7 +201,36 @@ private:
         return parsedTime(column, name);
     }
 
+    // The few texts of the status and unit columns are shared, not allocated once per row.
+    QString vocabularyText(int column, const char* name) const {
+        static const QString known[] = {
+            recording_status::completed, recording_status::returned, recording_status::deleted,
+            sync_status::localOnly,      sync_status::pending,       sync_status::uploading,
+            sync_status::uploaded,       sync_status::failed,        compression_status::none,
+            compression_status::compressing, compression_status::compressed, QStringLiteral("kg"),
+            QStringLiteral("g"),         QStringLiteral("lb"),
+        };
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        const int size = sqlite3_column_bytes(m_statement, column);
+        const QLatin1String text(bytes, size);
+        for (const auto& candidate : known) {
+            if (candidate == text) return candidate;
+        }
+        return requiredText(column, name);
+    }
+    QString requiredVocabulary(int column, const char* name) const {
+        if (type(column) != SQLITE_TEXT) fail(column, name);
+        return vocabularyText(column, name);
+    }
+    std::optional<QString> optionalVocabulary(int column, const char* name) const {
+        const int t = type(column);
+        if (t == SQLITE_NULL) return std::nullopt;
+        if (t != SQLITE_TEXT) fail(column, name);
+        return vocabularyText(column, name);
+    }
+
     sqlite3_stmt* m_statement;
+    mutable IsoLocalTextReader m_times;
 };
 
 // Runs a query straight on the C interface: rows are read column by column without the wrapper's

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace corvanta {
 
 namespace {
@@ -130,8 +132,13 @@ std::optional<QString> unusableRecordingReason(const Mp4Summary& summary, std::o
     const Mp4Track* video = nullptr;
     for (const auto& track : summary.tracks) {
         if (track.handler == "vide" && !video) video = &track;
-        if (track.sampleEntries == 0 || track.timescale == 0)
-            return QStringLiteral("the %1 stream is empty").arg(QString::fromLatin1(track.handler));
+        if (track.sampleEntries == 0 || track.timescale == 0) {
+            const bool named = track.handler.size() == 4 &&
+                               std::all_of(track.handler.begin(), track.handler.end(),
+                                           [](char c) { return c >= 'a' && c <= 'z'; });
+            return QStringLiteral("the %1 stream is empty")
+                .arg(named ? QString::fromLatin1(track.handler) : QStringLiteral("unnamed"));
+        }
     }
     if (!video) return QStringLiteral("the file has no video stream");
     if (video->sampleCount == 0) return QStringLiteral("the video stream has no frames");

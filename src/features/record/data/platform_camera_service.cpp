@@ -64,7 +64,9 @@ public:
     CameraPreview* preview;
 
     bool capturing = false;
-    bool broken = false; // the recorder stopped answering; destroying it could hang
+    // The recorder stopped answering, or a capture failed: Qt 6.4 can then deadlock while
+    // destroying the capture session, so the object is stopped and set aside instead.
+    bool broken = false;
     QString recorderError;
     QString capturePath;
     QElapsedTimer captureClock;
@@ -133,6 +135,13 @@ std::vector<CameraFormatOption> formatOptions(const QCameraDevice& device) {
 
 CameraError timeout(const QString& what) { return CameraError(QStringLiteral("CameraTimeout"), what); }
 
+// Camera objects whose destruction could hang the program live on here, stopped, until it ends.
+void setAside(PlatformCamera* camera) {
+    static std::vector<PlatformCamera*> setAsideCameras;
+    camera->setParent(nullptr);
+    setAsideCameras.emplace_back(camera);
+}
+
 } // namespace
 
 PlatformCameraService::PlatformCameraService(Options options, std::shared_ptr<AppLogger> logger, QObject* parent)
@@ -140,8 +149,7 @@ PlatformCameraService::PlatformCameraService(Options options, std::shared_ptr<Ap
 
 PlatformCameraService::~PlatformCameraService() {
     if (m_controller && m_controller->broken) {
-        // Destroying a recorder that stopped answering can hang the program; let it go.
-        m_controller->setParent(nullptr);
+        setAside(m_controller.data());
         return;
     }
     delete m_controller.data();
@@ -164,64 +172,110 @@ QCoro::Task<> PlatformCameraService::initialize(QString deviceId, CameraConfigur
     const int index = deviceId.toInt(&isNumber);
     if (!isNumber) throw FormatError(QStringLiteral("Invalid camera id: \"%1\"").arg(deviceId));
     if (index < 0 || index >= m_cameras.size()) throw StateError(QString::fromLatin1(deviceUnavailableMessage));
-    if (m_controller) co_await close(m_controller);
+    if (m_controller) {
+        auto closing = close(m_controller);
+        co_await std::move(closing);
+    }
 
-    const QCameraDevice device = m_cameras[index];
+    auto* camera = createCamera(m_cameras[index], configuration);
+    auto opening = open(camera);
+    co_await std::move(opening);
+}
+
+PlatformCamera* PlatformCameraService::createCamera(const QCameraDevice& device,
+                                                   const CameraConfiguration& configuration) {
     auto* camera = new PlatformCamera(device, configuration);
     const auto formats = device.videoFormats();
     if (const auto choice = chooseCameraFormat(formatOptions(device), configuration.resolution, configuration.fps))
         camera->camera->setCameraFormat(formats[qsizetype(*choice)]);
     m_controller = camera;
     Q_EMIT controllerChanged();
-    co_await open(camera);
+    return camera;
 }
 
 QCoro::Task<> PlatformCameraService::open(QPointer<PlatformCamera> camera) {
-    {
-        PlatformWait active(m_options.openTimeout, timeout(QStringLiteral("The camera did not open in time.")));
-        active.failWhenClosed(camera);
-        const QCameraDevice device = camera->device;
-        connect(camera->camera, &QCamera::activeChanged, active.context(), [&active](bool on) {
-            if (on) active.succeed();
-        });
-        connect(camera->camera, &QCamera::errorOccurred, active.context(),
-                [&active, device](QCamera::Error, const QString& text) {
-                    active.fail(std::make_exception_ptr(cameraErrorFromPlatform(text, isStillListed(device))));
-                });
-        camera->camera->start();
-        if (camera->camera->error() != QCamera::NoError) {
-            active.fail(std::make_exception_ptr(
-                cameraErrorFromPlatform(camera->camera->errorString(), isStillListed(device))));
-        } else if (camera->camera->isActive()) {
-            active.succeed();
+    // Qt 6.4 sometimes starts a camera whose picture never arrives (its video surface gives up
+    // when the UI thread is busy at that moment). One restart clears that; a second silence is
+    // the camera's own.
+    for (int attempt = 0;; ++attempt) {
+        auto starting = startCamera(camera);
+        co_await std::move(starting);
+        auto firstFrame = waitForFirstFrame(camera);
+        try {
+            const QSize frameSize = co_await std::move(firstFrame);
+            camera->preview->setPreviewSize(frameSize);
+            camera->preview->setInitialized(true);
+            co_return;
+        } catch (const CameraError& error) {
+            if (attempt > 0 || error.code() != QLatin1String("CameraNoFrames") || !camera) throw;
         }
-        QFuture<void> opened = active.future();
-        co_await opened;
+        warn(QStringLiteral("The camera sent no picture; restarting it once."));
+        auto stopping = stopCamera(camera);
+        co_await std::move(stopping);
+        if (!camera) throw StateError(QStringLiteral("The camera was closed while it was opening."));
     }
+}
+
+QCoro::Task<> PlatformCameraService::startCamera(QPointer<PlatformCamera> camera) {
+    PlatformWait active(m_options.openTimeout, timeout(QStringLiteral("The camera did not open in time.")));
+    active.failWhenClosed(camera);
+    const QCameraDevice device = camera->device;
+    connect(camera->camera, &QCamera::activeChanged, active.context(), [&active](bool on) {
+        if (on) active.succeed();
+    });
+    connect(camera->camera, &QCamera::errorOccurred, active.context(),
+            [&active, device](QCamera::Error, const QString& text) {
+                active.fail(std::make_exception_ptr(cameraErrorFromPlatform(text, isStillListed(device))));
+            });
+    camera->camera->start();
+    if (camera->camera->error() != QCamera::NoError) {
+        active.fail(
+            std::make_exception_ptr(cameraErrorFromPlatform(camera->camera->errorString(), isStillListed(device))));
+    } else if (camera->camera->isActive()) {
+        active.succeed();
+    }
+    QFuture<void> opened = active.future();
+    co_await opened;
     if (!camera) throw StateError(QStringLiteral("The camera was closed while it was opening."));
+}
+
+QCoro::Task<QSize> PlatformCameraService::waitForFirstFrame(QPointer<PlatformCamera> camera) {
     // An active camera whose source never produces anything raises no error of its own.
     QSize frameSize;
-    {
-        PlatformWait frame(m_options.firstFrameTimeout,
-                           CameraError(QStringLiteral("CameraNoFrames"), QStringLiteral("The camera sent no picture.")));
-        frame.failWhenClosed(camera);
-        connect(camera->preview->videoSink(), &QVideoSink::videoFrameChanged, frame.context(),
-                [&frame, &frameSize](const QVideoFrame& video) {
-                    if (!video.isValid()) return;
-                    frameSize = video.size();
-                    frame.succeed();
-                });
-        const QCameraDevice device = camera->device;
-        connect(camera->camera, &QCamera::errorOccurred, frame.context(),
-                [&frame, device](QCamera::Error, const QString& text) {
-                    frame.fail(std::make_exception_ptr(cameraErrorFromPlatform(text, isStillListed(device))));
-                });
-        QFuture<void> firstFrame = frame.future();
-        co_await firstFrame;
-    }
+    PlatformWait frame(m_options.firstFrameTimeout,
+                       CameraError(QStringLiteral("CameraNoFrames"), QStringLiteral("The camera sent no picture.")));
+    frame.failWhenClosed(camera);
+    connect(camera->preview->videoSink(), &QVideoSink::videoFrameChanged, frame.context(),
+            [&frame, &frameSize](const QVideoFrame& video) {
+                if (!video.isValid()) return;
+                frameSize = video.size();
+                frame.succeed();
+            });
+    const QCameraDevice device = camera->device;
+    connect(camera->camera, &QCamera::errorOccurred, frame.context(),
+            [&frame, device](QCamera::Error, const QString& text) {
+                frame.fail(std::make_exception_ptr(cameraErrorFromPlatform(text, isStillListed(device))));
+            });
+    QFuture<void> firstFrame = frame.future();
+    co_await firstFrame;
     if (!camera) throw StateError(QStringLiteral("The camera was closed while it was opening."));
-    camera->preview->setPreviewSize(frameSize);
-    camera->preview->setInitialized(true);
+    co_return frameSize;
+}
+
+QCoro::Task<> PlatformCameraService::stopCamera(QPointer<PlatformCamera> camera) {
+    if (!camera || !camera->camera->isActive()) co_return;
+    PlatformWait inactive(m_options.openTimeout, timeout(QStringLiteral("The camera did not close in time.")));
+    connect(camera->camera, &QCamera::activeChanged, inactive.context(), [&inactive](bool on) {
+        if (!on) inactive.succeed();
+    });
+    camera->camera->stop();
+    if (!camera->camera->isActive()) inactive.succeed();
+    QFuture<void> closed = inactive.future();
+    try {
+        co_await closed;
+    } catch (const std::exception& error) {
+        warn(QStringLiteral("Closing the camera: %1").arg(QString::fromUtf8(error.what())));
+    }
 }
 
 PlatformCamera* PlatformCameraService::requireController() const {
@@ -237,6 +291,32 @@ QCoro::Task<> PlatformCameraService::startVideoRecording() {
     QPointer<PlatformCamera> camera = requireController();
     if (!camera->preview->isInitialized()) throw StateError(QString::fromLatin1(notInitializedMessage));
     if (camera->capturing) throw StateError(QStringLiteral("A video recording is already running."));
+    auto starting = beginCapture(camera);
+    try {
+        co_await std::move(starting);
+        co_return;
+    } catch (const CameraError& error) {
+        if (error.code() != QLatin1String("RecordingNothingWritten")) throw;
+        warn(QStringLiteral("Video capture wrote nothing; reopening the camera and starting once more."));
+    }
+    // Nothing was recorded yet, so a fresh camera object can take over without losing anything.
+    const QCameraDevice device = camera->device;
+    const CameraConfiguration configuration = camera->configuration;
+    auto closing = close(camera);
+    co_await std::move(closing);
+    auto* fresh = createCamera(device, configuration);
+    auto opening = open(fresh);
+    co_await std::move(opening);
+    auto again = beginCapture(fresh);
+    try {
+        co_await std::move(again);
+    } catch (const CameraError& error) {
+        if (error.code() != QLatin1String("RecordingNothingWritten")) throw;
+        throw CameraError(QStringLiteral("RecordingFailed"), error.description());
+    }
+}
+
+QCoro::Task<> PlatformCameraService::beginCapture(QPointer<PlatformCamera> camera) {
 
     const QString folder = m_options.temporaryFolder.isEmpty() ? QDir::tempPath() : m_options.temporaryFolder;
     if (!QDir().mkpath(folder))
@@ -271,6 +351,33 @@ QCoro::Task<> PlatformCameraService::startVideoRecording() {
     camera->capturing = true;
     camera->capturePath = path;
     camera->captureClock.start();
+    {
+        // Qt 6.4 can enter the recording state with nothing reaching the file; that surfaces
+        // only as an empty clip at the end. Starting counts only once media time is written.
+        PlatformWait writing(m_options.recorderTimeout,
+                             CameraError(QStringLiteral("RecordingNothingWritten"),
+                                         QStringLiteral("Video capture started but wrote nothing.")));
+        writing.failWhenClosed(camera);
+        connect(camera->recorder, &QMediaRecorder::durationChanged, writing.context(), [&writing](qint64 duration) {
+            if (duration > 0) writing.succeed();
+        });
+        connect(camera->recorder, &QMediaRecorder::errorOccurred, writing.context(),
+                [&writing](QMediaRecorder::Error, const QString& text) {
+                    writing.fail(std::make_exception_ptr(CameraError(QStringLiteral("RecordingFailed"), text)));
+                });
+        if (camera->recorder->duration() > 0) writing.succeed();
+        QFuture<void> written = writing.future();
+        try {
+            co_await written;
+        } catch (const CameraError&) {
+            if (camera) {
+                camera->broken = true;
+                camera->capturing = false;
+                camera->recorder->stop();
+            }
+            throw;
+        }
+    }
 }
 
 QCoro::Task<QString> PlatformCameraService::stopVideoRecording() {
@@ -305,11 +412,18 @@ QCoro::Task<QString> PlatformCameraService::stopVideoRecording() {
     camera->capturing = false;
     if (const auto actual = camera->recorder->actualLocation(); actual.isLocalFile()) path = actual.toLocalFile();
     if (!camera->recorderError.isEmpty()) {
+        camera->broken = true;
         throw CameraError(QStringLiteral("RecordingFailed"),
                           QStringLiteral("Video capture failed (%1); the file was kept at %2")
                               .arg(camera->recorderError, path));
     }
-    co_await ensureUsableRecording(path, recordedSeconds);
+    auto check = ensureUsableRecording(path, recordedSeconds);
+    try {
+        co_await std::move(check);
+    } catch (const CameraError&) {
+        if (camera) camera->broken = true;
+        throw;
+    }
     co_return path;
 }
 
@@ -339,31 +453,21 @@ QCoro::Task<> PlatformCameraService::close(QPointer<PlatformCamera> camera) {
             warn(QStringLiteral("Closing the camera: %1").arg(QString::fromUtf8(error.what())));
         }
     }
-    if (camera && camera->camera->isActive()) {
-        PlatformWait inactive(m_options.openTimeout, timeout(QStringLiteral("The camera did not close in time.")));
-        connect(camera->camera, &QCamera::activeChanged, inactive.context(), [&inactive](bool on) {
-            if (!on) inactive.succeed();
-        });
-        camera->camera->stop();
-        if (!camera->camera->isActive()) inactive.succeed();
-        QFuture<void> closed = inactive.future();
-        try {
-            co_await closed;
-        } catch (const std::exception& error) {
-            warn(QStringLiteral("Closing the camera: %1").arg(QString::fromUtf8(error.what())));
-        }
-    }
+    auto stopping = stopCamera(camera);
+    co_await std::move(stopping);
     if (!camera) co_return;
     if (camera->broken) {
-        warn(QStringLiteral("The camera's recorder stopped answering; it is left undestroyed."));
-        camera->setParent(nullptr);
+        warn(QStringLiteral("The camera object is set aside undestroyed after a failed capture."));
+        setAside(camera.data());
         co_return;
     }
     delete camera.data();
 }
 
 QCoro::Task<> PlatformCameraService::dispose() {
-    if (m_controller) co_await close(m_controller);
+    if (!m_controller) co_return;
+    auto closing = close(m_controller);
+    co_await std::move(closing);
 }
 
 } // namespace corvanta

@@ -42,7 +42,12 @@ public:
 
 private:
     [[nodiscard]] PlatformCamera* requireController() const;
+    PlatformCamera* createCamera(const QCameraDevice& device, const CameraConfiguration& configuration);
     QCoro::Task<> open(QPointer<PlatformCamera> camera);
+    QCoro::Task<> beginCapture(QPointer<PlatformCamera> camera);
+    QCoro::Task<> startCamera(QPointer<PlatformCamera> camera);
+    QCoro::Task<QSize> waitForFirstFrame(QPointer<PlatformCamera> camera);
+    QCoro::Task<> stopCamera(QPointer<PlatformCamera> camera);
     QCoro::Task<> close(QPointer<PlatformCamera> camera);
     void warn(const QString& message) const;
 

@@ -131,7 +131,10 @@ QCoro::Task<> SimulatedCameraService::initialize(QString deviceId, CameraConfigu
     const int index = deviceId.toInt(&isNumber);
     if (!isNumber) throw FormatError(QStringLiteral("Invalid camera id: \"%1\"").arg(deviceId));
     if (index < 0 || index >= m_discovered.size()) throw StateError(QString::fromLatin1(deviceUnavailableMessage));
-    if (m_camera || m_capture) co_await dispose();
+    if (m_camera || m_capture) {
+        auto closing = dispose();
+        co_await std::move(closing);
+    }
 
     auto camera = std::make_unique<Camera>();
     camera->name = m_discovered[index];
@@ -199,11 +202,9 @@ QCoro::Task<> SimulatedCameraService::startVideoRecording() {
     capture->process->setProgram(m_options.ffmpegProgram);
     capture->process->setArguments(arguments);
     capture->process->setProcessChannelMode(QProcess::SeparateChannels);
-    const bool started = co_await qCoro(capture->process.get()).start();
-    if (!started) {
-        throw ProcessError(m_options.ffmpegProgram, arguments,
-                           QStringLiteral("Cannot start ffmpeg: %1").arg(capture->process->errorString()));
-    }
+    // Not QCoro's start(): it waits out its whole time-out when the program cannot start at all.
+    // A failed start shows below as a process that is not running.
+    capture->process->start();
     // The clip's clock starts when ffmpeg writes its file, not when the process was launched.
     for (int waited = 0; waited < 5000 && !QFileInfo::exists(capture->path); waited += 10) {
         if (capture->process->state() == QProcess::NotRunning) break;
@@ -211,6 +212,10 @@ QCoro::Task<> SimulatedCameraService::startVideoRecording() {
         tick.setSingleShot(true);
         tick.start(10);
         co_await tick;
+    }
+    if (capture->process->error() == QProcess::FailedToStart) {
+        throw ProcessError(m_options.ffmpegProgram, arguments,
+                           QStringLiteral("Cannot start ffmpeg: %1").arg(capture->process->errorString()));
     }
     if (capture->process->state() == QProcess::NotRunning) {
         throw CameraError(QStringLiteral("RecordingFailed"),
@@ -224,7 +229,8 @@ QCoro::Task<> SimulatedCameraService::startVideoRecording() {
 QCoro::Task<QString> SimulatedCameraService::stopVideoRecording() {
     if (!m_camera) throw StateError(QString::fromLatin1(notInitializedMessage));
     if (!m_capture) throw StateError(QStringLiteral("No video recording is running."));
-    co_return co_await finishCapture(std::move(m_capture));
+    auto finishing = finishCapture(std::move(m_capture));
+    co_return co_await std::move(finishing);
 }
 
 QCoro::Task<QString> SimulatedCameraService::finishCapture(std::unique_ptr<Capture> capture) {
@@ -247,7 +253,8 @@ QCoro::Task<QString> SimulatedCameraService::finishCapture(std::unique_ptr<Captu
                           QStringLiteral("The simulated capture failed (%1); the file was kept at %2")
                               .arg(tail(process->readAllStandardError()), capture->path));
     }
-    co_await ensureUsableRecording(capture->path, recordedSeconds);
+    auto check = ensureUsableRecording(capture->path, recordedSeconds);
+    co_await std::move(check);
     co_return capture->path;
 }
 
@@ -263,7 +270,8 @@ QCoro::Task<> SimulatedCameraService::dispose() {
     if (m_capture) {
         // Closed under a running capture: the clip is finished properly and left where it is.
         try {
-            (void)co_await finishCapture(std::move(m_capture));
+            auto finishing = finishCapture(std::move(m_capture));
+            (void)co_await std::move(finishing);
         } catch (const std::exception&) {
             // Nobody asked for this clip; its failure has no one to go to.
         }

@@ -67,7 +67,8 @@ QCoro::Task<> CameraSessionController::build(std::shared_ptr<QPromise<void>> pro
         if (chosen != stored) {
             SettingsController::CameraSettings change;
             change.cameraDeviceId = chosen;
-            co_await m_settings->setCameraSettings(std::move(change));
+            auto storing = m_settings->setCameraSettings(std::move(change));
+            co_await std::move(storing);
             if (!self) co_return;
         }
         publish(SessionValue::data(CameraSessionState{std::move(devices), chosen, false}));
@@ -99,7 +100,8 @@ QCoro::Task<> CameraSessionController::activate() {
     }
     const CameraSessionState session = *state().value();
     if (session.isActive) co_return;
-    co_await activateWith(session.devices, session.selectedDeviceId);
+    auto opening = activateWith(session.devices, session.selectedDeviceId);
+    co_await std::move(opening);
 }
 
 QCoro::Task<> CameraSessionController::activateWith(std::vector<CameraDevice> devices, QString preferredId) {
@@ -118,12 +120,14 @@ QCoro::Task<> CameraSessionController::activateWith(std::vector<CameraDevice> de
     std::optional<CameraSessionState> opened;
     for (const auto& candidate : candidates) {
         try {
-            co_await m_service->initialize(candidate, configuration);
+            auto opening = m_service->initialize(candidate, configuration);
+            co_await std::move(opening);
             if (!self) co_return;
             if (candidate != settings.cameraDeviceId) {
                 SettingsController::CameraSettings change;
                 change.cameraDeviceId = candidate;
-                co_await m_settings->setCameraSettings(std::move(change));
+                auto storing = m_settings->setCameraSettings(std::move(change));
+                co_await std::move(storing);
                 if (!self) co_return;
             }
             opened = CameraSessionState{devices, candidate, true};
@@ -175,7 +179,8 @@ QCoro::Task<> CameraSessionController::closeAfterFrame(std::shared_ptr<QPromise<
         frame.setSingleShot(true);
         frame.start(0);
         co_await frame;
-        co_await service->dispose();
+        auto closing = service->dispose();
+        co_await std::move(closing);
     } catch (...) {
         promise->setException(std::current_exception());
     }
@@ -191,7 +196,8 @@ QCoro::Task<> CameraSessionController::retry() {
     startBuild();
     QFuture<void> discovery = m_build;
     co_await discovery;
-    co_await activate();
+    auto opening = activate();
+    co_await std::move(opening);
 }
 
 QCoro::Task<> CameraSessionController::selectDevice(QString deviceId) {
@@ -200,20 +206,23 @@ QCoro::Task<> CameraSessionController::selectDevice(QString deviceId) {
     if (!current || deviceId == current->selectedDeviceId) co_return;
     SettingsController::CameraSettings change;
     change.cameraDeviceId = deviceId;
-    co_await m_settings->setCameraSettings(std::move(change));
+    auto storing = m_settings->setCameraSettings(std::move(change));
+    co_await std::move(storing);
     if (!self) co_return;
     if (!current->isActive || capturing()) {
         // A running capture keeps its camera; the new choice is opened next time.
         publish(SessionValue::data(CameraSessionState{current->devices, deviceId, current->isActive}));
         co_return;
     }
-    co_await activateWith(current->devices, deviceId);
+    auto opening = activateWith(current->devices, deviceId);
+    co_await std::move(opening);
 }
 
 QCoro::Task<> CameraSessionController::applySettings() {
     const auto current = state().value();
     if (!current) {
-        co_await retry();
+        auto retrying = retry();
+        co_await std::move(retrying);
         co_return;
     }
     if (!current->isActive) co_return;
@@ -223,7 +232,8 @@ QCoro::Task<> CameraSessionController::applySettings() {
     }
     const QString stored = m_settings->state().cameraDeviceId;
     const QString preferred = hasDevice(current->devices, stored) ? stored : current->selectedDeviceId;
-    co_await activateWith(current->devices, preferred);
+    auto opening = activateWith(current->devices, preferred);
+    co_await std::move(opening);
 }
 
 } // namespace corvanta

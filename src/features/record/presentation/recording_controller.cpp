@@ -10,6 +10,7 @@
 #include "features/record/domain/camera_service.h"
 #include "features/record/domain/tracking_number_validator.h"
 #include "features/record/presentation/camera_session_controller.h"
+#include "features/recordings/recent_recordings.h"
 #include "features/recordings/recording_repository.h"
 #include "features/scale/presentation/scale_controller.h"
 #include "features/settings/settings_controller.h"
@@ -239,7 +240,8 @@ QCoro::Task<> RecordingController::stopRecording() {
         co_return;
     }
 
-    m_container.invalidate(recentRecordingsProvider);
+    // The library's list reloads; only a list somebody has read needs it.
+    if (m_container.contains(recentRecordingsProvider)) m_container.read(recentRecordingsProvider).invalidate();
     m_startedAt.reset();
     RecordingState completed;
     completed.status = RecordingStatus::completed;

@@ -1,0 +1,331 @@
+// Library figures: finalising a large clip, listing the whole library, one clean-up pass.
+#include "bench.h"
+
+#include "core/async/clock.h"
+#include "core/database/app_database.h"
+#include "core/logging/app_logger.h"
+#include "core/storage/recording_storage.h"
+#include "features/recordings/recording_auto_delete_service.h"
+#include "features/recordings/sqlite_recording_repository.h"
+#include "support/run_task.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <openssl/evp.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace corvanta;
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+// CPU time of the whole process (all threads), in ms: the machine is shared, so wall-clock figures
+// are reported beside what the work itself cost.
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void writeRandomFile(const QString& path, qint64 size) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot create %s", qPrintable(path));
+    QByteArray chunk(4 * kMiB, Qt::Uninitialized);
+    QRandomGenerator generator(1);
+    for (qint64 written = 0; written < size; written += chunk.size()) {
+        generator.fillRange(reinterpret_cast<quint32*>(chunk.data()), chunk.size() / 4);
+        file.write(chunk.constData(), std::min<qint64>(chunk.size(), size - written));
+    }
+}
+
+// The same durable work done plainly: copy, fsync, then SHA-256 of the copy.
+void plainDurableCopyAndHash(const QString& source, const QString& target) {
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY);
+    const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char> buffer(4 * kMiB);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n <= 0) break;
+        if (::write(out, buffer.data(), static_cast<size_t>(n)) != n) qFatal("write failed");
+    }
+    ::fsync(out);
+    ::close(out);
+    ::close(in);
+    const int copy = ::open(QFile::encodeName(target).constData(), O_RDONLY);
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+    for (;;) {
+        const ssize_t n = ::read(copy, buffer.data(), buffer.size());
+        if (n <= 0) break;
+        EVP_DigestUpdate(context, buffer.data(), static_cast<size_t>(n));
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context, digest, &length);
+    EVP_MD_CTX_free(context);
+    ::close(copy);
+}
+
+std::shared_ptr<AppDatabase> openDatabase(const QString& folder) {
+    auto database = std::make_shared<AppDatabase>(std::make_shared<AppLogger>(AppLogger::Options{false}), folder);
+    test::runTask(database->initialize());
+    return database;
+}
+
+// Rows as the station writes them: every column a finished, partly synced, partly compressed clip has.
+void seedRecordings(AppDatabase& database, int count, const QDateTime& newest, const QString& libraryRoot) {
+    test::runTask(database.run([count, newest, libraryRoot](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
+        SQLite::Statement insert(
+            db, "INSERT INTO recordings (uuid, tracking_number, order_number, file_name, local_path, started_at, "
+                "finished_at, duration_seconds, resolution_width, resolution_height, fps, audio_enabled, camera_id, "
+                "camera_name, weight_value, weight_unit, weight_measured_at, file_size, sha256, recording_status, "
+                "is_returned, sync_status, sync_progress, drive_file_id, drive_url, share_url, uploaded_at, "
+                "google_account_email, compressed_path, compressed_size, compression_status, compressed_at, "
+                "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        for (int i = 0; i < count; ++i) {
+            const QDateTime finished = newest.addSecs(-static_cast<qint64>(i) * 97);
+            const auto iso = [](const QDateTime& t) { return toIsoLocalText(t).toStdString(); };
+            const std::string tracking = "TH" + std::to_string(100000000 + i);
+            const std::string name = tracking + finished.toString("_yyyyMMdd_HHmmss").toStdString() + ".mp4";
+            const std::string folder = (libraryRoot + finished.toString("/yyyy/MM/dd/")).toStdString() + tracking;
+            const bool synced = i % 3 == 0;
+            const bool compressed = i % 4 == 0;
+            int k = 0;
+            insert.bind(++k, QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
+            insert.bind(++k, tracking);
+            insert.bind(++k, "SO-" + std::to_string(500000 + i));
+            insert.bind(++k, name);
+            insert.bind(++k, folder + "/" + name);
+            insert.bind(++k, iso(finished.addSecs(-45)));
+            insert.bind(++k, iso(finished));
+            insert.bind(++k, 45);
+            insert.bind(++k, 1920);
+            insert.bind(++k, 1080);
+            insert.bind(++k, 30);
+            insert.bind(++k, 1);
+            insert.bind(++k, "usb-0c45-6366");
+            insert.bind(++k, "กล้องโต๊ะแพ็ก 1 (USB 2.0 Camera)");
+            insert.bind(++k, 0.25 + (i % 400) * 0.01);
+            insert.bind(++k, "kg");
+            insert.bind(++k, iso(finished.addSecs(-3)));
+            insert.bind(++k, static_cast<int64_t>(48 * kMiB + i));
+            insert.bind(++k, std::string(64, "0123456789abcdef"[i % 16]));
+            insert.bind(++k, i % 50 == 0 ? "returned" : "completed");
+            insert.bind(++k, i % 50 == 0 ? 1 : 0);
+            insert.bind(++k, synced ? "uploaded" : "localOnly");
+            if (synced) {
+                insert.bind(++k, 1.0);
+                insert.bind(++k, "1AbCdEfGhIjKlMnOpQrStUvWxYz" + std::to_string(i));
+                insert.bind(++k, "https://drive.google.com/file/d/1AbCd" + std::to_string(i) + "/view");
+                insert.bind(++k, "https://drive.google.com/file/d/1AbCd" + std::to_string(i) + "/view?usp=sharing");
+                insert.bind(++k, iso(finished.addSecs(600)));
+                insert.bind(++k, "packing.station@example.com");
+            } else {
+                for (int n = 0; n < 6; ++n) insert.bind(++k);
+            }
+            if (compressed) {
+                insert.bind(++k, folder + "/" + name + ".compressed.mp4");
+                insert.bind(++k, static_cast<int64_t>(20 * kMiB));
+                insert.bind(++k, "compressed");
+                insert.bind(++k, iso(finished.addSecs(300)));
+            } else {
+                insert.bind(++k);
+                insert.bind(++k);
+                insert.bind(++k, "none");
+                insert.bind(++k);
+            }
+            insert.bind(++k, iso(finished));
+            insert.bind(++k, iso(finished));
+            insert.exec();
+            insert.reset();
+        }
+        transaction.commit();
+    }));
+}
+
+} // namespace
+
+CORVANTA_BENCH(library_finalize) {
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-finalize-XXXXXX"));
+    const qint64 size = 1024 * kMiB;
+    const QString source = dir.filePath(QStringLiteral("source.mp4"));
+    writeRandomFile(source, size);
+    RecordingStorage storage(dir.filePath(QStringLiteral("documents")));
+    std::vector<double> finalizeMs, baselineMs, stallMs, finalizeCpu, baselineCpu;
+    for (int round = 0; round < 3; ++round) {
+        // Baseline and finalisation take turns, so both see the same cache and disk state.
+        const QString baselineCopy = dir.filePath(QStringLiteral("baseline.mp4"));
+        QElapsedTimer timer;
+        timer.start();
+        double cpu = processCpuMs();
+        plainDurableCopyAndHash(source, baselineCopy);
+        baselineMs.push_back(static_cast<double>(timer.elapsed()));
+        baselineCpu.push_back(processCpuMs() - cpu);
+        QFile::remove(baselineCopy);
+
+        const QString incoming = dir.filePath(QStringLiteral("incoming.mp4"));
+        QFile::copy(source, incoming);
+        RecordingStorage::FinalizeRequest request{
+            .tempVideoPath = incoming,
+            .trackingNumber = QStringLiteral("TH%1").arg(round),
+            .startedAt = QDateTime::currentDateTime().addSecs(-60),
+            .finishedAt = QDateTime::currentDateTime(),
+            .storageFolder = dir.filePath(QStringLiteral("library")),
+            .stationName = QStringLiteral("Packing-01"),
+            .fps = 30};
+        // The longest wait of a 10 ms UI timer while the clip is finalised.
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+        });
+        sinceTick.start();
+        ticker.start(10);
+        timer.restart();
+        cpu = processCpuMs();
+        const auto recording = test::runTask(storage.finalize(request), std::chrono::minutes(10));
+        finalizeMs.push_back(static_cast<double>(timer.elapsed()));
+        finalizeCpu.push_back(processCpuMs() - cpu);
+        ticker.stop();
+        longestGap = std::max(longestGap, sinceTick.elapsed());
+        stallMs.push_back(static_cast<double>(longestGap));
+        QDir(dir.filePath(QStringLiteral("library"))).removeRecursively();
+        std::fprintf(stderr, "round %d: finalize %.0f ms, baseline %.0f ms, longest UI gap %.0f ms\n", round,
+                     finalizeMs.back(), baselineMs.back(), stallMs.back());
+    }
+    bench::report(QStringLiteral("finalize_1gib"), median(finalizeMs), QStringLiteral("ms"), median(baselineMs));
+    bench::report(QStringLiteral("finalize_1gib_cpu_ms"), median(finalizeCpu), QStringLiteral("ms"), median(baselineCpu));
+    bench::report(QStringLiteral("finalize_ui_max_stall_ms"), *std::max_element(stallMs.begin(), stallMs.end()),
+                  QStringLiteral("ms"));
+}
+
+CORVANTA_BENCH(library_recent) {
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-recent-XXXXXX"));
+    auto database = openDatabase(dir.path());
+    seedRecordings(*database, 100000, QDateTime::currentDateTime(), dir.filePath(QStringLiteral("library")));
+    SqliteRecordingRepository repository(database);
+
+    // The same query stepped with the C interface, every column copied into a string.
+    const std::string query =
+        "SELECT uuid, tracking_number, order_number, file_name, local_path, started_at, finished_at, "
+        "duration_seconds, file_size, sha256, recording_status, is_returned, sync_status, fps, audio_enabled, "
+        "camera_id, camera_name, resolution_width, resolution_height, weight_value, weight_unit, "
+        "weight_measured_at, compressed_path, compressed_size, compression_status, compressed_at, sync_progress, "
+        "sync_error, drive_file_id, drive_url, share_url, uploaded_at, google_account_email FROM recordings "
+        "WHERE deleted_at IS NULL ORDER BY finished_at DESC LIMIT 100000";
+    std::vector<double> ours, plain, oursCpu, plainCpu;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        double cpu = processCpuMs();
+        const auto rows = test::runTask(repository.getRecent(100000));
+        ours.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        oursCpu.push_back(processCpuMs() - cpu);
+        if (rows.size() != 100000) qFatal("expected 100000 rows, got %zu", rows.size());
+
+        timer.restart();
+        cpu = processCpuMs();
+        const auto copied = test::runTask(database->run([query](SQLite::Database& db) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db.getHandle(), query.c_str(), -1, &statement, nullptr);
+            std::vector<std::vector<std::string>> table;
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                std::vector<std::string> row;
+                const int columns = sqlite3_column_count(statement);
+                row.reserve(static_cast<std::size_t>(columns));
+                for (int c = 0; c < columns; ++c) {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                    row.emplace_back(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, c)));
+                }
+                table.push_back(std::move(row));
+            }
+            sqlite3_finalize(statement);
+            return table.size();
+        }));
+        plain.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        plainCpu.push_back(processCpuMs() - cpu);
+        if (copied != 100000) qFatal("baseline read %zu rows", copied);
+    }
+    bench::report(QStringLiteral("get_recent_100k_ms"), median(ours), QStringLiteral("ms"), median(plain));
+    bench::report(QStringLiteral("get_recent_100k_cpu_ms"), median(oursCpu), QStringLiteral("ms"), median(plainCpu));
+
+    // For comparison only (the schema has no such index): the same listing when SQLite can walk an
+    // index on finished_at instead of sorting 100,000 wide rows.
+    test::runTask(database->run([](SQLite::Database& db) {
+        return db.exec("CREATE INDEX bench_finished_at_index ON recordings(finished_at)");
+    }));
+    std::vector<double> indexed;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto rows = test::runTask(repository.getRecent(100000));
+        indexed.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        if (rows.size() != 100000) qFatal("expected 100000 rows, got %zu", rows.size());
+    }
+    bench::report(QStringLiteral("get_recent_100k_with_finished_at_index_ms"), median(indexed), QStringLiteral("ms"),
+                  median(ours));
+}
+
+CORVANTA_BENCH(library_cleanup) {
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-cleanup-XXXXXX"));
+    const QString root = dir.filePath(QStringLiteral("library"));
+    auto database = openDatabase(dir.path());
+    const auto now = QDateTime::currentDateTime();
+    seedRecordings(*database, 10000, now.addDays(-40), root);
+    auto repository = std::make_shared<SqliteRecordingRepository>(database);
+    // Small files where the rows say the clips are.
+    for (const auto& r : test::runTask(repository->getRecent(100000))) {
+        QDir().mkpath(QFileInfo(r.localPath).absolutePath());
+        QFile video(r.localPath);
+        video.open(QIODevice::WriteOnly);
+        video.write("clip");
+        QFile metadata(QFileInfo(r.localPath).absolutePath() + u'/' + QFileInfo(r.fileName).completeBaseName() +
+                       QStringLiteral(".metadata.json"));
+        metadata.open(QIODevice::WriteOnly);
+        metadata.write("{}");
+    }
+    RecordingAutoDeleteService service(repository, std::make_shared<AppLogger>(AppLogger::Options{false}),
+                                       std::make_shared<SystemClock>());
+    test::runTask(service.applySettings(defaultAppSettings().copyWith(
+        {.videoAutoDeleteEnabled = true, .videoAutoDeleteRetentionDays = 30, .videoAutoDeleteHour = 23,
+         .videoAutoDeleteMinute = 59})));
+    service.dispose();
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = processCpuMs();
+    const int deleted = test::runTask(service.runCleanup(now), std::chrono::minutes(30));
+    const double elapsed = static_cast<double>(timer.elapsed());
+    const double cpuUsed = processCpuMs() - cpu;
+    if (deleted != 10000) qFatal("clean-up deleted %d of 10000", deleted);
+    if (QDir(root).exists() && !QDir(root).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot)) qFatal("library not emptied");
+    bench::report(QStringLiteral("cleanup_10k_ms"), elapsed, QStringLiteral("ms"));
+    bench::report(QStringLiteral("cleanup_10k_cpu_ms"), cpuUsed, QStringLiteral("ms"));
+}

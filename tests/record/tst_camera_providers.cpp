@@ -1,0 +1,96 @@
+#include "core/logging/app_logger.h"
+#include "core/platform/installation_config.h"
+#include "core/providers.h"
+#include "features/record/data/platform_camera_service.h"
+#include "features/record/data/simulated_camera_service.h"
+#include "features/record/presentation/camera_preview_controller.h"
+#include "features/record/presentation/camera_session_controller.h"
+#include "features/settings/settings_controller.h"
+#include "record/fake_camera_service.h"
+#include "support/run_task.h"
+#include "support/temp_profile.h"
+
+#include <QCoroFuture>
+#include <QTest>
+
+using namespace corvanta;
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<> awaitFuture(QFuture<void> future) { co_await future; }
+
+struct Station {
+    explicit Station(const QString& backend) {
+        auto config = std::make_shared<InstallationConfig>();
+        config->cameraBackend = backend;
+        container = std::make_unique<ServiceContainer>(
+            ServiceContainer::Overrides{}
+                .set(appLoggerProvider, std::make_shared<AppLogger>(AppLogger::Options{false}))
+                .set(installationConfigProvider, config)
+                .set(appFoldersProvider, std::make_shared<AppFolders>(profile.folders()))
+                .set(settingsRepositoryProvider, std::shared_ptr<SettingsRepository>(repository))
+                .set(initialSettingsProvider, std::make_shared<AppSettings>()));
+    }
+
+    CameraSessionController& session() {
+        auto& controller = container->read(cameraSessionControllerProvider);
+        test::runTask(awaitFuture(controller.buildFinished()));
+        return controller;
+    }
+
+    test::TempProfile profile;
+    std::shared_ptr<test::MemorySettingsRepository> repository = std::make_shared<test::MemorySettingsRepository>();
+    std::unique_ptr<ServiceContainer> container;
+};
+
+} // namespace
+
+class TestCameraProviders : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void installationChoosesTheCameraBackend() {
+        Station simulated("simulated");
+        QVERIFY(dynamic_cast<SimulatedCameraService*>(&simulated.container->read(cameraServiceProvider)));
+        Station platform("platform");
+        QVERIFY(dynamic_cast<PlatformCameraService*>(&platform.container->read(cameraServiceProvider)));
+        QCOMPARE(platform.container->read(cameraServiceProvider).controller(), nullptr);
+    }
+
+    void previewFollowsTheSessionAndShutdownClosesTheCamera() {
+        Station station("simulated");
+        auto& session = station.session();
+        QCOMPARE(session.state().value()->devices.front().name, QStringLiteral("Simulated Camera"));
+        auto& preview = station.container->read(cameraPreviewControllerProvider);
+        QCOMPARE(preview.preview(), nullptr);
+
+        test::runTask(session.activate());
+        QVERIFY(preview.preview());
+        QVERIFY(preview.preview()->isInitialized());
+        QCOMPARE(preview.preview(), station.container->read(cameraServiceProvider).controller());
+
+        test::runTask(session.suspend());
+        QCOMPARE(preview.preview(), nullptr);
+
+        test::runTask(session.activate());
+        QVERIFY(preview.preview());
+        test::runTask(station.container->shutdown());
+        QCOMPARE(station.container->read(cameraServiceProvider).controller(), nullptr);
+        QCOMPARE(preview.preview(), nullptr);
+    }
+
+    void replacingTheServiceEntryClosesTheOldCameraAndClearsThePreview() {
+        Station station("simulated");
+        auto& session = station.session();
+        test::runTask(session.activate());
+        auto old = station.container->readShared(cameraServiceProvider);
+        auto& preview = station.container->read(cameraPreviewControllerProvider);
+        QVERIFY(preview.preview());
+        station.container->invalidate(cameraServiceProvider);
+        QCOMPARE(preview.preview(), nullptr);
+        QVERIFY2(test::waitUntil([&] { return old->controller() == nullptr; }, 5s), "the old service was disposed");
+    }
+};
+
+QTEST_MAIN(TestCameraProviders)
+#include "tst_camera_providers.moc"

@@ -1,0 +1,197 @@
+// The Qt Multimedia camera adapter, run for real against test-pattern cameras that a GStreamer
+// plugin of the test fixtures provides (tests/fixtures/gst_fake_camera).
+#include "features/record/data/platform_camera_service.h"
+#include "features/record/domain/camera_preview.h"
+#include "record/media_probe.h"
+#include "support/run_task.h"
+#include "support/temp_profile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+using namespace corvanta;
+using namespace std::chrono_literals;
+
+namespace {
+
+const CameraConfiguration small{CameraResolution::low, 30, false};
+
+PlatformCameraService::Options optionsIn(const test::TempProfile& profile) {
+    PlatformCameraService::Options options;
+    options.temporaryFolder = profile.folders().temporary;
+    options.firstFrameTimeout = 3000ms;
+    return options;
+}
+
+QString cameraErrorCode(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const CameraError& e) {
+        return e.code();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestPlatformCameraService : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+#ifndef CORVANTA_FAKE_CAMERA_DIR
+        QSKIP("The fake camera plugin was not built (no gstreamer-1.0 development files).");
+#endif
+    }
+
+    void cleanup() { qunsetenv("CORVANTA_FAKE_CAMERA_FAIL"); }
+
+    void discoveryShowsReadableNamesWithPositionalIds() {
+        test::TempProfile profile;
+        PlatformCameraService service(optionsIn(profile));
+        const auto devices = test::runTask(service.discoverDevices());
+        QCOMPARE(devices.size(), std::size_t(2));
+        QCOMPARE(devices[0], (CameraDevice{"0", "Corvanta Desk Camera"}));
+        QCOMPARE(devices[1], (CameraDevice{"1", "Camera"}));
+    }
+
+    void misuseIsReportedBeforeThePlatformIsTouched() {
+        test::TempProfile profile;
+        PlatformCameraService service(optionsIn(profile));
+        try {
+            test::runTask(service.initialize("0", small));
+            QFAIL("an id was accepted before any discovery");
+        } catch (const StateError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Camera device is no longer available."));
+        }
+        (void)test::runTask(service.discoverDevices());
+        QVERIFY_THROWS_EXCEPTION(FormatError, test::runTask(service.initialize("first", small)));
+        QVERIFY_THROWS_EXCEPTION(StateError, test::runTask(service.initialize("2", small)));
+        try {
+            (void)test::runTask(service.stopVideoRecording());
+            QFAIL("stop without a camera was accepted");
+        } catch (const StateError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Camera is not initialized."));
+        }
+        QVERIFY_THROWS_EXCEPTION(StateError, test::runTask(service.startVideoRecording()));
+    }
+
+    void openPreviewRecordStopAndClose() {
+        test::TempProfile profile;
+        PlatformCameraService service(optionsIn(profile));
+        (void)test::runTask(service.discoverDevices());
+        test::runTask(service.initialize("0", small), 30s);
+        auto* preview = service.controller();
+        QVERIFY(preview && preview->isInitialized());
+        QCOMPARE(preview->previewSize(), QSize(320, 240));
+        QVideoFrame frame;
+        QVERIFY(test::waitUntil([&] { return (frame = preview->videoSink()->videoFrame()).isValid(); }, 5s));
+        QCOMPARE(frame.toImage().size(), QSize(320, 240));
+
+        test::runTask(service.startVideoRecording(), 30s);
+        QVERIFY(service.isCapturing());
+        QElapsedTimer recording;
+        recording.start();
+        QTest::qWait(2000);
+        const double seconds = recording.elapsed() / 1000.0;
+        const QString path = test::runTask(service.stopVideoRecording(), 30s);
+        QVERIFY(!service.isCapturing());
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(profile.folders().temporary).absoluteFilePath());
+
+        const auto probe = test::probeMedia(path);
+        QVERIFY2(probe.readable, qPrintable(path));
+        QCOMPARE(probe.videoCodec, QStringLiteral("h264"));
+        QCOMPARE(probe.pixelFormat, QStringLiteral("yuv420p"));
+        QCOMPARE(QSize(probe.width, probe.height), QSize(320, 240));
+        QVERIFY(probe.audioCodec.isEmpty());
+        QVERIFY2(qAbs(probe.durationSeconds - seconds) <= 0.5,
+                 qPrintable(QString("clip %1 s, recorded %2 s").arg(probe.durationSeconds).arg(seconds)));
+        QVERIFY(test::decodesCleanly(path));
+
+        QPointer<CameraPreview> held = preview;
+        QSignalSpy changes(&service, &CameraService::controllerChanged);
+        test::runTask(service.dispose(), 30s);
+        QCOMPARE(service.controller(), nullptr);
+        QVERIFY2(held.isNull(), "the camera object is released");
+        QCOMPARE(changes.size(), 1);
+        test::runTask(service.dispose());
+        QCOMPARE(changes.size(), 1);
+        QVERIFY_THROWS_EXCEPTION(StateError, (void)test::runTask(service.stopVideoRecording()));
+    }
+
+    void openingAnotherCameraClosesTheFirst() {
+        test::TempProfile profile;
+        PlatformCameraService service(optionsIn(profile));
+        (void)test::runTask(service.discoverDevices());
+        test::runTask(service.initialize("0", small), 30s);
+        QPointer<CameraPreview> first = service.controller();
+        test::runTask(service.initialize("1", {CameraResolution::high, 30, false}), 30s);
+        QVERIFY(first.isNull());
+        QCOMPARE(service.controller()->previewSize(), QSize(1280, 720));
+        test::runTask(service.dispose(), 30s);
+    }
+
+    void aCameraThatSendsNoPictureFailsToOpen() {
+        qputenv("CORVANTA_FAKE_CAMERA_FAIL", "stall");
+        test::TempProfile profile;
+        PlatformCameraService service(optionsIn(profile));
+        (void)test::runTask(service.discoverDevices());
+        QCOMPARE(cameraErrorCode([&] { test::runTask(service.initialize("0", small), 30s); }),
+                 QStringLiteral("CameraNoFrames"));
+        QVERIFY2(service.controller() && !service.controller()->isInitialized(), "the unopened object is held");
+        try {
+            test::runTask(service.startVideoRecording());
+            QFAIL("capture started on a camera that never opened");
+        } catch (const StateError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Camera is not initialized."));
+        }
+        test::runTask(service.dispose(), 30s);
+        QCOMPARE(service.controller(), nullptr);
+    }
+
+    void aSourceDyingDuringCaptureIsNeverASavedClip() {
+        qputenv("CORVANTA_FAKE_CAMERA_FAIL", "die:60");
+        test::TempProfile profile;
+        PlatformCameraService service(optionsIn(profile));
+        (void)test::runTask(service.discoverDevices());
+        test::runTask(service.initialize("0", small), 30s);
+        QString code;
+        QString description;
+        try {
+            test::runTask(service.startVideoRecording(), 30s);
+            QTest::qWait(3000);
+            const QString path = test::runTask(service.stopVideoRecording(), 30s);
+            QFAIL(qPrintable("a clip was reported saved: " + path));
+        } catch (const CameraError& e) {
+            code = e.code();
+            description = e.description();
+        }
+        QVERIFY2(code == "RecordingFailed" || code == "RecordingUnusable", qPrintable(code + ": " + description));
+        test::runTask(service.dispose(), 30s);
+        QCOMPARE(service.controller(), nullptr);
+    }
+};
+
+int main(int argc, char* argv[]) {
+#ifdef CORVANTA_FAKE_CAMERA_DIR
+    // Before the media layer starts: it reads these once.
+    qputenv("GST_PLUGIN_PATH", CORVANTA_FAKE_CAMERA_DIR);
+    qputenv("GST_REGISTRY", CORVANTA_FAKE_CAMERA_DIR "/registry.bin");
+#endif
+    // The libav H.264 "encoder" that outranks openh264 here only wraps hardware that is absent.
+    qputenv("GST_PLUGIN_FEATURE_RANK", "avenc_h264_omx:NONE");
+    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    qputenv("CORVANTA_FAKE_CAMERA_NAMES", "Corvanta Desk Camera <usb-0000:00:14.0-1>|  <only-a-path>");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    TestPlatformCameraService test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_platform_camera_service.moc"
