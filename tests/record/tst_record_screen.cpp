@@ -9,7 +9,9 @@
 #include "features/auth/user_repository.h"
 #include "features/navigation/app_shell.h"
 #include "features/navigation/permission_gates.h"
+#include "features/record/domain/camera_preview.h"
 #include "features/record/presentation/camera_preview_card.h"
+#include "features/record/presentation/camera_preview_controller.h"
 #include "features/record/presentation/camera_preview_faces.h"
 #include "features/record/presentation/camera_session_controller.h"
 #include "features/record/presentation/control_card.h"
@@ -34,6 +36,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <cmath>
 
 using namespace corvanta;
 using namespace std::chrono_literals;
@@ -204,8 +208,16 @@ private Q_SLOTS:
         QVERIFY2(band.startsWith(QStringLiteral("TRACKING  TH123456   |   ORDER  SO-77   |   WEIGHT  1.25 kg   |   ")),
                  qPrintable(band));
         QVERIFY(test::waitUntil([&] { return desk.preview().face() == CameraPreviewCard::Face::live; }));
-        QVERIFY2(test::waitUntil([&] { return desk.preview().videoWidget()->framesShown() > 0; }),
-                 "the live picture paints the camera's frames");
+        auto* video = desk.preview().videoWidget();
+        QVERIFY2(test::waitUntil([&] { return video->framesShown() > 0; }), "the live picture paints the camera's frames");
+        const double cameraAspect = desk.container().read(cameraPreviewControllerProvider).preview()->aspectRatio();
+        const auto picture = video->pictureRect();
+        QVERIFY(cameraAspect > 0);
+        QVERIFY2(std::abs(double(picture.width()) / picture.height() - cameraAspect) < 0.02,
+                 "the picture keeps the camera's own shape");
+        QVERIFY2(picture.width() == video->width() || picture.height() == video->height(), "as large as fits");
+        QVERIFY2((picture.center() - video->rect().center()).manhattanLength() <= 1, "centred");
+        QCOMPARE(video->currentImage().size(), picture.size());
         QCOMPARE(desk.control().startStopButton()->text(), QStringLiteral("หยุดบันทึก"));
         QCOMPARE(desk.control().buttonIcon(), QStringLiteral("stop"));
         QVERIFY(!order->isEnabled());
