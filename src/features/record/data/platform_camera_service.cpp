@@ -195,9 +195,10 @@ PlatformCamera* PlatformCameraService::createCamera(const QCameraDevice& device,
 
 QCoro::Task<> PlatformCameraService::open(QPointer<PlatformCamera> camera) {
     // Qt 6.4 sometimes starts a camera whose picture never arrives (its video surface gives up
-    // when the UI thread is busy at that moment). One restart clears that; a second silence is
-    // the camera's own.
-    for (int attempt = 0;; ++attempt) {
+    // when the UI thread is busy at that moment, more often on a loaded machine). A restart
+    // clears that; silence after the last attempt is the camera's own.
+    const int attempts = qMax(1, m_options.openAttempts);
+    for (int attempt = 1;; ++attempt) {
         auto starting = startCamera(camera);
         co_await std::move(starting);
         auto firstFrame = waitForFirstFrame(camera);
@@ -207,9 +208,9 @@ QCoro::Task<> PlatformCameraService::open(QPointer<PlatformCamera> camera) {
             camera->preview->setInitialized(true);
             co_return;
         } catch (const CameraError& error) {
-            if (attempt > 0 || error.code() != QLatin1String("CameraNoFrames") || !camera) throw;
+            if (attempt >= attempts || error.code() != QLatin1String("CameraNoFrames") || !camera) throw;
         }
-        warn(QStringLiteral("The camera sent no picture; restarting it once."));
+        warn(QStringLiteral("The camera sent no picture; restarting it."));
         auto stopping = stopCamera(camera);
         co_await std::move(stopping);
         if (!camera) throw StateError(QStringLiteral("The camera was closed while it was opening."));
@@ -317,7 +318,6 @@ QCoro::Task<> PlatformCameraService::startVideoRecording() {
 }
 
 QCoro::Task<> PlatformCameraService::beginCapture(QPointer<PlatformCamera> camera) {
-
     const QString folder = m_options.temporaryFolder.isEmpty() ? QDir::tempPath() : m_options.temporaryFolder;
     if (!QDir().mkpath(folder))
         throw FileSystemError(QStringLiteral("Cannot create the temporary folder %1").arg(folder), folder);
@@ -345,7 +345,12 @@ QCoro::Task<> PlatformCameraService::beginCapture(QPointer<PlatformCamera> camer
         camera->recorder->record();
         if (camera->recorder->recorderState() == QMediaRecorder::RecordingState) started.succeed();
         QFuture<void> running = started.future();
-        co_await running;
+        try {
+            co_await running;
+        } catch (const CameraError&) {
+            if (camera) camera->broken = true;
+            throw;
+        }
     }
     if (!camera) throw StateError(QStringLiteral("The camera was closed while capture was starting."));
     camera->capturing = true;

@@ -24,7 +24,9 @@ public:
     struct Options {
         QString temporaryFolder; // where captures are written; the system's when empty
         std::chrono::milliseconds openTimeout{10000};
-        std::chrono::milliseconds firstFrameTimeout{5000};
+        // Per start of the camera; a camera that stays silent is restarted up to `openAttempts` times.
+        std::chrono::milliseconds firstFrameTimeout{3000};
+        int openAttempts = 4;
         std::chrono::milliseconds recorderTimeout{10000};
     };
 
