@@ -3,7 +3,10 @@
 #include "features/record/presentation/recording_controller.h"
 #include "features/record/data/video_overlay_service.h"
 #include "core/async/clock.h"
+#include "core/async/fire_and_forget.h"
+#include "app/router.h"
 #include "core/database/app_database.h"
+#include "core/permissions/media_permission_service.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/installation_config.h"
@@ -155,6 +158,19 @@ const Provider<CameraSessionController> cameraSessionControllerProvider{
 const Provider<CameraPreviewController> cameraPreviewControllerProvider{
     "cameraPreviewControllerProvider",
     [](ServiceContainer& c) { return std::make_shared<CameraPreviewController>(c); }};
+
+// --- Frame ---
+const Provider<AppRouter> appRouterProvider{"appRouterProvider", [](ServiceContainer& c) {
+                                                auto& auth = c.read(authControllerProvider);
+                                                auto router = std::make_shared<AppRouter>(auth.state());
+                                                // Observing the sign-in state: any change replaces the router.
+                                                QObject::connect(&auth, &ControllerBase::changed, router.get(),
+                                                                 [&c] { c.invalidate(appRouterProvider); });
+                                                return router;
+                                            }};
+
+const Provider<MediaPermissionService> mediaPermissionServiceProvider{
+    "mediaPermissionServiceProvider", [](ServiceContainer&) { return std::make_shared<MediaPermissionService>(); }};
 
 // ---- Recording workflow ------------------------------------------------------------------------
 

@@ -63,6 +63,13 @@ extern const Provider<CameraService> cameraServiceProvider;
 extern const Provider<CameraSessionController> cameraSessionControllerProvider;
 extern const Provider<CameraPreviewController> cameraPreviewControllerProvider;
 
+// --- Frame ---
+class AppRouter;
+class MediaPermissionService;
+// The navigation structure, made anew on every change of the sign-in state.
+extern const Provider<AppRouter> appRouterProvider;
+extern const Provider<MediaPermissionService> mediaPermissionServiceProvider;
+
 // Recording workflow: the evidence overlay (running burns are stopped when the entry is disposed)
 // and the controller that starts, stops and saves recordings.
 extern const Provider<VideoOverlayService> videoOverlayServiceProvider;

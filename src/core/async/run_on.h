@@ -51,6 +51,8 @@ template <class F, class R = std::invoke_result_t<F&>>
     return detail::awaitFuture(std::move(future));
 }
 
+// With g++ 12, build the task in a local before awaiting it when `fn` captures anything:
+// a capturing lambda written inside a co_await operand has its captures released twice.
 template <class F, class R = std::invoke_result_t<F&>>
 [[nodiscard]] QCoro::Task<R> runInBackground(F fn) {
     return runOn(QThreadPool::globalInstance(), std::move(fn));

@@ -1,5 +1,6 @@
 #include "core/bootstrap/app_bootstrap.h"
 
+#include "app/velmora_app.h"
 #include "core/async/run_on.h"
 #include "core/async/with_timeout.h"
 #include "core/database/app_database.h"
@@ -10,6 +11,7 @@
 #include "core/providers.h"
 #include "features/auth/shared_preferences_user_repository.h"
 #include "features/recordings/recording_auto_delete_service.h"
+#include "features/auth/shared_preferences_user_repository.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_repository.h"
 
@@ -91,13 +93,7 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
 }
 
 std::unique_ptr<QWidget> createDefaultApp(ServiceContainer& container) {
-    auto window = std::make_unique<QWidget>();
-    window->setWindowTitle(container.read(settingsControllerProvider).state().applicationName);
-    auto* layout = new QVBoxLayout(window.get());
-    auto* title = new QLabel(window->windowTitle(), window.get());
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-    return window;
+    return std::make_unique<VelmoraApp>(container);
 }
 
 } // namespace corvanta

@@ -50,7 +50,7 @@ private:
     Options m_options;
 };
 
-// The window's content until the application root exists (a minimal titled window).
+// The application root over the finished container.
 [[nodiscard]] std::unique_ptr<QWidget> createDefaultApp(ServiceContainer& container);
 
 } // namespace corvanta

@@ -1,0 +1,60 @@
+#include "app/route_pages.h"
+
+#include "app/router.h"
+#include "app/theme/app_theme.h"
+#include "core/providers.h"
+#include "features/auth/auth_controller.h"
+#include "features/navigation/permission_gates.h"
+#include "features/navigation/user_profile.h"
+#include "features/record/presentation/record_screen.h"
+#include "features/settings/presentation/settings_screen.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace corvanta {
+
+namespace {
+
+QWidget* titledPage(const QString& title, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto* label = new QLabel(title, page);
+    AppTheme::setRole(label, "headline");
+    layout->addWidget(label);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* usersPage(ServiceContainer& container, const std::shared_ptr<AppRouter>& router, QWidget* parent) {
+    auto& auth = container.read(authControllerProvider);
+    const auto& state = auth.state();
+    if (state.has(AppPermission::userManagement) || !state.currentUser) return titledPage(QStringLiteral("Users"), parent);
+    auto* profile = new UserProfile(*state.currentUser, parent);
+    QObject::connect(profile, &UserProfile::signOutRequested, profile, [&auth, router] {
+        auth.signOut();
+        router->go(QStringLiteral("/login"));
+    });
+    return profile;
+}
+
+} // namespace
+
+QWidget* createRoutePage(ServiceContainer& container, const QString& routeName,
+                         const std::shared_ptr<AppRouter>& router, QWidget* parent) {
+    auto& auth = container.read(authControllerProvider);
+    if (routeName == QLatin1String("record"))
+        return new PermissionPage(auth, AppPermission::recordView, new RecordScreen(container, parent), parent);
+    if (routeName == QLatin1String("recordings"))
+        return new PermissionPage(auth, AppPermission::recordingsView, titledPage(QStringLiteral("Recordings"), parent),
+                                  parent);
+    if (routeName == QLatin1String("sync"))
+        return new PermissionPage(auth, AppPermission::syncView, titledPage(QStringLiteral("Sync"), parent), parent);
+    if (routeName == QLatin1String("settings"))
+        return new PermissionPage(auth, AppPermission::settingsView, new SettingsScreen(container, {}, parent), parent);
+    if (routeName == QLatin1String("users")) return usersPage(container, router, parent);
+    return titledPage(QStringLiteral("ไม่พบหน้านี้"), parent);
+}
+
+} // namespace corvanta

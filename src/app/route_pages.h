@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace corvanta {
+
+class AppRouter;
+class ServiceContainer;
+
+// The page of a framed route ("record", "recordings", "sync", "settings", "users"), gated as the
+// route asks, made under `parent` so it takes the window's theme. Screens that are not built yet show their title.
+[[nodiscard]] QWidget* createRoutePage(ServiceContainer& container, const QString& routeName,
+                                       const std::shared_ptr<AppRouter>& router, QWidget* parent);
+
+} // namespace corvanta

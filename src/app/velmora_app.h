@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace corvanta {
+
+class AppRouter;
+class AppShell;
+class MessageBar;
+class ServiceContainer;
+
+// The application root: window title and theme from the settings, and the page of the current
+// location — the sign-in screen alone, or a framed page.
+class VelmoraApp final : public QWidget {
+    Q_OBJECT
+public:
+    explicit VelmoraApp(ServiceContainer& container, QWidget* parent = nullptr);
+
+    [[nodiscard]] AppRouter& router() const { return *m_router; }
+    // The framed shell; none while the sign-in screen is shown.
+    [[nodiscard]] AppShell* shell() const { return m_shell; }
+    [[nodiscard]] QWidget* currentPage() const { return m_current; }
+    [[nodiscard]] MessageBar* messageBar() const { return m_messageBar; }
+    void showMessage(const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void takeRouter();
+    void rebuild();
+    void applySettings();
+
+    ServiceContainer& m_container;
+    std::shared_ptr<AppRouter> m_router;
+    QWidget* m_current = nullptr;
+    AppShell* m_shell = nullptr;
+    MessageBar* m_messageBar = nullptr;
+    int m_themeMode = -1;
+};
+
+} // namespace corvanta

@@ -1,0 +1,249 @@
+#include "features/record/presentation/record_screen.h"
+
+#include "app/theme/app_theme.h"
+#include "core/async/clock.h"
+#include "core/async/fire_and_forget.h"
+#include "core/logging/app_logger.h"
+#include "core/permissions/media_permission_service.h"
+#include "core/providers.h"
+#include "features/auth/auth_controller.h"
+#include "features/record/domain/barcode_recording_action.h"
+#include "features/record/presentation/camera_preview_card.h"
+#include "features/record/presentation/camera_preview_controller.h"
+#include "features/record/presentation/control_card.h"
+#include "features/record/presentation/recording_controller.h"
+#include "features/scale/presentation/scale_controller.h"
+#include "features/settings/settings_controller.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace corvanta {
+
+namespace {
+
+constexpr int kNarrowPreviewHeight = 380;
+
+} // namespace
+
+RecordScreen::RecordScreen(ServiceContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container) {
+    setObjectName(QStringLiteral("recordScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 24);
+    layout->setSpacing(4);
+    auto* title = new QLabel(QStringLiteral("Corvanta"), this);
+    AppTheme::setRole(title, "headline");
+    auto* subtitle = new QLabel(QStringLiteral("บันทึกวิดีโอหลักฐานการแพ็กลงเครื่องโดยตรง"), this);
+    AppTheme::setRole(subtitle, "muted");
+    subtitle->setWordWrap(true);
+    layout->addWidget(title);
+    layout->addWidget(subtitle);
+    layout->addSpacing(12);
+
+    m_preview = new CameraPreviewCard(this);
+    m_control = new ControlCard(this);
+
+    m_body = new QWidget(this);
+    m_bodyLayout = new QHBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(20);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_column = new QWidget;
+    m_column->setObjectName(QStringLiteral("recordColumn"));
+    m_column->setStyleSheet(QStringLiteral("QWidget#recordColumn { background: transparent; }"));
+    m_columnLayout = new QVBoxLayout(m_column);
+    m_columnLayout->setContentsMargins(0, 0, 0, 0);
+    m_columnLayout->setSpacing(16);
+    m_scroll->setWidget(m_column);
+    layout->addWidget(m_body, 1);
+    layout->addWidget(m_scroll, 1);
+    m_wide = false; // so that the first arrangement runs
+    arrange(true);
+
+    auto* order = orderField();
+    auto* tracking = trackingField();
+    connect(order, &QLineEdit::returnPressed, this, &RecordScreen::restoreScannerFocus);
+    connect(tracking, &QLineEdit::returnPressed, this, &RecordScreen::handleScan);
+    connect(m_control->startStopButton(), &QPushButton::clicked, this, [this] {
+        if (m_drawn.status == RecordingStatus::recording) {
+            fireAndForget(m_container.read(recordingControllerProvider).stopRecording(),
+                          &m_container.read(appLoggerProvider));
+        } else {
+            handleScan();
+        }
+    });
+    connect(m_control->returnedProductBox(), &QCheckBox::clicked, this, [this](bool checked) {
+        m_container.read(recordingControllerProvider).setReturnedProduct(checked);
+    });
+    connect(m_preview, &CameraPreviewCard::retryRequested, this, [this] {
+        fireAndForget(m_container.read(cameraSessionControllerProvider).retry(), &m_container.read(appLoggerProvider));
+    });
+    connect(m_preview, &CameraPreviewCard::openCameraPermissionRequested, this, [this] {
+        fireAndForget(m_container.read(mediaPermissionServiceProvider).openSystemSettings(MediaPermissionTarget::camera),
+                      &m_container.read(appLoggerProvider));
+    });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &RecordScreen::selectTrackingField);
+
+    const auto observe = [this](ControllerBase& controller) {
+        connect(&controller, &ControllerBase::changed, this, &RecordScreen::render);
+    };
+    observe(m_container.read(recordingControllerProvider));
+    observe(m_container.read(cameraSessionControllerProvider));
+    observe(m_container.read(cameraPreviewControllerProvider));
+    observe(m_container.read(scaleControllerProvider));
+    observe(m_container.read(settingsControllerProvider));
+    observe(m_container.read(authControllerProvider));
+
+    // Only the clocks move with the ticker; it runs while the page is shown.
+    m_ticker.setInterval(1000);
+    connect(&m_ticker, &QTimer::timeout, this, &RecordScreen::render);
+    render();
+}
+
+RecordScreen::~RecordScreen() = default;
+
+QLineEdit* RecordScreen::orderField() const { return m_control->orderField(); }
+
+QLineEdit* RecordScreen::trackingField() const { return m_control->trackingField(); }
+
+void RecordScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_ticker.start();
+    render();
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        restoreOrderFocus();
+    }
+}
+
+void RecordScreen::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_ticker.stop();
+}
+
+void RecordScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange(width() >= wideLayoutWidth);
+}
+
+void RecordScreen::arrange(bool wide) {
+    if (wide == m_wide) return;
+    m_wide = wide;
+    // Moving the cards between layouts must not lose the scanner's focus.
+    auto* focused = focusWidget();
+    if (wide) {
+        m_preview->setMinimumHeight(280);
+        m_bodyLayout->addWidget(m_preview, 3);
+        m_bodyLayout->addWidget(m_control, 2);
+    } else {
+        m_preview->setMinimumHeight(kNarrowPreviewHeight);
+        m_columnLayout->addWidget(m_preview);
+        m_columnLayout->addWidget(m_control);
+    }
+    m_body->setVisible(wide);
+    m_scroll->setVisible(!wide);
+    m_preview->show();
+    m_control->show();
+    if (focused && focused != focusWidget() && focused->isEnabled()) focused->setFocus(Qt::OtherFocusReason);
+}
+
+void RecordScreen::render() {
+    auto& recording = m_container.read(recordingControllerProvider);
+    const auto& session = m_container.read(cameraSessionControllerProvider).state();
+    const auto& settings = m_container.read(settingsControllerProvider).state();
+    const auto& scale = m_container.read(scaleControllerProvider).state();
+    const auto& auth = m_container.read(authControllerProvider).state();
+    const auto now = m_container.read(clockProvider).now();
+    m_drawn = recording.state();
+
+    m_preview->render({.session = session,
+                       .preview = m_container.read(cameraPreviewControllerProvider).preview(),
+                       .recording = m_drawn,
+                       .settings = settings,
+                       .reading = scale.reading,
+                       .now = now});
+    m_control->render({.recording = m_drawn,
+                       .session = session,
+                       .scale = scale,
+                       .settings = settings,
+                       .canStartStop = auth.has(AppPermission::recordStartStop),
+                       .canEditOrder = auth.has(AppPermission::recordReturnedProduct)});
+    // A focus that waited for its field to be enabled again (the order field after a stop).
+    if (m_pendingFocus != FocusTarget::none) QTimer::singleShot(0, this, &RecordScreen::applyPendingFocus);
+}
+
+void RecordScreen::handleScan() {
+    auto& controller = m_container.read(recordingControllerProvider);
+    if (!m_container.read(authControllerProvider).state().has(AppPermission::recordStartStop)) return;
+    const QString scanned = trackingField()->text().trimmed();
+    if (scanned.isEmpty()) {
+        restoreScannerFocus();
+        return;
+    }
+    trackingField()->clear();
+    restoreScannerFocus();
+    auto* logger = &m_container.read(appLoggerProvider);
+    switch (resolveBarcodeRecordingAction(m_drawn.trackingNumber, scanned, m_drawn.status)) {
+    case BarcodeRecordingAction::start:
+        fireAndForget(controller.startRecording(m_drawn.isReturnedProduct, orderField()->text(), scanned), logger);
+        break;
+    case BarcodeRecordingAction::stop:
+        fireAndForget(controller.stopRecording(), logger);
+        orderField()->clear();
+        restoreOrderFocus();
+        break;
+    case BarcodeRecordingAction::rejectMismatch:
+        controller.reportTrackingMismatch();
+        break;
+    case BarcodeRecordingAction::ignore:
+        break;
+    }
+}
+
+void RecordScreen::restoreScannerFocus() { requestFocus(FocusTarget::tracking); }
+
+void RecordScreen::restoreOrderFocus() { requestFocus(FocusTarget::order); }
+
+void RecordScreen::requestFocus(FocusTarget target) {
+    m_pendingFocus = target;
+    QTimer::singleShot(0, this, &RecordScreen::applyPendingFocus);
+}
+
+void RecordScreen::applyPendingFocus() {
+    if (m_pendingFocus == FocusTarget::none || !isVisible()) return;
+    QLineEdit* field = trackingField();
+    if (m_pendingFocus == FocusTarget::order) {
+        // An operator who may not type order numbers scans straight away: the scanner field
+        // takes the focus the order field can never have.
+        const bool orderAllowed =
+            m_container.read(authControllerProvider).state().has(AppPermission::recordReturnedProduct);
+        if (orderAllowed) field = orderField();
+    }
+    // A field disabled for now (the order field while a stop is under way) gets the focus
+    // as soon as a later state enables it again.
+    if (!field->isEnabled()) return;
+    m_pendingFocus = FocusTarget::none;
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+void RecordScreen::selectTrackingField() {
+    m_pendingFocus = FocusTarget::none;
+    trackingField()->setFocus(Qt::ShortcutFocusReason);
+    trackingField()->selectAll();
+}
+
+} // namespace corvanta

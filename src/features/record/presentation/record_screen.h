@@ -1,0 +1,72 @@
+#pragma once
+
+#include "features/record/domain/recording_state.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+
+namespace corvanta {
+
+class CameraPreviewCard;
+class ControlCard;
+class ServiceContainer;
+
+// The station's working page. The operator types an optional order number, presses Enter, and
+// scans the parcel: the first scan starts a recording, the second scan of the same code stops
+// and saves it. A barcode scanner is a keyboard, so after every step the focus goes back to the
+// field the next scan belongs in. The page keeps no workflow state of its own: it shows the
+// controllers' states and calls their operations without waiting for them.
+class RecordScreen final : public QWidget {
+    Q_OBJECT
+public:
+    // From this width on the cards sit side by side; narrower, they scroll one above the other.
+    static constexpr int wideLayoutWidth = 1000;
+
+    explicit RecordScreen(ServiceContainer& container, QWidget* parent = nullptr);
+    ~RecordScreen() override;
+
+    [[nodiscard]] CameraPreviewCard* previewCard() const { return m_preview; }
+    [[nodiscard]] ControlCard* controlCard() const { return m_control; }
+    [[nodiscard]] QLineEdit* orderField() const;
+    [[nodiscard]] QLineEdit* trackingField() const;
+    [[nodiscard]] bool isWideLayout() const { return m_wide; }
+    [[nodiscard]] bool isTickerRunning() const { return m_ticker.isActive(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    enum class FocusTarget { none, order, tracking };
+
+    void render();
+    void handleScan();
+    void restoreScannerFocus();
+    void restoreOrderFocus();
+    void requestFocus(FocusTarget target);
+    void applyPendingFocus();
+    void selectTrackingField();
+    void arrange(bool wide);
+
+    ServiceContainer& m_container;
+    CameraPreviewCard* m_preview;
+    ControlCard* m_control;
+    QWidget* m_body;
+    QBoxLayout* m_bodyLayout;
+    QScrollArea* m_scroll;
+    QWidget* m_column;
+    QBoxLayout* m_columnLayout;
+    QTimer m_ticker;
+    RecordingState m_drawn; // the recording state as last drawn; scans are resolved against it
+    FocusTarget m_pendingFocus = FocusTarget::none;
+    bool m_wide = true;
+    bool m_shownOnce = false;
+};
+
+} // namespace corvanta

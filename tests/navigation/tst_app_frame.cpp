@@ -1,0 +1,244 @@
+#include "app/router.h"
+#include "app/velmora_app.h"
+#include "app/message_bar.h"
+#include "core/bootstrap/app_bootstrap.h"
+#include "core/logging/app_logger.h"
+#include "core/providers.h"
+#include "features/auth/auth_controller.h"
+#include "features/auth/login_screen.h"
+#include "features/auth/shared_preferences_user_repository.h"
+#include "features/auth/user_repository.h"
+#include "features/navigation/app_shell.h"
+#include "features/navigation/permission_gates.h"
+#include "features/navigation/user_profile.h"
+#include "features/record/presentation/camera_session_controller.h"
+#include "features/settings/presentation/settings_screen.h"
+#include "support/run_task.h"
+#include "support/temp_profile.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+using namespace corvanta;
+
+namespace {
+
+const QString kAdminPassword = QStringLiteral("frame-admin-pw");
+
+// A started program over a throw-away profile with the simulated camera, shown at `width`.
+struct Station {
+    test::TempProfile profile;
+    AppBootstrapResult result;
+    VelmoraApp* app = nullptr;
+
+    explicit Station(int width = 1280) {
+        QFile conf(profile.file("corvanta.conf"));
+        conf.open(QIODevice::WriteOnly);
+        conf.write(QStringLiteral("[accounts]\ninitial_admin_password = %1\n[camera]\nbackend = simulated\n")
+                       .arg(kAdminPassword)
+                       .toUtf8());
+        conf.close();
+        qputenv("CORVANTA_CONFIG", profile.file("corvanta.conf").toLocal8Bit());
+        AppBootstrap::Options options;
+        options.folders = profile.folders();
+        options.createLogger = [] { return std::make_shared<AppLogger>(AppLogger::Options{false}); };
+        result = test::runTask(AppBootstrap(options).initialize());
+        app = qobject_cast<VelmoraApp*>(result.app.get());
+        app->resize(width, 800);
+        app->show();
+        auto& auth = container().read(authControllerProvider);
+        test::waitUntil([&] { return auth.state().initialized; });
+    }
+    ServiceContainer& container() { return *result.container; }
+    AuthController& auth() { return container().read(authControllerProvider); }
+
+    void addUser(const QString& name, const QString& password, AppPermissionSet permissions) {
+        auto& users = container().read(userRepositoryProvider);
+        auto list = test::runTask(users.loadUsers());
+        const auto salt = SharedPreferencesUserRepository::newSalt();
+        list.append({name, SharedPreferencesUserRepository::hashOf(password, salt), salt, permissions});
+        test::runTask(users.saveUsers(list));
+    }
+    void signIn(const QString& name, const QString& password) {
+        QVERIFY(test::runTask(auth().signIn(name, password)));
+        QTest::qWait(0);
+    }
+    QString location() const { return app->router().location(); }
+    AppShell* shell() const { return app->shell(); }
+    // Clicks the frame's item with `label` and lets the navigation run.
+    void choose(const QString& label) {
+        for (std::size_t i = 0; i < shell()->items().size(); ++i) {
+            if (shell()->items()[i].label == label) {
+                QTest::mouseClick(shell()->itemButton(i), Qt::LeftButton);
+                QTest::qWait(0);
+                return;
+            }
+        }
+        QFAIL(qPrintable("no item " + label));
+    }
+    QStringList labels() const {
+        QStringList out;
+        for (const auto& item : shell()->items()) out << item.label;
+        return out;
+    }
+};
+
+template <class T>
+T* pageOf(VelmoraApp* app) {
+    return app->shell() ? app->shell()->page()->findChild<T*>() : nullptr;
+}
+
+} // namespace
+
+class TestAppFrame : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void redirects_data() {
+        QTest::addColumn<bool>("initialized");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("not ready, /") << false << false << "/" << "/login";
+        QTest::newRow("not ready, /login") << false << false << "/login" << "/login";
+        QTest::newRow("signed out, /sync") << true << false << "/sync" << "/login";
+        QTest::newRow("signed in, /login") << true << true << "/login" << "/";
+        QTest::newRow("signed in, /settings") << true << true << "/settings" << "/settings";
+    }
+    void redirects() {
+        QFETCH(bool, initialized);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, location);
+        QFETCH(QString, expected);
+        AuthState auth{.initialized = initialized};
+        if (signedIn) auth.currentUser = UserAccount{"a", "", "", allAppPermissions};
+        AppRouter router(auth);
+        router.go(location);
+        QCOMPARE(router.location(), expected);
+    }
+
+    void everyPermissionShowsFiveItemsAndMarksTheLocation() {
+        Station station;
+        QCOMPARE(station.location(), QStringLiteral("/login"));
+        QVERIFY(qobject_cast<LoginScreen*>(station.app->currentPage()));
+        station.signIn("admin", kAdminPassword);
+        QCOMPARE(station.location(), QStringLiteral("/"));
+        QCOMPARE(station.labels(), (QStringList{"Record", "Recordings", "Sync", "Settings", "Users"}));
+        QCOMPARE(station.shell()->markedIndex(), std::optional<std::size_t>(0));
+        station.choose("Recordings");
+        QCOMPARE(station.location(), QStringLiteral("/recordings"));
+        QCOMPARE(station.shell()->markedIndex(), std::optional<std::size_t>(1));
+    }
+
+    void withoutRecordViewTheRecordPageRefusesAndNothingIsMarked() {
+        Station station;
+        auto permissions = allAppPermissions;
+        permissions.remove(AppPermission::recordView);
+        station.addUser("packer", "pw-123", permissions);
+        station.signIn("packer", "pw-123");
+        QCOMPARE(station.location(), QStringLiteral("/"));
+        QCOMPARE(station.labels(), (QStringList{"Recordings", "Sync", "Settings", "Users"}));
+        QVERIFY(station.shell()->showsRail());
+        QCOMPARE(station.shell()->markedIndex(), std::nullopt);
+        auto* gate = qobject_cast<PermissionPage*>(station.shell()->page());
+        QVERIFY(gate && !gate->isShowingPage());
+        QVERIFY(station.shell()->page()->findChild<QLabel*>() != nullptr);
+        bool refusalShown = false;
+        for (auto* label : station.shell()->page()->findChildren<QLabel*>())
+            refusalShown |= label->isVisible() && label->text() == QStringLiteral("คุณไม่มีสิทธิ์เข้าถึงฟังก์ชันนี้");
+        QVERIFY(refusalShown);
+    }
+
+    void railFromNineHundredSixtyPixels() {
+        Station narrow(959);
+        narrow.signIn("admin", kAdminPassword);
+        QVERIFY(!narrow.shell()->showsRail());
+        Station wide(960);
+        wide.signIn("admin", kAdminPassword);
+        QVERIFY(wide.shell()->showsRail());
+        // Narrow with nothing matched: the bar marks the first item.
+        auto permissions = allAppPermissions;
+        permissions.remove(AppPermission::recordView);
+        narrow.addUser("packer", "pw-123", permissions);
+        narrow.auth().signOut();
+        narrow.signIn("packer", "pw-123");
+        QCOMPARE(narrow.shell()->markedIndex(), std::optional<std::size_t>(0));
+    }
+
+    void leavingTheSettingsReleasesTheCameraFirst() {
+        Station station;
+        station.signIn("admin", kAdminPassword);
+        station.choose("Settings");
+        QCOMPARE(station.location(), QStringLiteral("/settings"));
+        auto* before = station.shell();
+        station.choose("Settings"); // the current item: nothing happens
+        QCOMPARE(station.shell(), before);
+
+        auto& session = station.container().read(cameraSessionControllerProvider);
+        test::runTask(session.activate());
+        QVERIFY(session.state().value() && session.state().value()->isActive);
+        station.choose("Sync");
+        QVERIFY(test::waitUntil([&] { return station.location() == QStringLiteral("/sync"); }));
+        QVERIFY2(!session.state().value()->isActive, "the camera must be released before leaving the settings");
+    }
+
+    void failedSignInRebuildsTheLoginScreenEmpty() {
+        Station station;
+        auto* login = qobject_cast<LoginScreen*>(station.app->currentPage());
+        QVERIFY(login);
+        login->usernameField()->setText("admin");
+        login->passwordField()->setText("wrong");
+        QVERIFY(!test::runTask(station.auth().signIn("admin", "wrong")));
+        QTest::qWait(0);
+        auto* rebuilt = qobject_cast<LoginScreen*>(station.app->currentPage());
+        QVERIFY(rebuilt && rebuilt != login);
+        QVERIFY(rebuilt->usernameField()->text().isEmpty());
+        QVERIFY(rebuilt->passwordField()->text().isEmpty());
+        QCOMPARE(rebuilt->errorText(), AuthController::wrongCredentialsMessage);
+    }
+
+    void usersWithoutManagementSeeTheirProfileAndCanSignOut() {
+        Station station;
+        station.addUser("packer", "pw-123", {AppPermission::recordView, AppPermission::syncView});
+        station.signIn("packer", "pw-123");
+        station.choose("Users");
+        auto* profile = qobject_cast<UserProfile*>(station.shell()->page());
+        QVERIFY(profile);
+        QCOMPARE(profile->nameText(), QStringLiteral("packer"));
+        QCOMPARE(profile->permissionCountText(), QStringLiteral("2 สิทธิ์การใช้งาน"));
+        QTest::mouseClick(profile->signOutButton(), Qt::LeftButton);
+        QTest::qWait(0);
+        QCOMPARE(station.location(), QStringLiteral("/login"));
+        QVERIFY(qobject_cast<LoginScreen*>(station.app->currentPage()));
+    }
+
+    void settingsTabsAreGatedOneByOne() {
+        Station station;
+        station.addUser("lead", "pw-123",
+                        {AppPermission::settingsView, AppPermission::settingsGeneral, AppPermission::recordView});
+        station.signIn("lead", "pw-123");
+        station.choose("Settings");
+        auto* screen = pageOf<SettingsScreen>(station.app);
+        QVERIFY(screen);
+        QCOMPARE(screen->tabBar()->count(), 5);
+        QCOMPARE(screen->currentTab(), 0);
+        QVERIFY(screen->tabContent(0)->isAllowed());
+        QCOMPARE(screen->tabContent(1)->refusal(), QStringLiteral("คุณไม่มีสิทธิ์ ") + permissionLabel(AppPermission::settingsCamera));
+        QCOMPARE(screen->tabContent(2)->refusal(), QStringLiteral("คุณไม่มีสิทธิ์ แก้ไขตั้งค่าเครื่องชั่ง"));
+    }
+
+    void windowTitleFollowsTheSettings() {
+        Station station;
+        QCOMPARE(station.app->windowTitle(), QStringLiteral("Corvanta"));
+    }
+};
+
+QTEST_MAIN(TestAppFrame)
+#include "tst_app_frame.moc"

@@ -1,0 +1,431 @@
+#include "app/router.h"
+#include "app/velmora_app.h"
+#include "core/bootstrap/app_bootstrap.h"
+#include "core/errors/app_error.h"
+#include "core/logging/app_logger.h"
+#include "core/providers.h"
+#include "features/auth/auth_controller.h"
+#include "features/auth/shared_preferences_user_repository.h"
+#include "features/auth/user_repository.h"
+#include "features/navigation/app_shell.h"
+#include "features/navigation/permission_gates.h"
+#include "features/record/domain/camera_preview.h"
+#include "features/record/presentation/camera_preview_card.h"
+#include "features/record/presentation/camera_preview_controller.h"
+#include "features/record/presentation/camera_preview_faces.h"
+#include "features/record/presentation/camera_session_controller.h"
+#include "features/record/presentation/control_card.h"
+#include "features/record/presentation/evidence_preview_bar.h"
+#include "features/record/presentation/record_screen.h"
+#include "features/record/presentation/recording_controller.h"
+#include "features/record/presentation/video_frame_widget.h"
+#include "features/recordings/recording.h"
+#include "features/recordings/recording_repository.h"
+#include "features/scale/presentation/scale_controller.h"
+#include "features/settings/app_settings.h"
+#include "features/settings/settings_controller.h"
+#include "support/run_task.h"
+#include "support/temp_profile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cmath>
+
+using namespace corvanta;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::exception_ptr)
+Q_DECLARE_METATYPE(corvanta::AppSettings)
+
+namespace {
+
+const QString kAdminPassword = QStringLiteral("desk-admin-pw");
+
+// A started program over a throw-away profile with the simulated camera (small, quick clips),
+// signed in as "packer" with the given permissions and showing the record page.
+struct Desk {
+    struct Setup {
+        AppPermissionSet permissions = allAppPermissions;
+        bool camera = true;
+        bool scale = false;
+        int width = 1280;
+    };
+
+    test::TempProfile profile;
+    AppBootstrapResult result;
+    VelmoraApp* app = nullptr;
+
+    Desk() : Desk(Setup{}) {}
+    explicit Desk(Setup setup) {
+        QFile conf(profile.file("corvanta.conf"));
+        conf.open(QIODevice::WriteOnly);
+        conf.write(QStringLiteral("[accounts]\ninitial_admin_password = %1\n[camera]\nbackend = simulated\n%2")
+                       .arg(kAdminPassword, setup.camera ? QString() : QStringLiteral("simulated_devices = none\n"))
+                       .toUtf8());
+        conf.close();
+        qputenv("CORVANTA_CONFIG", profile.file("corvanta.conf").toLocal8Bit());
+        AppBootstrap::Options options;
+        options.folders = profile.folders();
+        options.createLogger = [] { return std::make_shared<AppLogger>(AppLogger::Options{false}); };
+        result = test::runTask(AppBootstrap(options).initialize());
+        app = qobject_cast<VelmoraApp*>(result.app.get());
+
+        auto& settings = container().read(settingsControllerProvider);
+        test::runTask(settings.setCameraSettings(
+            {.cameraResolution = CameraResolution::low, .cameraFps = 15, .recordAudio = false}));
+        if (setup.scale) {
+            auto scale = settings.state().scaleSettings.copyWith(
+                {.enabled = true, .connectionType = ScaleConnectionType::simulator, .decimalPlaces = 2,
+                 .simulatedWeight = 1.25});
+            test::runTask(settings.setScaleSettings(scale));
+            test::runTask(container().read(scaleControllerProvider).connect());
+        }
+
+        auto& users = container().read(userRepositoryProvider);
+        auto list = test::runTask(users.loadUsers());
+        const auto salt = SharedPreferencesUserRepository::newSalt();
+        list.append({QStringLiteral("packer"), SharedPreferencesUserRepository::hashOf(QStringLiteral("pw-123"), salt),
+                     salt, setup.permissions});
+        test::runTask(users.saveUsers(list));
+
+        app->resize(setup.width, 800);
+        app->show();
+        QApplication::setActiveWindow(app);
+        auto& auth = container().read(authControllerProvider);
+        test::waitUntil([&] { return auth.state().initialized; });
+        if (!test::runTask(auth.signIn(QStringLiteral("packer"), QStringLiteral("pw-123"))))
+            qFatal("packer could not sign in");
+        test::waitUntil([&] { return screen() != nullptr; });
+        // Discovery stores the chosen camera in the settings; a save still under way when the
+        // container goes would resume into a destroyed settings controller.
+        auto& session = container().read(cameraSessionControllerProvider);
+        test::waitUntil([&] { return session.buildFinished().isFinished(); });
+        // The page puts the focus in after its first frame; tests start once it has.
+        test::waitUntil([&] {
+            auto* focused = QApplication::focusWidget();
+            return focused && (focused == screen()->orderField() || focused == screen()->trackingField());
+        }, 3s);
+    }
+
+    ~Desk() {
+        app->hide();
+        test::runTask(container().shutdown(), 30s);
+    }
+
+    ServiceContainer& container() { return *result.container; }
+    RecordingController& recording() { return container().read(recordingControllerProvider); }
+    const RecordingState& state() { return recording().state(); }
+    RecordScreen* screen() const { return app->shell() ? app->shell()->page()->findChild<RecordScreen*>() : nullptr; }
+    ControlCard& control() const { return *screen()->controlCard(); }
+    CameraPreviewCard& preview() const { return *screen()->previewCard(); }
+
+    // A barcode scanner types into whatever has the keyboard focus, then presses Enter.
+    void scan(const QString& code) {
+        auto* target = QApplication::focusWidget();
+        QVERIFY2(target, "a scan with no field focused is lost");
+        QTest::keyClicks(target, code);
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+    bool waitForFocus(QWidget* widget) {
+        return test::waitUntil([&] { return QApplication::focusWidget() == widget; }, 3s);
+    }
+    bool waitForStatus(RecordingStatus status, std::chrono::milliseconds timeout = 30s) {
+        return test::waitUntil([&] { return state().status == status; }, timeout);
+    }
+    // Clicks a check box on its box, where the operator would.
+    void tick(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
+    std::vector<Recording> rows() { return test::runTask(container().read(recordingRepositoryProvider).getRecent(10)); }
+};
+
+AppPermissionSet without(AppPermission permission) {
+    auto set = allAppPermissions;
+    set.remove(permission);
+    return set;
+}
+
+} // namespace
+
+class TestRecordScreen : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // One parcel the way an operator packs it, keyboard only, with scale readings arriving
+    // throughout: order number, first scan, a wrong code, two seconds of packing, the second
+    // scan, a stray scan while saving; then the clip, its row and the page back at the start.
+    void oneParcelEndToEnd() {
+        Desk desk({.scale = true});
+        auto* order = desk.screen()->orderField();
+        auto* tracking = desk.screen()->trackingField();
+        QVERIFY2(desk.waitForFocus(order), "the page opens with the focus in the order field");
+        QCOMPARE(desk.preview().face(), CameraPreviewCard::Face::idle);
+        QCOMPARE(desk.preview().badgeText(), QStringLiteral("CAMERA OFF"));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d [A-Z][a-z]{2} \\d{4}  \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(desk.preview().clockText())
+                    .hasMatch());
+        QCOMPARE(desk.control().chipTexts(), (QStringList{"สถานะ: ready", "กล้อง: ปิดอยู่"}));
+        QCOMPARE(desk.control().selectedCameraText(), QStringLiteral("Simulated Camera"));
+        QVERIFY(desk.control().startStopButton()->isEnabled());
+        QCOMPARE(desk.control().buttonIcon(), QStringLiteral("record"));
+
+        desk.tick(desk.control().returnedProductBox());
+        QVERIFY(desk.state().isReturnedProduct);
+        QVERIFY(desk.control().chipTexts().contains(QStringLiteral("รับคืนสินค้า")));
+
+        // The focus may have gone to the box with the click; the operator goes back to the order.
+        order->setFocus();
+        QTest::keyClicks(order, QStringLiteral("SO-77"));
+        QVERIFY(test::waitUntil([&] { return desk.control().weightText() == QStringLiteral("1.25 kg"); }));
+        QCOMPARE(desk.control().scaleStatusText(), QStringLiteral("เรียลไทม์"));
+        QTest::keyClick(order, Qt::Key_Return);
+        QVERIFY2(desk.waitForFocus(tracking), "Enter in the order field moves on to the tracking field");
+        QCOMPARE(order->text(), QStringLiteral("SO-77"));
+
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("th-1234 56"));
+        QCOMPARE(tracking->text(), QStringLiteral("TH123456"));
+        QTest::qWait(800); // readings keep arriving; what was typed and the focus stay
+        QCOMPARE(tracking->text(), QStringLiteral("TH123456"));
+        QCOMPARE(QApplication::focusWidget(), tracking);
+        QTest::keyClick(tracking, Qt::Key_Return);
+        QVERIFY(tracking->text().isEmpty());
+        QVERIFY(desk.waitForStatus(RecordingStatus::recording));
+        QCOMPARE(desk.state().trackingNumber, std::optional<QString>(QStringLiteral("TH123456")));
+        QCOMPARE(desk.state().orderNumber, std::optional<QString>(QStringLiteral("SO-77")));
+
+        QCOMPARE(desk.preview().badgeText(), QStringLiteral("REC"));
+        QVERIFY(desk.preview().showsEvidenceBar());
+        QVERIFY2(desk.preview().badge()->y() >= desk.preview().evidenceBar()->height(), "the badge sits below the bar");
+        QVERIFY(desk.preview().clockText().isEmpty());
+        const auto band = desk.preview().evidenceBar()->text();
+        QVERIFY2(band.startsWith(QStringLiteral("TRACKING  TH123456   |   ORDER  SO-77   |   WEIGHT  1.25 kg   |   ")),
+                 qPrintable(band));
+        QVERIFY(test::waitUntil([&] { return desk.preview().face() == CameraPreviewCard::Face::live; }));
+        auto* video = desk.preview().videoWidget();
+        QVERIFY2(test::waitUntil([&] { return video->framesShown() > 0; }), "the live picture paints the camera's frames");
+        const double cameraAspect = desk.container().read(cameraPreviewControllerProvider).preview()->aspectRatio();
+        const auto picture = video->pictureRect();
+        QVERIFY(cameraAspect > 0);
+        QVERIFY2(std::abs(double(picture.width()) / picture.height() - cameraAspect) < 0.02,
+                 "the picture keeps the camera's own shape");
+        QVERIFY2(picture.width() == video->width() || picture.height() == video->height(), "as large as fits");
+        QVERIFY2((picture.center() - video->rect().center()).manhattanLength() <= 1, "centred");
+        QCOMPARE(video->currentImage().size(), picture.size());
+        QCOMPARE(desk.control().startStopButton()->text(), QStringLiteral("หยุดบันทึก"));
+        QCOMPARE(desk.control().buttonIcon(), QStringLiteral("stop"));
+        QVERIFY(!order->isEnabled());
+        QVERIFY(!desk.control().returnedProductBox()->isEnabled());
+        QVERIFY(desk.control().chipTexts().contains(QStringLiteral("กล้อง: กำลังใช้งาน")));
+        QVERIFY(desk.waitForFocus(tracking));
+
+        desk.scan(QStringLiteral("OTHER999"));
+        QVERIFY(tracking->text().isEmpty());
+        QCOMPARE(desk.control().failureText(), QStringLiteral("เกิดข้อผิดพลาด: trackingNumberMismatch"));
+        QCOMPARE(desk.state().status, RecordingStatus::recording);
+
+        QTest::qWait(2000);
+        QVERIFY(desk.waitForFocus(tracking));
+        desk.scan(QStringLiteral("TH123456"));
+        QVERIFY(order->text().isEmpty());
+        QVERIFY2(desk.waitForStatus(RecordingStatus::saving), "the stop goes through saving");
+        QVERIFY2(desk.waitForFocus(order), "after the stop the focus is back in the empty order field");
+        QCOMPARE(desk.control().startStopButton()->text(), QStringLiteral("เริ่มบันทึก"));
+        // A scan while saving is dropped: the field empties and no new start is made.
+        QCOMPARE(desk.state().status, RecordingStatus::saving);
+        QTest::keyClicks(tracking, QStringLiteral("ZZ999999"));
+        QTest::keyClick(tracking, Qt::Key_Return);
+        QVERIFY(tracking->text().isEmpty());
+        QVERIFY(desk.waitForStatus(RecordingStatus::completed, 60s));
+        QTest::qWait(50);
+        QCOMPARE(desk.state().status, RecordingStatus::completed);
+
+        const auto rows = desk.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        const auto& row = rows.front();
+        QCOMPARE(row.trackingNumber, QStringLiteral("TH123456"));
+        QCOMPARE(row.orderNumber, std::optional<QString>(QStringLiteral("SO-77")));
+        QCOMPARE(row.recordingStatus, QStringLiteral("returned"));
+        QCOMPARE(row.weightValue, std::optional<double>(1.25));
+        QVERIFY2(row.durationSeconds >= 2, qPrintable(QString::number(row.durationSeconds)));
+        QVERIFY(QFileInfo(row.localPath).size() > 0);
+        QCOMPARE(desk.state().outputPath, std::optional<QString>(row.localPath));
+        QCOMPARE(desk.control().savedPathText(), QStringLiteral("บันทึกแล้ว: ") + row.localPath);
+        QVERIFY(desk.control().failureText().isEmpty());
+        QVERIFY(!desk.state().isReturnedProduct);
+        QVERIFY(!desk.control().returnedProductBox()->isChecked());
+        QCOMPARE(desk.preview().face(), CameraPreviewCard::Face::idle);
+    }
+
+    // The button starts from what the tracking field holds and stops the running recording.
+    void buttonStartsFromTheFieldAndStops() {
+        Desk desk;
+        auto* button = desk.control().startStopButton();
+        QTest::keyClicks(desk.screen()->trackingField(), QStringLiteral("btn-777 001"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(desk.screen()->trackingField()->text().isEmpty());
+        QVERIFY(desk.waitForStatus(RecordingStatus::recording));
+        QCOMPARE(desk.state().trackingNumber, std::optional<QString>(QStringLiteral("BTN777001")));
+        QVERIFY2(desk.waitForFocus(desk.screen()->trackingField()), "a click never leaves the scanner without a field");
+        QTest::qWait(300);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(desk.waitForStatus(RecordingStatus::completed, 60s));
+        QCOMPARE(desk.rows().size(), std::size_t(1));
+    }
+
+    void permissions_data() {
+        QTest::addColumn<int>("missing");
+        QTest::addColumn<bool>("orderEnabled");
+        QTest::addColumn<bool>("buttonEnabled");
+        QTest::addColumn<bool>("focusInOrder");
+        QTest::newRow("no start/stop") << int(AppPermission::recordStartStop) << true << false << true;
+        QTest::newRow("no order editing") << int(AppPermission::recordReturnedProduct) << false << true << false;
+    }
+    void permissions() {
+        QFETCH(int, missing);
+        QFETCH(bool, orderEnabled);
+        QFETCH(bool, buttonEnabled);
+        QFETCH(bool, focusInOrder);
+        Desk desk({.permissions = without(AppPermission(missing))});
+        auto* order = desk.screen()->orderField();
+        auto* tracking = desk.screen()->trackingField();
+        QVERIFY(test::waitUntil([&] { return desk.control().selectedCameraText() == "Simulated Camera"; }));
+        QCOMPARE(order->isEnabled(), orderEnabled);
+        QCOMPARE(desk.control().startStopButton()->isEnabled(), buttonEnabled);
+        QVERIFY(desk.control().returnedProductBox()->isEnabled());
+        QVERIFY2(desk.waitForFocus(focusInOrder ? static_cast<QWidget*>(order) : tracking),
+                 "the page opens with the focus where the first keystroke belongs");
+        if (AppPermission(missing) == AppPermission::recordStartStop) {
+            QTest::keyClicks(tracking, QStringLiteral("AB123456"));
+            QTest::keyClick(tracking, Qt::Key_Return);
+            QTest::qWait(50);
+            QCOMPARE(tracking->text(), QStringLiteral("AB123456"));
+            QCOMPARE(desk.state().status, RecordingStatus::ready);
+        } else {
+            desk.tick(desk.control().returnedProductBox());
+            QVERIFY(desk.state().isReturnedProduct);
+        }
+    }
+
+    void noCamera() {
+        Desk desk({.camera = false});
+        auto& card = desk.preview();
+        QVERIFY(test::waitUntil([&] { return card.face() == CameraPreviewCard::Face::error; }));
+        QCOMPARE(card.errorPanel()->message(), QStringLiteral("ไม่พบกล้องที่เชื่อมต่ออยู่"));
+        QVERIFY(card.errorPanel()->permissionButton()->isVisible());
+        QCOMPARE(card.errorPanel()->permissionButton()->text(), QStringLiteral("เปิดสิทธิ์กล้อง"));
+        QVERIFY(card.errorPanel()->retryButton()->isVisible());
+        QCOMPARE(card.errorPanel()->retryButton()->text(), QStringLiteral("ลองอีกครั้ง"));
+        QCOMPARE(desk.control().selectedCameraText(), QStringLiteral("กำลังค้นหากล้อง..."));
+        QVERIFY2(!desk.control().startStopButton()->isEnabled(), "no discovery has ever succeeded");
+        QTest::mouseClick(card.errorPanel()->retryButton(), Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return card.face() == CameraPreviewCard::Face::error; }));
+        QCOMPARE(card.errorPanel()->message(), QStringLiteral("ไม่พบกล้องที่เชื่อมต่ออยู่"));
+    }
+
+    void cameraErrorMessages_data() {
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("not found") << std::make_exception_ptr(CameraError("CameraNotFound", "No camera was found."))
+                                   << "ไม่พบกล้องที่เชื่อมต่ออยู่";
+        QTest::newRow("access denied") << std::make_exception_ptr(CameraError("CameraAccessDenied", "denied"))
+                                       << "Windows ไม่อนุญาตให้ใช้กล้อง";
+        QTest::newRow("other, described") << std::make_exception_ptr(CameraError("CameraBusy", "In use elsewhere."))
+                                          << "In use elsewhere.";
+        QTest::newRow("other, code only") << std::make_exception_ptr(CameraError("CameraBusy", "")) << "CameraBusy";
+        QTest::newRow("not a camera error") << std::make_exception_ptr(StateError("Camera is not initialized."))
+                                            << "เปิดกล้องไม่สำเร็จ: Camera is not initialized.";
+    }
+    void cameraErrorMessages() {
+        QFETCH(std::exception_ptr, error);
+        QFETCH(QString, expected);
+        QCOMPARE(cameraErrorMessage(error), expected);
+    }
+
+    // Escape anywhere on the page selects the whole tracking field, so the next scan replaces it.
+    void escapeSelectsTheTrackingField() {
+        Desk desk;
+        auto* order = desk.screen()->orderField();
+        auto* tracking = desk.screen()->trackingField();
+        QTest::keyClicks(tracking, QStringLiteral("HALF12"));
+        QVERIFY(desk.waitForFocus(order));
+        QTest::keyClick(order, Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), tracking);
+        QCOMPARE(tracking->selectedText(), QStringLiteral("HALF12"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("NEW12345"));
+        QCOMPARE(tracking->text(), QStringLiteral("NEW12345"));
+    }
+
+    void evidenceItems_data() {
+        QTest::addColumn<AppSettings>("settings");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("withReading");
+        QTest::addColumn<QStringList>("expected");
+        const AppSettings defaults;
+        QTest::newRow("defaults, blank order, no reading")
+            << defaults << "   " << false << QStringList{"TRACKING  TH1", "ORDER  -", "WEIGHT  -- kg", "15/12/2026 08:05:09"};
+        QTest::newRow("all on, blank names left out")
+            << defaults.copyWith({.shopName = " ", .stationName = "  โต๊ะ 2 ", .showShopNameOverlay = true,
+                                  .showStationOverlay = true})
+            << " SO-1 " << true
+            << QStringList{"โต๊ะ 2", "TRACKING  TH1", "ORDER  SO-1", "WEIGHT  0.500 kg", "15/12/2026 08:05:09"};
+        QTest::newRow("only the clock")
+            << defaults.copyWith({.showTrackingOverlay = false, .showWeightOverlay = false, .showOrderOverlay = false})
+            << "SO-1" << true << QStringList{"15/12/2026 08:05:09"};
+    }
+    void evidenceItems() {
+        QFETCH(AppSettings, settings);
+        QFETCH(QString, order);
+        QFETCH(bool, withReading);
+        QFETCH(QStringList, expected);
+        std::optional<ScaleReading> reading;
+        if (withReading) reading = ScaleReading{.weight = 0.5, .unit = ScaleWeightUnit::kg};
+        const QDateTime now(QDate(2026, 12, 15), QTime(8, 5, 9));
+        QCOMPARE(evidencePreviewItems(settings, "TH1", order, reading, now), expected);
+    }
+
+    // Crossing 1000 px swaps the row for the scrolling column; the operator's input survives.
+    void layoutFollowsTheWidth() {
+        Desk desk;
+        auto* screen = desk.screen();
+        auto* tracking = screen->trackingField();
+        QVERIFY(screen->isWideLayout());
+        const auto previewArea = desk.preview().geometry();
+        const auto controlArea = desk.control().geometry();
+        QVERIFY2(previewArea.right() < controlArea.left() && previewArea.top() == controlArea.top(), "side by side");
+        QVERIFY2(previewArea.width() > controlArea.width(), "three parts to two");
+        tracking->setFocus();
+        QTest::keyClicks(tracking, QStringLiteral("KEEP1234"));
+        desk.app->resize(900, 700);
+        QVERIFY(test::waitUntil([&] { return !screen->isWideLayout(); }));
+        QTest::qWait(0);
+        QVERIFY2(desk.control().mapTo(screen, QPoint()).y() >
+                     desk.preview().mapTo(screen, QPoint()).y() + desk.preview().height() - 1,
+                 "narrow: the control card is below the picture");
+        QCOMPARE(tracking->text(), QStringLiteral("KEEP1234"));
+        QCOMPARE(QApplication::focusWidget(), tracking);
+    }
+
+    // The clocks move once a second while the page is shown, and stop when it is not.
+    void tickerRunsWhileShown() {
+        Desk desk;
+        auto* screen = desk.screen();
+        const auto before = desk.preview().clockText();
+        QVERIFY(test::waitUntil([&] { return desk.preview().clockText() != before; }, 3s));
+        QVERIFY(screen->isTickerRunning());
+        desk.app->hide();
+        QVERIFY2(!screen->isTickerRunning(), "a page not shown does not tick");
+        desk.app->show();
+        QVERIFY(screen->isTickerRunning());
+    }
+};
+
+
+QTEST_MAIN(TestRecordScreen)
+#include "tst_record_screen.moc"
