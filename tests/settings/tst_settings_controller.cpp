@@ -109,6 +109,24 @@ private Q_SLOTS:
         QCOMPARE(f.controller.state().compressionSettings.targetSizeMb, 10);
     }
 
+    void controllerGoneDuringASaveIsNotTouched() {
+        test::TempProfile profile;
+        auto logger = std::make_shared<AppLogger>(AppLogger::Options{false});
+        auto preferences = test::runTask(PreferencesStore::open(profile.file("prefs.ini")));
+        SharedPreferencesSettingsRepository repository(preferences, logger);
+        int scheduled = 0;
+        auto controller = std::make_unique<SettingsController>(repository, defaultAppSettings(),
+                                                               [&](const AppSettings&) -> QCoro::Task<> {
+                                                                   ++scheduled;
+                                                                   co_return;
+                                                               });
+        preferences->setBeforeWriteHook([](const QString&) { QThread::msleep(150); });
+        auto operation = controller->setThemeMode(AppThemeModePreference::dark);
+        controller.reset(); // the container goes away while the write is on its way
+        test::runTask(std::move(operation));
+        QCOMPARE(scheduled, 0);
+    }
+
     void failedSaveKeepsThePublishedRecordAndSkipsTheSchedule() {
         FailingRepository repository;
         int scheduled = 0;

@@ -2,6 +2,8 @@
 
 #include "features/settings/settings_repository.h"
 
+#include <QPointer>
+
 namespace corvanta {
 
 SettingsController::SettingsController(SettingsRepository& repository, AppSettings initial,
@@ -13,7 +15,11 @@ QCoro::Task<> SettingsController::apply(AppSettings::Changes changes, bool reapp
     publish(next);
     // The save starts before this coroutine first suspends, so back-to-back operations store in
     // the order they were called.
-    auto saved = co_await m_repository.save(next);
+    QPointer<SettingsController> self(this);
+    auto save = m_repository.save(next);
+    auto saved = co_await std::move(save);
+    // The container may have been torn down while the write was on its way.
+    if (!self) co_return;
     if (reapplySchedule && m_applySchedule) co_await m_applySchedule(saved);
 }
 
