@@ -1,3 +1,4 @@
+#include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/installation_config.h"
 #include "core/providers.h"
@@ -24,9 +25,14 @@ struct Station {
     explicit Station(const QString& backend) {
         auto config = std::make_shared<InstallationConfig>();
         config->cameraBackend = backend;
+        auto logger = std::make_shared<AppLogger>(AppLogger::Options{false});
+        // Settings changes re-plan the daily clean-up, which reads the database.
+        auto database = std::make_shared<AppDatabase>(logger, profile.folders().applicationSupport);
+        test::runTask(database->initialize());
         container = std::make_unique<ServiceContainer>(
             ServiceContainer::Overrides{}
-                .set(appLoggerProvider, std::make_shared<AppLogger>(AppLogger::Options{false}))
+                .set(appLoggerProvider, logger)
+                .set(appDatabaseProvider, database)
                 .set(installationConfigProvider, config)
                 .set(appFoldersProvider, std::make_shared<AppFolders>(profile.folders()))
                 .set(settingsRepositoryProvider, std::shared_ptr<SettingsRepository>(repository))
