@@ -4,10 +4,6 @@
 
 namespace corvanta {
 
-class RecordingController;
-
-class VideoOverlayService;
-
 class AppLogger;
 struct PlatformInfo;
 class AppDatabase;
@@ -26,6 +22,8 @@ class RecordingAutoDeleteService;
 class CameraService;
 class CameraSessionController;
 class CameraPreviewController;
+class VideoOverlayService;
+class RecordingController;
 
 // Start-up values: start-up overrides them; reading one that was not fails with its message.
 extern const Provider<AppLogger> appLoggerProvider;
@@ -50,6 +48,8 @@ class AuthController;
 // Start-up value: the account store over the preferences store.
 extern const Provider<UserRepository> userRepositoryProvider;
 extern const Provider<AuthController> authControllerProvider;
+
+// --- Recordings library ---
 // Recordings library: repository, recent list, storage and the daily clean-up.
 // The wall clock and one-shot timers (tests override it to stand at any time).
 extern const Provider<Clock> clockProvider;
