@@ -294,36 +294,17 @@ CORVANTA_BENCH(library_recent) {
     }
     bench::report(QStringLiteral("get_recent_100k_ms"), median(ours), QStringLiteral("ms"), median(plain));
     bench::report(QStringLiteral("get_recent_100k_cpu_ms"), median(oursCpu), QStringLiteral("ms"), median(plainCpu));
-
-    // For comparison only (the schema has no such index): the same listing when SQLite can walk an
-    // index on finished_at instead of sorting 100,000 wide rows.
-    test::runTask(database->run([](SQLite::Database& db) {
-        return db.exec("CREATE INDEX bench_finished_at_index ON recordings(finished_at)");
-    }));
-    std::vector<double> indexed;
-    for (int round = 0; round < 5; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto rows = test::runTask(repository.getRecent(100000));
-        indexed.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        if (rows.size() != 100000) qFatal("expected 100000 rows, got %zu", rows.size());
-    }
-    bench::report(QStringLiteral("get_recent_100k_with_finished_at_index_ms"), median(indexed), QStringLiteral("ms"),
-                  median(ours));
 }
 
 namespace {
 
 // One clean-up pass over `count` expired clips with small files; wall and CPU ms.
-std::pair<double, double> timeCleanupPass(int count, bool writeAheadLog) {
+std::pair<double, double> timeCleanupPass(int count, bool rollbackJournal) {
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-cleanup-XXXXXX"));
     const QString root = dir.filePath(QStringLiteral("library"));
     auto database = openDatabase(dir.path());
-    if (writeAheadLog) {
-        test::runTask(database->run([](SQLite::Database& db) {
-            db.exec("PRAGMA journal_mode = WAL");
-            db.exec("PRAGMA synchronous = NORMAL");
-        }));
+    if (rollbackJournal) {
+        test::runTask(database->run([](SQLite::Database& db) { db.exec("PRAGMA journal_mode = DELETE"); }));
     }
     const auto now = QDateTime::currentDateTime();
     seedRecordings(*database, count, now.addDays(-40), root);
@@ -362,9 +343,11 @@ CORVANTA_BENCH(library_cleanup) {
     const auto [elapsed, cpu] = timeCleanupPass(10000, false);
     bench::report(QStringLiteral("cleanup_10k_ms"), elapsed, QStringLiteral("ms"));
     bench::report(QStringLiteral("cleanup_10k_cpu_ms"), cpu, QStringLiteral("ms"));
-    // For comparison only: the database as it is opened today commits every markDeleted with its
-    // own journal flushes; in write-ahead-log mode a commit does not wait for the disk.
-    const auto [walElapsed, walCpu] = timeCleanupPass(10000, true);
-    bench::report(QStringLiteral("cleanup_10k_wal_ms"), walElapsed, QStringLiteral("ms"), elapsed);
-    bench::report(QStringLiteral("cleanup_10k_wal_cpu_ms"), walCpu, QStringLiteral("ms"), cpu);
+    // For comparison only, when CORVANTA_BENCH_ROLLBACK is set (it takes minutes): the same pass with
+    // a rollback journal, where every commit writes, flushes and deletes a journal file.
+    if (qEnvironmentVariableIsSet("CORVANTA_BENCH_ROLLBACK")) {
+        const auto [rollbackElapsed, rollbackCpu] = timeCleanupPass(10000, true);
+        bench::report(QStringLiteral("cleanup_10k_rollback_journal_ms"), rollbackElapsed, QStringLiteral("ms"), elapsed);
+        bench::report(QStringLiteral("cleanup_10k_rollback_journal_cpu_ms"), rollbackCpu, QStringLiteral("ms"), cpu);
+    }
 }

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTest>
 
 using namespace corvanta;
@@ -77,6 +78,19 @@ void insertRow(SQLite::Database& db, const char* uuid) {
     insert.exec();
 }
 
+// Index name → whether it is unique.
+QMap<QString, bool> indexesOf(const QString& path) {
+    SQLite::Database check(path.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement index(check, "PRAGMA index_list(recordings)");
+    QMap<QString, bool> out;
+    while (index.executeStep())
+        out.insert(QString::fromStdString(index.getColumn("name").getString()), index.getColumn("unique").getInt() == 1);
+    return out;
+}
+
+const QMap<QString, bool> kIndexes{{QStringLiteral("recordings_uuid_index"), true},
+                                   {QStringLiteral("recordings_finished_at_index"), false}};
+
 } // namespace
 
 class TestAppDatabase : public QObject {
@@ -97,12 +111,11 @@ private Q_SLOTS:
         QCOMPARE(columns[40].defaultValue, QStringLiteral("'none'"));
         QCOMPARE(columns[35].type, QStringLiteral("REAL"));
 
+        QCOMPARE(indexesOf(f.dbPath()), kIndexes);
         SQLite::Database check(f.dbPath().toStdString(), SQLite::OPEN_READONLY);
-        SQLite::Statement index(check, "PRAGMA index_list(recordings)");
-        QVERIFY(index.executeStep());
-        QCOMPARE(QString::fromStdString(index.getColumn("name").getString()), QStringLiteral("recordings_uuid_index"));
-        QCOMPARE(index.getColumn("unique").getInt(), 1);
         QVERIFY(check.tableExists("app_settings"));
+        // Commits go through a write-ahead log that stays with the file.
+        QCOMPARE(QString::fromStdString(check.execAndGet("PRAGMA journal_mode").getString()), QStringLiteral("wal"));
 
         QCOMPARE(f.count("SQLite initialized at " + f.dbPath()), 1);
         QCOMPARE(f.count("Database upgrade requested"), 0);
@@ -164,7 +177,8 @@ private Q_SLOTS:
             return rows;
         }));
         QCOMPARE(kept, QStringList{"kept/0/none"});
-        // The index came with the upgrade.
+        QCOMPARE(indexesOf(f.dbPath()), kIndexes);
+        // The unique index came with the upgrade.
         QVERIFY_THROWS_EXCEPTION(SQLite::Exception,
                                  test::runTask(db->run([](SQLite::Database& c) { insertRow(c, "kept"); })));
     }
@@ -177,11 +191,13 @@ private Q_SLOTS:
         }
         {
             SQLite::Database raw(f.dbPath().toStdString(), SQLite::OPEN_READWRITE);
+            raw.exec("DROP INDEX recordings_finished_at_index");
             raw.exec("PRAGMA user_version = 9");
         }
         auto db = f.make();
         test::runTask(db->initialize());
         QCOMPARE(userVersion(f.dbPath()), 9);
+        QVERIFY(!indexesOf(f.dbPath()).contains(QStringLiteral("recordings_finished_at_index")));
         QVERIFY(f.logger->hasCaptured(LogLevel::warning, "Database version 9 is newer"));
         QVERIFY(db->isOpen());
     }

@@ -68,6 +68,21 @@ constexpr const char* kCreateRecordings =
 
 constexpr const char* kCreateUuidIndex = "CREATE UNIQUE INDEX recordings_uuid_index ON recordings(uuid)";
 
+// The library lists and expires clips by finish time; without this index every listing sorts the
+// whole table. Added to existing files too: it changes nothing another reader relies on.
+constexpr const char* kCreateFinishedAtIndex =
+    "CREATE INDEX IF NOT EXISTS recordings_finished_at_index ON recordings(finished_at)";
+
+// Reads the file through a memory map instead of a read call per page: a full listing touches
+// every page, and each call costs far more than the copy it makes.
+constexpr const char* kMapFile = "PRAGMA mmap_size = 268435456";
+
+// With a write-ahead log a commit is one append and one flush instead of a journal written,
+// flushed, applied and deleted: a clean-up marks thousands of rows one commit at a time. FULL keeps
+// every commit on disk before it returns, so a registered clip survives a power cut.
+constexpr const char* kWriteAheadLog = "PRAGMA journal_mode = WAL";
+constexpr const char* kFlushEveryCommit = "PRAGMA synchronous = FULL";
+
 int storedVersion(SQLite::Database& db) { return db.execAndGet("PRAGMA user_version").getInt(); }
 
 } // namespace
@@ -112,7 +127,10 @@ QCoro::Task<> AppDatabase::initialize() {
             } else if (version < schemaVersion) {
                 onUpgrade(*db, version, schemaVersion, *logger);
                 db->exec("PRAGMA user_version = " + std::to_string(schemaVersion));
-            } else if (version > schemaVersion) {
+            }
+            if (version <= schemaVersion) {
+                db->exec(kCreateFinishedAtIndex);
+            } else {
                 logger->warning(QStringLiteral("Database version %1 is newer than this program's version %2; "
                                                "opening it unchanged")
                                     .arg(version)
@@ -127,6 +145,9 @@ QCoro::Task<> AppDatabase::initialize() {
             }
             throw;
         }
+        db->exec(kMapFile);
+        db->exec(kWriteAheadLog);
+        db->exec(kFlushEveryCommit);
         state->connection = std::move(db);
     });
     co_await std::move(open);

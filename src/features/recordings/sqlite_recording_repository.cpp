@@ -84,8 +84,9 @@ class RowReader {
 public:
     explicit RowReader(sqlite3_stmt* statement) : m_statement(statement) {}
 
-    Recording read() {
-        Recording r;
+    // Fills `r` where it lies: moving a finished Recording into a long listing costs as much as
+    // reading it.
+    void read(Recording& r) {
         r.uuid = requiredText(0, "uuid");
         r.trackingNumber = requiredText(1, "tracking_number");
         r.orderNumber = optionalText(2, "order_number");
@@ -121,7 +122,6 @@ public:
         r.shareUrl = optionalText(30, "share_url");
         r.uploadedAt = optionalTime(31, "uploaded_at");
         r.googleAccountEmail = optionalText(32, "google_account_email");
-        return r;
     }
 
 private:
@@ -251,14 +251,17 @@ public:
     }
     void bindInteger(int index, qint64 value) { check(sqlite3_bind_int64(m_statement, index, value)); }
 
-    std::vector<Recording> readAll() {
+    // `expected`: how many rows the caller knows are coming, so a long listing is laid out once
+    // instead of being moved through every doubling of the vector.
+    std::vector<Recording> readAll(std::size_t expected = 0) {
         std::vector<Recording> rows;
+        rows.reserve(expected);
         RowReader reader(m_statement);
         for (;;) {
             const int rc = sqlite3_step(m_statement);
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) throw SQLite::Exception(m_db, rc);
-            rows.push_back(reader.read());
+            reader.read(rows.emplace_back());
         }
         return rows;
     }
@@ -322,9 +325,11 @@ QCoro::Task<> SqliteRecordingRepository::insert(Recording r) {
 QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getRecent(int limit) {
     // The rows travel back behind a pointer: a future hands its result out by copy.
     auto query = m_database->run([limit](SQLite::Database& db) {
+        const auto live = db.execAndGet("SELECT COUNT(*) FROM recordings WHERE deleted_at IS NULL").getInt64();
         Query q(db, std::string(kSelectColumns) + "WHERE deleted_at IS NULL ORDER BY finished_at DESC LIMIT ?");
         q.bindInteger(1, limit);
-        return std::make_shared<std::vector<Recording>>(q.readAll());
+        return std::make_shared<std::vector<Recording>>(
+            q.readAll(static_cast<std::size_t>(std::clamp<qint64>(live, 0, std::max(limit, 0)))));
     });
     const auto rows = co_await std::move(query);
     co_return std::move(*rows);
