@@ -11,6 +11,7 @@
 #include "features/record/presentation/recording_controller.h"
 #include "features/settings/settings_controller.h"
 #include "support/run_task.h"
+#include "support/station.h"
 #include "support/temp_profile.h"
 
 #include <QApplication>
@@ -59,17 +60,8 @@ struct Station {
     RecordScreen* screen = nullptr;
 
     Station() {
-        QFile conf(profile.file("corvanta.conf"));
-        conf.open(QIODevice::WriteOnly);
-        conf.write(QStringLiteral("[accounts]\ninitial_admin_password = %1\n[camera]\nbackend = simulated\n")
-                       .arg(kPassword)
-                       .toUtf8());
-        conf.close();
-        qputenv("CORVANTA_CONFIG", profile.file("corvanta.conf").toLocal8Bit());
-        AppBootstrap::Options options;
-        options.folders = profile.folders();
-        options.createLogger = [] { return std::make_shared<AppLogger>(AppLogger::Options{false}); };
-        result = test::runTask(AppBootstrap(options).initialize());
+        test::writeStationConfig(profile, kPassword);
+        result = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize());
         app = qobject_cast<VelmoraApp*>(result.app.get());
         test::runTask(result.container->read(settingsControllerProvider)
                           .setCameraSettings({.cameraResolution = CameraResolution::low, .cameraFps = 15,

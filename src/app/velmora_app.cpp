@@ -22,6 +22,8 @@ VelmoraApp::VelmoraApp(ServiceContainer& container, QWidget* parent) : QWidget(p
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_messageBar = new MessageBar(this);
+    // Shown inside the dark start-up view: the program paints its own background.
+    AppTheme::setRole(this, "page");
     applySettings();
     connect(&m_container.read(settingsControllerProvider), &ControllerBase::changed, this, &VelmoraApp::applySettings);
     // A new navigation structure after every change of the sign-in state.

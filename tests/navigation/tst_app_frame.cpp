@@ -1,7 +1,10 @@
 #include "app/router.h"
 #include "app/velmora_app.h"
 #include "app/message_bar.h"
+#include "app/theme/app_theme.h"
 #include "core/bootstrap/app_bootstrap.h"
+#include "core/bootstrap/corvanta_bootstrap.h"
+#include "features/settings/settings_controller.h"
 #include "core/logging/app_logger.h"
 #include "core/providers.h"
 #include "features/auth/auth_controller.h"
@@ -14,6 +17,7 @@
 #include "features/record/presentation/camera_session_controller.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "support/run_task.h"
+#include "support/station.h"
 #include "support/temp_profile.h"
 
 #include <QFile>
@@ -38,17 +42,8 @@ struct Station {
     VelmoraApp* app = nullptr;
 
     explicit Station(int width = 1280) {
-        QFile conf(profile.file("corvanta.conf"));
-        conf.open(QIODevice::WriteOnly);
-        conf.write(QStringLiteral("[accounts]\ninitial_admin_password = %1\n[camera]\nbackend = simulated\n")
-                       .arg(kAdminPassword)
-                       .toUtf8());
-        conf.close();
-        qputenv("CORVANTA_CONFIG", profile.file("corvanta.conf").toLocal8Bit());
-        AppBootstrap::Options options;
-        options.folders = profile.folders();
-        options.createLogger = [] { return std::make_shared<AppLogger>(AppLogger::Options{false}); };
-        result = test::runTask(AppBootstrap(options).initialize());
+        test::writeStationConfig(profile, kAdminPassword);
+        result = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize());
         app = qobject_cast<VelmoraApp*>(result.app.get());
         app->resize(width, 800);
         app->show();
@@ -59,11 +54,7 @@ struct Station {
     AuthController& auth() { return container().read(authControllerProvider); }
 
     void addUser(const QString& name, const QString& password, AppPermissionSet permissions) {
-        auto& users = container().read(userRepositoryProvider);
-        auto list = test::runTask(users.loadUsers());
-        const auto salt = SharedPreferencesUserRepository::newSalt();
-        list.append({name, SharedPreferencesUserRepository::hashOf(password, salt), salt, permissions});
-        test::runTask(users.saveUsers(list));
+        test::addStationUser(container(), name, password, permissions);
     }
     void signIn(const QString& name, const QString& password) {
         QVERIFY(test::runTask(auth().signIn(name, password)));
@@ -232,6 +223,30 @@ private Q_SLOTS:
         QVERIFY(screen->tabContent(0)->isAllowed());
         QCOMPARE(screen->tabContent(1)->refusal(), QStringLiteral("คุณไม่มีสิทธิ์ ") + permissionLabel(AppPermission::settingsCamera));
         QCOMPARE(screen->tabContent(2)->refusal(), QStringLiteral("คุณไม่มีสิทธิ์ แก้ไขตั้งค่าเครื่องชั่ง"));
+    }
+
+    // The program lives inside the always-dark start-up view: its pages must not show that
+    // view's background through, whatever theme the settings ask for.
+    void signedInPagesPaintTheSettingsThemeInsideTheStartUpView() {
+        test::TempProfile profile;
+        test::writeStationConfig(profile, kAdminPassword);
+        CorvantaBootstrap view(test::quietStartOptions(profile));
+        view.resize(1280, 800);
+        view.show();
+        QTRY_COMPARE_WITH_TIMEOUT(view.face(), CorvantaBootstrap::Face::ready, 15000);
+        auto& container = *view.container();
+        test::runTask(container.read(settingsControllerProvider).setThemeMode(AppThemeModePreference::light));
+        auto& auth = container.read(authControllerProvider);
+        QVERIFY(test::waitUntil([&] { return auth.state().initialized; }));
+        QVERIFY(test::runTask(auth.signIn(QStringLiteral("admin"), kAdminPassword)));
+        auto* app = qobject_cast<VelmoraApp*>(view.app());
+        QVERIFY(test::waitUntil([&] { return app->shell() != nullptr; }));
+        QTest::qWait(50);
+        // Below the page's content, right of the rail: only the page background is there.
+        const auto image = view.grab().toImage();
+        const QPoint corner(view.width() - 3, view.height() - 3);
+        QCOMPARE(image.pixelColor(corner * image.devicePixelRatio()), AppTheme::light().colors().background);
+        test::runTask(container.shutdown(), std::chrono::seconds(30));
     }
 
     void windowTitleFollowsTheSettings() {

@@ -25,6 +25,7 @@
 #include "features/settings/app_settings.h"
 #include "features/settings/settings_controller.h"
 #include "support/run_task.h"
+#include "support/station.h"
 #include "support/temp_profile.h"
 
 #include <QApplication>
@@ -65,17 +66,9 @@ struct Desk {
 
     Desk() : Desk(Setup{}) {}
     explicit Desk(Setup setup) {
-        QFile conf(profile.file("corvanta.conf"));
-        conf.open(QIODevice::WriteOnly);
-        conf.write(QStringLiteral("[accounts]\ninitial_admin_password = %1\n[camera]\nbackend = simulated\n%2")
-                       .arg(kAdminPassword, setup.camera ? QString() : QStringLiteral("simulated_devices = none\n"))
-                       .toUtf8());
-        conf.close();
-        qputenv("CORVANTA_CONFIG", profile.file("corvanta.conf").toLocal8Bit());
-        AppBootstrap::Options options;
-        options.folders = profile.folders();
-        options.createLogger = [] { return std::make_shared<AppLogger>(AppLogger::Options{false}); };
-        result = test::runTask(AppBootstrap(options).initialize());
+        test::writeStationConfig(profile, kAdminPassword,
+                                 setup.camera ? QString() : QStringLiteral("simulated_devices = none\n"));
+        result = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize());
         app = qobject_cast<VelmoraApp*>(result.app.get());
 
         auto& settings = container().read(settingsControllerProvider);
@@ -89,12 +82,7 @@ struct Desk {
             test::runTask(container().read(scaleControllerProvider).connect());
         }
 
-        auto& users = container().read(userRepositoryProvider);
-        auto list = test::runTask(users.loadUsers());
-        const auto salt = SharedPreferencesUserRepository::newSalt();
-        list.append({QStringLiteral("packer"), SharedPreferencesUserRepository::hashOf(QStringLiteral("pw-123"), salt),
-                     salt, setup.permissions});
-        test::runTask(users.saveUsers(list));
+        test::addStationUser(container(), QStringLiteral("packer"), QStringLiteral("pw-123"), setup.permissions);
 
         app->resize(setup.width, 800);
         app->show();

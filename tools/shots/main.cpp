@@ -21,6 +21,7 @@
 #include "features/settings/presentation/settings_screen.h"
 #include "features/settings/settings_controller.h"
 #include "support/run_task.h"
+#include "support/station.h"
 #include "support/temp_profile.h"
 
 #include <QApplication>
@@ -47,33 +48,16 @@ void save(QWidget& widget, const QString& name) {
     std::printf("%s\n", qPrintable(path));
 }
 
-AppBootstrap::Options quietOptions(const test::TempProfile& profile) {
-    AppBootstrap::Options options;
-    options.folders = profile.folders();
-    options.createLogger = [] { return std::make_shared<AppLogger>(AppLogger::Options{false}); };
-    return options;
-}
-
-void writeConfig(const test::TempProfile& profile, const QString& cameraLines = {}) {
-    QFile conf(profile.file("corvanta.conf"));
-    if (conf.open(QIODevice::WriteOnly))
-        conf.write(QStringLiteral("[accounts]\ninitial_admin_password = %1\n[camera]\nbackend = simulated\n%2")
-                       .arg(kPassword, cameraLines)
-                       .toUtf8());
-    conf.close();
-    qputenv("CORVANTA_CONFIG", profile.file("corvanta.conf").toLocal8Bit());
-}
-
 void startupFaces() {
     test::TempProfile profile;
-    writeConfig(profile);
+    test::writeStationConfig(profile, kPassword);
     // A damaged database file makes the start-up fail, which shows the error panel.
     const auto dbPath = profile.folders().applicationSupport + QStringLiteral("/velmora/database/velmora.db");
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
     QFile junk(dbPath);
     if (junk.open(QIODevice::WriteOnly)) junk.write(QByteArray("damaged ").repeated(512));
     junk.close();
-    CorvantaBootstrap view(quietOptions(profile));
+    CorvantaBootstrap view(test::quietStartOptions(profile));
     view.resize(1280, 800);
     view.show();
     save(view, QStringLiteral("startup_running"));
@@ -84,8 +68,8 @@ void startupFaces() {
 // One started program per theme and size; walks the pages and tabs.
 void frameScreens(AppThemeModePreference mode, QSize size) {
     test::TempProfile profile;
-    writeConfig(profile);
-    auto result = test::runTask(AppBootstrap(quietOptions(profile)).initialize());
+    test::writeStationConfig(profile, kPassword);
+    auto result = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize());
     auto& container = *result.container;
     test::runTask(container.read(settingsControllerProvider).setThemeMode(mode));
     test::runTask(container.read(settingsControllerProvider)
@@ -133,8 +117,8 @@ struct RecordStation {
 
     RecordStation(AppThemeModePreference mode, QSize size, const QString& cameraLines = {},
                   AppPermissionSet permissions = allAppPermissions) {
-        writeConfig(profile, cameraLines);
-        result = test::runTask(AppBootstrap(quietOptions(profile)).initialize());
+        test::writeStationConfig(profile, kPassword, cameraLines);
+        result = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize());
         auto& container = *result.container;
         auto& settings = container.read(settingsControllerProvider);
         test::runTask(settings.setThemeMode(mode));
@@ -148,12 +132,7 @@ struct RecordStation {
         test::runTask(settings.setScaleSettings(settings.state().scaleSettings.copyWith(
             {.enabled = true, .connectionType = ScaleConnectionType::simulator, .simulatedWeight = 1.25})));
         test::runTask(container.read(scaleControllerProvider).connect());
-        auto& users = container.read(userRepositoryProvider);
-        auto list = test::runTask(users.loadUsers());
-        const auto salt = SharedPreferencesUserRepository::newSalt();
-        list.append({QStringLiteral("packer"), SharedPreferencesUserRepository::hashOf(kPassword, salt), salt,
-                     permissions});
-        test::runTask(users.saveUsers(list));
+        test::addStationUser(container, QStringLiteral("packer"), kPassword, permissions);
         app = qobject_cast<VelmoraApp*>(result.app.get());
         app->resize(size);
         app->show();

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Keyboard-only check on a real X display: start the program with scripts/run on a fresh profile
+# and the simulated camera, sign in, record three parcels the way a scanner types, then list the
+# clips, their metadata files and their rows. Screenshots go to OUTDIR (default: display-check).
+# Needs Xvfb, xdotool and ImageMagick (installed below when missing); runs a private X server.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+out="$(realpath -m "${1:-display-check}")"
+mkdir -p "$out"
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v import >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends xvfb xdotool imagemagick >/dev/null
+fi
+
+profile="$(mktemp -d)"
+password='Desk-Check-2026'
+cat >"$profile/corvanta.conf" <<CONF
+[accounts]
+initial_admin_password = $password
+[camera]
+backend = simulated
+CONF
+export HOME="$profile/home" XDG_DATA_HOME="$profile/home/.local/share" XDG_CONFIG_HOME="$profile/home/.config"
+export XDG_RUNTIME_DIR="$profile/run" CORVANTA_CONFIG="$profile/corvanta.conf"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+
+display=:97
+Xvfb "$display" -screen 0 1440x900x24 -nolisten tcp &
+xvfb=$!
+export DISPLAY=$display
+cleanup() {
+  kill -TERM "${app:-0}" 2>/dev/null || true
+  sleep 1
+  kill -TERM "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+dbus-run-session -- scripts/run >"$out/run.log" 2>&1 &
+app=$!
+
+shot() { import -window root "$out/$1.png"; echo "screenshot $out/$1.png"; }
+# Types like a keyboard-wedge scanner: characters in quick succession, then Enter.
+scan() { xdotool type --delay 15 "$1"; xdotool key Return; }
+
+for _ in $(seq 1 600); do
+  xdotool search --onlyvisible --name . >/dev/null 2>&1 && grep -q 'First sign-in' "$out/run.log" && break
+  sleep 0.5
+done
+sleep 3
+window=$(xdotool search --onlyvisible --name . | head -n 1)
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+shot 01-login
+xdotool type --delay 20 admin
+xdotool key Return
+xdotool type --delay 20 "$password"
+xdotool key Return
+sleep 4
+shot 02-signed-in
+
+for n in 1 2 3; do
+  scan "SO-2026-00$n"
+  scan "th-1234 5$n"
+  sleep 2.5
+  shot "0$((n + 2))-parcel-$n-recording"
+  scan "TH12345$n"
+  # Saving burns the evidence band in; wait until the third clip's row exists or a minute passes.
+  sleep 8
+  shot "0$((n + 2))-parcel-$n-saved"
+done
+sleep 20
+shot 06-after-three
+
+db=$(find "$profile" -name velmora.db | head -n 1)
+echo "== clips"
+find "$profile" -name '*.mp4' -printf '%P %s bytes\n' | sort
+echo "== metadata"
+find "$profile" -name '*.metadata.json' -printf '%P\n' | sort
+echo "== rows"
+sqlite3 "$db" "SELECT tracking_number, order_number, recording_status, duration_seconds, file_size FROM recordings ORDER BY id"
