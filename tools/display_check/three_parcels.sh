@@ -42,12 +42,14 @@ shot() { import -window root "$out/$1.png"; echo "screenshot $out/$1.png"; }
 # Types like a keyboard-wedge scanner: characters in quick succession, then Enter.
 scan() { xdotool type --delay 15 "$1"; xdotool key Return; }
 
-for _ in $(seq 1 600); do
-  xdotool search --onlyvisible --name . >/dev/null 2>&1 && grep -q 'First sign-in' "$out/run.log" && break
+# scripts/run builds first; then the start-up view appears and becomes the sign-in screen.
+window=
+for _ in $(seq 1 1200); do
+  window=$(xdotool search --onlyvisible --name '^Corvanta$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
   sleep 0.5
 done
+[ -n "$window" ] || { echo "no Corvanta window appeared; see $out/run.log" >&2; exit 1; }
 sleep 3
-window=$(xdotool search --onlyvisible --name . | head -n 1)
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 shot 01-login
 xdotool type --delay 20 admin
@@ -71,6 +73,7 @@ sleep 20
 shot 06-after-three
 
 db=$(find "$profile" -name velmora.db | head -n 1)
+echo "== profile: $profile (left for inspection)"
 echo "== clips"
 find "$profile" -name '*.mp4' -printf '%P %s bytes\n' | sort
 echo "== metadata"
