@@ -133,6 +133,22 @@ private Q_SLOTS:
         QCOMPARE(column(r.uuid, "sync_progress"), QStringLiteral("NULL"));
     }
 
+    // Neighbouring rows often repeat a camera; each row still reads back as written.
+    void longListingReadsEveryRowAsWritten() {
+        const std::vector<std::optional<QString>> cameras{QStringLiteral("กล้องโต๊ะ 1"), QStringLiteral("กล้องโต๊ะ 1"),
+                                                          QStringLiteral("Desk 2"), std::nullopt, QString(""),
+                                                          QStringLiteral("กล้องโต๊ะ 1")};
+        std::vector<Recording> written;
+        for (std::size_t i = 0; i < cameras.size(); ++i) {
+            auto r = full(QStringLiteral("u%1").arg(i), at(6, 1, 9, static_cast<int>(i)));
+            r.cameraName = cameras[i];
+            r.cameraId = cameras[i] ? std::optional<QString>(QStringLiteral("id-") + *cameras[i]) : std::nullopt;
+            insert(r);
+            written.insert(written.begin(), r); // the listing is newest first
+        }
+        QCOMPARE(recent(), written);
+    }
+
     void duplicateUuidIsRefusedAndLeavesOneRow() {
         const auto r = sample(QStringLiteral("dup"), at(6, 1, 9, 0));
         insert(r);

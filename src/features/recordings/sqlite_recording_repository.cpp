@@ -8,7 +8,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
 
 namespace corvanta {
 
@@ -103,8 +105,8 @@ public:
         r.fps = static_cast<int>(optionalInteger(13, "fps").value_or(0));
         if (type(14) == SQLITE_NULL) fail(14, "audio_enabled");
         r.audioEnabled = isOne(14);
-        r.cameraId = optionalText(15, "camera_id");
-        r.cameraName = optionalText(16, "camera_name");
+        r.cameraId = optionalRepeatedText(15, "camera_id");
+        r.cameraName = optionalRepeatedText(16, "camera_name");
         if (auto v = optionalInteger(17, "resolution_width")) r.resolutionWidth = static_cast<int>(*v);
         if (auto v = optionalInteger(18, "resolution_height")) r.resolutionHeight = static_cast<int>(*v);
         r.weightValue = optionalReal(19, "weight_value");
@@ -121,7 +123,7 @@ public:
         r.driveUrl = optionalText(29, "drive_url");
         r.shareUrl = optionalText(30, "share_url");
         r.uploadedAt = optionalTime(31, "uploaded_at");
-        r.googleAccountEmail = optionalText(32, "google_account_email");
+        r.googleAccountEmail = optionalRepeatedText(32, "google_account_email");
     }
 
 private:
@@ -142,6 +144,22 @@ private:
         case SQLITE_TEXT: return QStringLiteral("TEXT");
         default: return QStringLiteral("BLOB");
         }
+    }
+
+    // Columns that hold the same few values row after row (the desk's camera, the Drive account)
+    // share the previous row's text instead of decoding and allocating it again.
+    std::optional<QString> optionalRepeatedText(int column, const char* name) const {
+        const int t = type(column);
+        if (t == SQLITE_NULL) return std::nullopt;
+        if (t != SQLITE_TEXT) fail(column, name);
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column));
+        auto& last = m_lastText[static_cast<std::size_t>(column)];
+        if (last.text.isNull() || std::string_view(bytes, size) != last.bytes) {
+            last.bytes.assign(bytes, size);
+            last.text = textAt(column);
+        }
+        return last.text;
     }
 
     QString textAt(int column) const {
@@ -229,8 +247,14 @@ private:
         return vocabularyText(column, name);
     }
 
+    struct LastText {
+        std::string bytes;
+        QString text;
+    };
+
     sqlite3_stmt* m_statement;
     mutable IsoLocalTextReader m_times;
+    mutable std::array<LastText, 33> m_lastText;
 };
 
 // Runs a query straight on the C interface: rows are read column by column without the wrapper's
