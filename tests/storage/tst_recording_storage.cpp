@@ -100,10 +100,14 @@ private Q_SLOTS:
         QTest::newRow("nul") << QString(QStringLiteral("x") + QChar(0) + QStringLiteral("y")) << QStringLiteral("x_y");
         QTest::newRow("Thai kept") << QStringLiteral("พัสดุ 1") << QStringLiteral("พัสดุ 1");
         QTest::newRow("100 letters") << QString(100, u'a') << QString(80, u'a');
-        QTest::newRow("cut keeps a trailing point") << QString(79, u'a') + QStringLiteral(".bc")
-                                                   << QString(79, u'a') + QStringLiteral(".");
+        QTest::newRow("cut leaves no trailing point") << QString(78, u'a') + QStringLiteral(" .bc")
+                                                     << QString(78, u'a');
         QTest::newRow("cut never splits a character")
             << QString(79, u'a') + QStringLiteral("😀b") << QString(79, u'a');
+        QTest::newRow("device name") << QStringLiteral("CON") << QStringLiteral("CON_");
+        QTest::newRow("device name, any case, extension") << QStringLiteral("lpt1.x") << QStringLiteral("lpt1.x_");
+        QTest::newRow("device name inside a code") << QStringLiteral("CONSOLE1") << QStringLiteral("CONSOLE1");
+        QTest::newRow("COM0 is no device") << QStringLiteral("COM0") << QStringLiteral("COM0");
     }
 
     void sanitizePathSegment() {

@@ -192,6 +192,9 @@ QString sanitizePathSegment(const QString& text) {
     static const QRegularExpression reserved(QStringLiteral("[<>:\"/\\\\|?*\\x00-\\x1F]"));
     static const QRegularExpression trailingPointsAndSpaces(QStringLiteral("[. ]+$"));
     static const QRegularExpression underscores(QStringLiteral("_+"));
+    // Windows opens a device, not a folder, under these names, with or without an extension.
+    static const QRegularExpression deviceName(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
+                                               QRegularExpression::CaseInsensitiveOption);
     QString result = text.trimmed();
     result.replace(reserved, QStringLiteral("_"));
     result.remove(trailingPointsAndSpaces);
@@ -201,8 +204,11 @@ QString sanitizePathSegment(const QString& text) {
         // Never cut a character written as two UTF-16 units in half.
         qsizetype length = 80;
         if (result.at(length - 1).isHighSurrogate()) --length;
-        return result.left(length);
+        result.truncate(length);
+        // Windows drops a trailing point or space from a folder name, which would move the clip.
+        result.remove(trailingPointsAndSpaces);
     }
+    if (deviceName.match(result).hasMatch()) result += QLatin1Char('_');
     return result;
 }
 
