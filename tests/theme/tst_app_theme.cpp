@@ -145,7 +145,7 @@ private Q_SLOTS:
         // Chips are pills in the light theme only.
         const auto chipColor = pixelAt(image, chip->geometry().center());
         if (dark)
-            QVERIFY(chipColor != QColor::fromRgba(themePalette::light::chip));
+            QVERIFY(chipColor != QColor::fromRgba(themePalette::light.chip));
         else
             QCOMPARE(chipColor, c.chip);
         saveScreenshot(image, QStringLiteral("theme-%1.png").arg(QLatin1String(QTest::currentDataTag())));

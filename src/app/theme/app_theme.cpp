@@ -14,55 +14,29 @@ namespace {
 
 constexpr auto kThemeProperty = "corvantaTheme";
 
-ThemeColors lightColors() {
-    namespace c = themePalette::light;
+ThemeColors colorsOf(const ThemeTones& t) {
+    const auto c = [](QRgb rgba) { return rgba ? QColor::fromRgba(rgba) : QColor(); };
     return ThemeColors{
-        .primary = QColor::fromRgba(c::primary),
-        .primaryHover = QColor::fromRgba(c::primaryHover),
-        .primaryPressed = QColor::fromRgba(c::primaryPressed),
-        .onPrimary = QColor::fromRgba(c::onPrimary),
-        .primaryContainer = QColor::fromRgba(c::primaryContainer),
-        .onPrimaryContainer = QColor::fromRgba(c::onPrimaryContainer),
-        .error = QColor::fromRgba(c::error),
-        .onSurface = QColor::fromRgba(c::onSurface),
-        .mutedText = QColor::fromRgba(c::mutedText),
-        .surface = QColor::fromRgba(c::surface),
-        .background = QColor::fromRgba(c::background),
-        .tintedBackground = QColor::fromRgba(c::tintedBackground),
-        .card = QColor::fromRgba(c::card),
-        .inputFill = QColor::fromRgba(c::inputFill),
-        .inputBorder = QColor::fromRgba(c::inputBorder),
-        .rail = QColor::fromRgba(c::rail),
-        .chip = QColor::fromRgba(c::chip),
-        .divider = QColor::fromRgba(c::divider),
-        .disabledFill = QColor::fromRgba(c::disabledFill),
-        .disabledText = QColor::fromRgba(c::disabledText),
-    };
-}
-
-ThemeColors darkColors() {
-    namespace c = themePalette::dark;
-    return ThemeColors{
-        .primary = QColor::fromRgba(c::primary),
-        .primaryHover = QColor::fromRgba(c::primaryHover),
-        .primaryPressed = QColor::fromRgba(c::primaryPressed),
-        .onPrimary = QColor::fromRgba(c::onPrimary),
-        .primaryContainer = QColor::fromRgba(c::primaryContainer),
-        .onPrimaryContainer = QColor::fromRgba(c::onPrimaryContainer),
-        .error = QColor::fromRgba(c::error),
-        .onSurface = QColor::fromRgba(c::onSurface),
-        .mutedText = QColor::fromRgba(c::mutedText),
-        .surface = QColor::fromRgba(c::surface),
-        .background = QColor::fromRgba(c::background),
-        .tintedBackground = QColor::fromRgba(c::tintedBackground),
-        .card = QColor::fromRgba(c::card),
-        .inputFill = QColor::fromRgba(c::inputFill),
-        .inputBorder = QColor::fromRgba(c::inputBorder),
-        .rail = QColor::fromRgba(c::rail),
-        .chip = QColor(),
-        .divider = QColor::fromRgba(c::divider),
-        .disabledFill = QColor::fromRgba(c::disabledFill),
-        .disabledText = QColor::fromRgba(c::disabledText),
+        .primary = c(t.primary),
+        .primaryHover = c(t.primaryHover),
+        .primaryPressed = c(t.primaryPressed),
+        .onPrimary = c(t.onPrimary),
+        .primaryContainer = c(t.primaryContainer),
+        .onPrimaryContainer = c(t.onPrimaryContainer),
+        .error = c(t.error),
+        .onSurface = c(t.onSurface),
+        .mutedText = c(t.mutedText),
+        .surface = c(t.surface),
+        .background = c(t.background),
+        .tintedBackground = c(t.tintedBackground),
+        .card = c(t.card),
+        .inputFill = c(t.inputFill),
+        .inputBorder = c(t.inputBorder),
+        .rail = c(t.rail),
+        .chip = c(t.chip),
+        .divider = c(t.divider),
+        .disabledFill = c(t.disabledFill),
+        .disabledText = c(t.disabledText),
     };
 }
 
@@ -141,9 +115,9 @@ QString firstInstalled(const QStringList& candidates, bool needsThai) {
 AppTheme::AppTheme(ThemeBrightness brightness, ThemeColors colors)
     : m_brightness(brightness), m_colors(std::move(colors)) {}
 
-AppTheme AppTheme::light() { return AppTheme(ThemeBrightness::light, lightColors()); }
+AppTheme AppTheme::light() { return AppTheme(ThemeBrightness::light, colorsOf(themePalette::light)); }
 
-AppTheme AppTheme::dark() { return AppTheme(ThemeBrightness::dark, darkColors()); }
+AppTheme AppTheme::dark() { return AppTheme(ThemeBrightness::dark, colorsOf(themePalette::dark)); }
 
 AppTheme AppTheme::forMode(AppThemeModePreference mode) {
     switch (mode) {

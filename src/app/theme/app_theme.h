@@ -16,53 +16,77 @@ namespace corvanta {
 // roles it names without values (primary, on-primary, primary container, error, muted text) are
 // tones of the seed's hue (OKLCH hue, CIE lightness 40/90/10 light, 80/20/30/90 dark) worked
 // out once and kept here.
+struct ThemeTones {
+    QRgb primary;
+    QRgb primaryHover;
+    QRgb primaryPressed;
+    QRgb onPrimary;
+    QRgb primaryContainer;
+    QRgb onPrimaryContainer;
+    QRgb error;
+    QRgb onSurface;
+    QRgb mutedText;
+    QRgb surface;
+    QRgb background;
+    QRgb tintedBackground;
+    QRgb card;
+    QRgb inputFill;
+    QRgb inputBorder;
+    QRgb rail;
+    QRgb chip;
+    QRgb divider;
+    QRgb disabledFill;
+    QRgb disabledText;
+};
+
 namespace themePalette {
 inline constexpr QRgb seed = 0xFF155EEF;
 
-namespace light {
-inline constexpr QRgb primary = 0xFF024FDF;
-inline constexpr QRgb primaryHover = 0xFF165DE2;
-inline constexpr QRgb primaryPressed = 0xFF2064E3;
-inline constexpr QRgb onPrimary = 0xFFFFFFFF;
-inline constexpr QRgb primaryContainer = 0xFFD2E2FE;
-inline constexpr QRgb onPrimaryContainer = 0xFF00154E;
-inline constexpr QRgb error = 0xFFBA1A1A;
-inline constexpr QRgb onSurface = 0xFF181B20;
-inline constexpr QRgb mutedText = 0xFF565E6C;
-inline constexpr QRgb surface = 0xFFF4F7FB;
-inline constexpr QRgb background = 0xFFF4F7FB;
-inline constexpr QRgb tintedBackground = 0xFFE1EBFD;
-inline constexpr QRgb card = 0xFFFFFFFF;
-inline constexpr QRgb inputFill = 0xFFF8FAFC;
-inline constexpr QRgb inputBorder = 0xFFD8E1EC;
-inline constexpr QRgb rail = 0xFFFFFFFF;
-inline constexpr QRgb chip = 0xFFE7ECF3;
-inline constexpr QRgb divider = 0xFFD8E1EC;
-inline constexpr QRgb disabledFill = 0xFFE3E4E4;
-inline constexpr QRgb disabledText = 0xFFA7A8AA;
-} // namespace light
+inline constexpr ThemeTones light{
+    .primary = 0xFF024FDF,
+    .primaryHover = 0xFF165DE2,
+    .primaryPressed = 0xFF2064E3,
+    .onPrimary = 0xFFFFFFFF,
+    .primaryContainer = 0xFFD2E2FE,
+    .onPrimaryContainer = 0xFF00154E,
+    .error = 0xFFBA1A1A,
+    .onSurface = 0xFF181B20,
+    .mutedText = 0xFF565E6C,
+    .surface = 0xFFF4F7FB,
+    .background = 0xFFF4F7FB,
+    .tintedBackground = 0xFFE1EBFD,
+    .card = 0xFFFFFFFF,
+    .inputFill = 0xFFF8FAFC,
+    .inputBorder = 0xFFD8E1EC,
+    .rail = 0xFFFFFFFF,
+    .chip = 0xFFE7ECF3,
+    .divider = 0xFFD8E1EC,
+    .disabledFill = 0xFFE3E4E4,
+    .disabledText = 0xFFA7A8AA,
+};
 
-namespace dark {
-inline constexpr QRgb primary = 0xFFA6C6FF;
-inline constexpr QRgb primaryHover = 0xFF99B9F4;
-inline constexpr QRgb primaryPressed = 0xFF92B3EF;
-inline constexpr QRgb onPrimary = 0xFF00277B;
-inline constexpr QRgb primaryContainer = 0xFF003AAC;
-inline constexpr QRgb onPrimaryContainer = 0xFFD2E2FE;
-inline constexpr QRgb error = 0xFFFFB4AB;
-inline constexpr QRgb onSurface = 0xFFDDE1E9;
-inline constexpr QRgb mutedText = 0xFFA2ACBC;
-inline constexpr QRgb surface = 0xFF0F1722;
-inline constexpr QRgb background = 0xFF09111B;
-inline constexpr QRgb tintedBackground = 0xFF0E2142;
-inline constexpr QRgb card = 0xFF0F1722;
-inline constexpr QRgb inputFill = 0xFF1C2838;
-inline constexpr QRgb inputBorder = 0xFF2C3B52;
-inline constexpr QRgb rail = 0xFF0F1722;
-inline constexpr QRgb divider = 0xFF2C3B52;
-inline constexpr QRgb disabledFill = 0xFF282F3A;
-inline constexpr QRgb disabledText = 0xFF5D646E;
-} // namespace dark
+inline constexpr ThemeTones dark{
+    .primary = 0xFFA6C6FF,
+    .primaryHover = 0xFF99B9F4,
+    .primaryPressed = 0xFF92B3EF,
+    .onPrimary = 0xFF00277B,
+    .primaryContainer = 0xFF003AAC,
+    .onPrimaryContainer = 0xFFD2E2FE,
+    .error = 0xFFFFB4AB,
+    .onSurface = 0xFFDDE1E9,
+    .mutedText = 0xFFA2ACBC,
+    .surface = 0xFF0F1722,
+    .background = 0xFF09111B,
+    .tintedBackground = 0xFF0E2142,
+    .card = 0xFF0F1722,
+    .inputFill = 0xFF1C2838,
+    .inputBorder = 0xFF2C3B52,
+    .rail = 0xFF0F1722,
+    .chip = 0, // none: chips take the card colour
+    .divider = 0xFF2C3B52,
+    .disabledFill = 0xFF282F3A,
+    .disabledText = 0xFF5D646E,
+};
 } // namespace themePalette
 
 enum class ThemeBrightness { light, dark };
