@@ -114,6 +114,17 @@ public:
     [[nodiscard]] QObject* context() { return &m_context; }
     [[nodiscard]] QFuture<void> future() { return m_promise.future(); }
 
+    // Asks the recorder to stop; the wait succeeds once it reports that it has.
+    [[nodiscard]] QFuture<void> stopRecorder(QMediaRecorder* recorder) {
+        QObject::connect(recorder, &QMediaRecorder::recorderStateChanged, &m_context,
+                         [this](QMediaRecorder::RecorderState state) {
+                             if (state == QMediaRecorder::StoppedState) succeed();
+                         });
+        recorder->stop();
+        if (recorder->recorderState() == QMediaRecorder::StoppedState) succeed();
+        return future();
+    }
+
 private:
     QObject m_context;
     QTimer m_timer;
@@ -401,13 +412,7 @@ QCoro::Task<QString> PlatformCameraService::stopVideoRecording() {
                              timeout(QStringLiteral("Video capture did not stop in time; the file was kept at %1")
                                          .arg(path)));
         stopped.failWhenClosed(camera);
-        connect(camera->recorder, &QMediaRecorder::recorderStateChanged, stopped.context(),
-                [&stopped](QMediaRecorder::RecorderState state) {
-                    if (state == QMediaRecorder::StoppedState) stopped.succeed();
-                });
-        camera->recorder->stop();
-        if (camera->recorder->recorderState() == QMediaRecorder::StoppedState) stopped.succeed();
-        QFuture<void> finished = stopped.future();
+        QFuture<void> finished = stopped.stopRecorder(camera->recorder);
         try {
             co_await finished;
         } catch (const CameraError&) {
@@ -449,13 +454,7 @@ QCoro::Task<> PlatformCameraService::close(QPointer<PlatformCamera> camera) {
     if (camera->capturing && !camera->broken) {
         camera->capturing = false;
         PlatformWait stopped(m_options.recorderTimeout, timeout(QStringLiteral("Video capture did not stop in time.")));
-        connect(camera->recorder, &QMediaRecorder::recorderStateChanged, stopped.context(),
-                [&stopped](QMediaRecorder::RecorderState state) {
-                    if (state == QMediaRecorder::StoppedState) stopped.succeed();
-                });
-        camera->recorder->stop();
-        if (camera->recorder->recorderState() == QMediaRecorder::StoppedState) stopped.succeed();
-        QFuture<void> finished = stopped.future();
+        QFuture<void> finished = stopped.stopRecorder(camera->recorder);
         try {
             co_await finished;
         } catch (const std::exception& error) {
