@@ -121,7 +121,10 @@ private Q_SLOTS:
                  qPrintable(QString("clip %1 s, recorded %2 to %3 s").arg(probe.durationSeconds).arg(least).arg(most)));
         QVERIFY(test::decodesCleanly(path));
 
-        QPointer<CameraPreview> held = preview;
+        // Taken now: a capture that wrote nothing reopens the camera, and the first object is
+        // then deliberately set aside.
+        QPointer<CameraPreview> held = service.controller();
+        QVERIFY(held);
         QSignalSpy changes(&service, &CameraService::controllerChanged);
         test::runTask(service.dispose(), 30s);
         QCOMPARE(service.controller(), nullptr);
