@@ -89,6 +89,7 @@ CORVANTA_BENCH(scale) {
     opened.start(1);
     QTimer::singleShot(std::chrono::seconds(5), &settle, &QEventLoop::quit);
     settle.exec();
+    opened.stop();
     if (!service.isPolling()) qFatal("the scale service did not start polling");
     const long long queriesBefore = serial->waitingQueries;
     const double polling = cpuPercentOver(window);
