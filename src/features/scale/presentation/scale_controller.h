@@ -12,8 +12,8 @@ class ScaleService;
 class SettingsController;
 
 // Keeps the latest reading, the connection flags, the last error and the port list. Lists the
-// ports and, when the scale is enabled, connects by itself right after creation. Never fails: service errors become
-// the state's error text.
+// ports and, when the scale is enabled, connects by itself right after creation. Never fails:
+// service errors become the state's error text.
 class ScaleController final : public StateController<ScaleState> {
     Q_OBJECT
 public:
