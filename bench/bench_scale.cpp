@@ -80,11 +80,18 @@ CORVANTA_BENCH(scale) {
     auto serial = std::make_shared<test::ScriptedSerialDriver::Shared>();
     SerialScaleService service(std::make_unique<test::ScriptedSerialDriver>(serial));
     service.connect(ScaleSettings{.connectionType = ScaleConnectionType::serial, .portName = QStringLiteral("COM3")});
+    // The port opens on the service's worker; the result comes back through the event loop.
     QEventLoop settle;
-    QTimer::singleShot(0, &settle, &QEventLoop::quit);
+    QTimer opened;
+    QObject::connect(&opened, &QTimer::timeout, &settle, [&] {
+        if (service.isPolling()) settle.quit();
+    });
+    opened.start(1);
+    QTimer::singleShot(std::chrono::seconds(5), &settle, &QEventLoop::quit);
     settle.exec();
+    opened.stop();
     if (!service.isPolling()) qFatal("the scale service did not start polling");
-    const auto queriesBefore = serial->waitingQueries;
+    const long long queriesBefore = serial->waitingQueries;
     const double polling = cpuPercentOver(window);
     bench::report(QStringLiteral("scale_idle_poll_cpu_pct"), polling, QStringLiteral("% of one core"), idleLoop);
     bench::report(QStringLiteral("scale_idle_poll_ticks_10s"),

@@ -33,7 +33,7 @@ public:
         ++disconnects;
         co_return;
     }
-    QStringList availablePorts() override { return ports; }
+    QCoro::Task<QStringList> listPorts() override { co_return ports; }
 };
 
 // The settings store as the program has it, in a throw-away profile.
@@ -104,7 +104,7 @@ private Q_SLOTS:
             const QString argument = event.section(QLatin1Char(' '), 1);
             if (event == QLatin1String("connect")) test::runTask(controller.connect(), 2s);
             else if (event == QLatin1String("disconnect")) test::runTask(controller.disconnect(), 2s);
-            else if (event == QLatin1String("refresh")) controller.refreshPorts();
+            else if (event == QLatin1String("refresh")) test::runTask(controller.refreshPorts(), 2s);
             else if (event.startsWith(QLatin1String("reading"))) service.stream.publish(readingOf(argument.toDouble()));
             else if (event.startsWith(QLatin1String("error"))) service.stream.publishError(argument);
             else QFAIL(qPrintable(event));
@@ -165,7 +165,7 @@ private Q_SLOTS:
 
         auto& controller = container.read(scaleControllerProvider);
         QVERIFY2(!controller.state().connecting, "the connect runs right after creation, not inside it");
-        QCOMPARE(controller.state().availablePorts, QStringList{"COM1"});
+        QVERIFY(test::waitUntil([&] { return controller.state().availablePorts == QStringList{"COM1"}; }, 2s));
 
         if (!enabled) {
             QTest::qWait(20);
@@ -196,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return !controller.state().connecting; }, 2s));
         QCOMPARE(controller.state().error, std::optional<QString>(QStringLiteral("กรุณาเลือกพอร์ตเครื่องชั่ง")));
         QVERIFY(!controller.state().connected);
-        QVERIFY(serial->calls.isEmpty());
+        QVERIFY(serial->log().isEmpty());
     }
 };
 

@@ -4,7 +4,9 @@
 #include "support/scale/scripted_serial_driver.h"
 #include "support/run_task.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 using namespace corvanta;
 using namespace std::chrono_literals;
@@ -37,8 +39,17 @@ struct Rig {
                          [this](const QString& e) { errors << e; });
     }
 
-    // Lets the queued connect and disconnect steps run.
-    static void runChain() { QCoreApplication::processEvents(); }
+    // Lets the queued steps and any read in flight finish on the worker and come back.
+    [[nodiscard]] bool settle() { return test::waitUntil([this] { return service.isSettled(); }, 5s); }
+
+    // Poll ticks, each one read to the end before the next.
+    [[nodiscard]] bool tick(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            timers.fire(poll);
+            if (!settle()) return false;
+        }
+        return true;
+    }
 
     [[nodiscard]] QStringList formatted() const {
         QStringList texts;
@@ -100,9 +111,9 @@ private Q_SLOTS:
         auto& script = rig.serial->ports[QStringLiteral("COM3")];
         for (const auto& chunk : chunks) script.input.emplace_back(chunk);
         rig.service.connect(serialSettings(QStringLiteral("COM3")));
-        Rig::runChain();
+        QVERIFY(rig.settle());
         QVERIFY(rig.service.isPolling());
-        for (qsizetype i = 0; i < chunks.size(); ++i) rig.timers.fire(poll);
+        QVERIFY(rig.tick(static_cast<int>(chunks.size())));
 
         QCOMPARE(rig.formatted(), expected);
         QCOMPARE(rig.service.lineBuffer(), bufferAfter);
@@ -116,9 +127,9 @@ private Q_SLOTS:
     void idleTickReadsNothing() {
         Rig rig;
         rig.service.connect(serialSettings(QStringLiteral("COM3")));
-        Rig::runChain();
-        for (int i = 0; i < 5; ++i) rig.timers.fire(poll);
-        QCOMPARE(rig.serial->waitingQueries, 5);
+        QVERIFY(rig.settle());
+        QVERIFY(rig.tick(5));
+        QCOMPARE(rig.serial->waitingQueries.load(), 5);
         QVERIFY(rig.readings.isEmpty() && rig.errors.isEmpty());
     }
 
@@ -167,15 +178,15 @@ private Q_SLOTS:
         settings.stopBits = 2;
         rig.service.connect(settings);
         QVERIFY2(rig.errors.isEmpty(), "nothing is published before the caller could subscribe");
-        Rig::runChain();
+        QVERIFY(rig.settle());
 
         QCOMPARE(rig.errors, expectedErrors);
-        QCOMPARE(rig.serial->calls, expectedCalls);
+        QCOMPARE(rig.serial->log(), expectedCalls);
         const bool opened = expectedErrors.isEmpty();
         QCOMPARE(rig.service.isPolling(), opened);
         QCOMPARE(rig.timers.runningTotal(), opened ? 1 : 0);
-        QCOMPARE(rig.serial->livePorts, opened ? 1 : 0);
-        QCOMPARE(rig.serial->openPorts, opened ? 1 : 0);
+        QCOMPARE(rig.serial->livePorts.load(), opened ? 1 : 0);
+        QCOMPARE(rig.serial->openPorts.load(), opened ? 1 : 0);
         QVERIFY(rig.readings.isEmpty());
     }
 
@@ -185,12 +196,12 @@ private Q_SLOTS:
         script.input.emplace_back(SerialPortError(QStringLiteral("Device not configured"), 6));
         script.input.emplace_back(QByteArray("ST,GS,+  2.5kg\r\n"));
         rig.service.connect(serialSettings(QStringLiteral("COM3")));
-        Rig::runChain();
+        QVERIFY(rig.settle());
 
-        rig.timers.fire(poll);
+        QVERIFY(rig.tick());
         QCOMPARE(rig.errors, QStringList{"Device not configured (error code 6)"});
         QVERIFY(rig.service.isPolling());
-        rig.timers.fire(poll);
+        QVERIFY(rig.tick());
         QCOMPARE(rig.formatted(), QStringList{"2.500 kg"});
         QVERIFY(rig.readings.front().stable);
     }
@@ -198,7 +209,7 @@ private Q_SLOTS:
     void simulatorSettles() {
         Rig rig;
         rig.service.connect(simulatorSettings(1.0, ScaleWeightUnit::g));
-        Rig::runChain();
+        QVERIFY(rig.settle());
         QCOMPARE(rig.timers.running(simulatorTick), 1);
         QCOMPARE(rig.timers.running(poll), 0);
         for (int i = 0; i < 10; ++i) rig.timers.fire(simulatorTick);
@@ -212,16 +223,16 @@ private Q_SLOTS:
             QCOMPARE(reading.unit, ScaleWeightUnit::g);
         }
         QCOMPARE(rig.readings.back().weight, 1.0);
-        QVERIFY(rig.serial->calls.isEmpty());
+        QVERIFY(rig.serial->log().isEmpty());
     }
 
     void connectAgainClosesTheFirstAndRestartsTheSimulator() {
         Rig rig;
         rig.service.connect(simulatorSettings(1.0));
-        Rig::runChain();
+        QVERIFY(rig.settle());
         for (int i = 0; i < 9; ++i) rig.timers.fire(simulatorTick);
         rig.service.connect(simulatorSettings(2.0));
-        Rig::runChain();
+        QVERIFY(rig.settle());
         QCOMPARE(rig.timers.runningTotal(), 1);
         rig.readings.clear();
         rig.timers.fire(simulatorTick);
@@ -233,18 +244,18 @@ private Q_SLOTS:
         Rig rig;
         rig.serial->ports[QStringLiteral("COM3")].input.emplace_back(QByteArray("ST,GS,+  1.2"));
         rig.service.connect(serialSettings(QStringLiteral("COM3")));
-        Rig::runChain();
-        rig.timers.fire(poll);
+        QVERIFY(rig.settle());
+        QVERIFY(rig.tick());
         QCOMPARE(rig.service.lineBuffer(), QStringLiteral("ST,GS,+  1.2"));
 
         rig.service.connect(serialSettings(QStringLiteral("COM4")));
         rig.service.connect(serialSettings(QStringLiteral("COM5")));
-        Rig::runChain();
-        QCOMPARE(rig.serial->calls,
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.serial->log(),
                  (QStringList{"lookup COM3", "open COM3", "configure COM3 9600/8/1", "close COM3", "release COM3",
                               "lookup COM4", "open COM4", "configure COM4 9600/8/1", "close COM4", "release COM4",
                               "lookup COM5", "open COM5", "configure COM5 9600/8/1"}));
-        QCOMPARE(rig.serial->livePorts, 1);
+        QCOMPARE(rig.serial->livePorts.load(), 1);
         QCOMPARE(rig.timers.runningTotal(), 1);
         QVERIFY2(rig.service.lineBuffer().isEmpty(), "an old port's partial line must not reach the new one");
     }
@@ -252,24 +263,97 @@ private Q_SLOTS:
     void disconnect() {
         Rig rig;
         test::runTask(rig.service.disconnect(), 2s);
-        QVERIFY(rig.serial->calls.isEmpty());
+        QVERIFY(rig.serial->log().isEmpty());
         QVERIFY(rig.readings.isEmpty() && rig.errors.isEmpty());
 
         rig.serial->ports[QStringLiteral("COM3")].input.emplace_back(QByteArray("1.5kg\r\n"));
         rig.service.connect(serialSettings(QStringLiteral("COM3")));
         test::runTask(rig.service.disconnect(), 2s);
-        QCOMPARE(rig.serial->calls.mid(3), (QStringList{"close COM3", "release COM3"}));
+        QCOMPARE(rig.serial->log().mid(3), (QStringList{"close COM3", "release COM3"}));
         QCOMPARE(rig.timers.runningTotal(), 0);
-        QCOMPARE(rig.serial->livePorts, 0);
+        QCOMPARE(rig.serial->livePorts.load(), 0);
         QVERIFY(rig.readings.isEmpty() && rig.errors.isEmpty());
     }
 
-    void availablePorts() {
+    void listPorts() {
         Rig rig;
         rig.serial->portList = QStringList{"COM3", "COM1"};
-        QCOMPARE(rig.service.availablePorts(), (QStringList{"COM3", "COM1"}));
+        QCOMPARE(test::runTask(rig.service.listPorts(), 2s), (QStringList{"COM3", "COM1"}));
         rig.serial->portList.reset();
-        QCOMPARE(rig.service.availablePorts(), QStringList{});
+        QCOMPARE(test::runTask(rig.service.listPorts(), 2s), QStringList{});
+    }
+
+    // An open that hangs in the library holds up the worker only: the event loop keeps turning,
+    // and the port is opened and polled once the library returns.
+    void uiStaysResponsiveWhileOpenBlocks() {
+        Rig rig;
+        auto gate = std::make_shared<test::Gate>();
+        auto& script = rig.serial->ports[QStringLiteral("COM3")];
+        script.openGate = gate;
+        script.input.emplace_back(QByteArray("ST,GS,+  1.5kg\r\n"));
+        rig.service.connect(serialSettings(QStringLiteral("COM3")));
+        QVERIFY(test::waitUntil([&] { return gate->entered(); }, 2s));
+
+        int turns = 0;
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++turns; });
+        heartbeat.start(5ms);
+        QVERIFY(test::waitUntil([&] { return turns >= 5; }, 2s));
+        QVERIFY(!rig.service.isPortOpen() && !rig.service.isPolling() && !rig.service.isSettled());
+
+        gate->release();
+        QVERIFY(rig.settle());
+        QVERIFY(!gate->timedOut());
+        QCOMPARE(rig.serial->log(), (QStringList{"lookup COM3", "open COM3", "configure COM3 9600/8/1"}));
+        QVERIFY(rig.tick());
+        QCOMPARE(rig.formatted(), QStringList{"1.500 kg"});
+    }
+
+    // Destroyed while the library hangs in an open: the destructor does not wait for it, and the
+    // port that open returns is closed and released on the worker afterwards.
+    void destroyedDuringBlockedOpen() {
+        auto serial = std::make_shared<test::ScriptedSerialDriver::Shared>();
+        auto gate = std::make_shared<test::Gate>();
+        serial->ports[QStringLiteral("COM3")].openGate = gate;
+        test::ManualTimers timers;
+        auto service = std::make_unique<SerialScaleService>(std::make_unique<test::ScriptedSerialDriver>(serial),
+                                                            timers.factory());
+        int published = 0;
+        QObject::connect(&service->readings(), &ScaleReadingStream::errorArrived, [&] { ++published; });
+        service->connect(serialSettings(QStringLiteral("COM3")));
+        QVERIFY(test::waitUntil([&] { return gate->entered(); }, 2s));
+
+        QElapsedTimer clock;
+        clock.start();
+        service.reset();
+        QVERIFY2(clock.elapsed() < 500, "the destructor must not wait for the hung open");
+
+        gate->release();
+        QVERIFY(test::waitUntil([&] { return serial->livePorts == 0; }, 2s));
+        QCOMPARE(serial->openPorts.load(), 0);
+        QCOMPARE(serial->log(), (QStringList{"lookup COM3", "open COM3", "configure COM3 9600/8/1", "close COM3",
+                                             "release COM3"}));
+        QCoreApplication::processEvents();
+        QCOMPARE(timers.runningTotal(), 0);
+        QCOMPARE(published, 0);
+    }
+
+    // A read stuck in the library lets later ticks pass without queueing more reads behind it.
+    void stalledReadSkipsTicks() {
+        Rig rig;
+        auto gate = std::make_shared<test::Gate>();
+        rig.serial->ports[QStringLiteral("COM3")].readGate = gate;
+        rig.service.connect(serialSettings(QStringLiteral("COM3")));
+        QVERIFY(rig.settle());
+
+        rig.timers.fire(poll);
+        QVERIFY(test::waitUntil([&] { return gate->entered(); }, 2s));
+        for (int i = 0; i < 5; ++i) rig.timers.fire(poll);
+        gate->release();
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.serial->waitingQueries.load(), 1);
+        QVERIFY(rig.tick());
+        QCOMPARE(rig.serial->waitingQueries.load(), 2);
     }
 
     // The real library: a device name that is not there ends with an error and nothing open.
@@ -279,7 +363,7 @@ private Q_SLOTS:
         QStringList errors;
         QObject::connect(&service.readings(), &ScaleReadingStream::errorArrived, [&](const QString& e) { errors << e; });
         service.connect(serialSettings(QStringLiteral("/dev/corvanta-missing-scale")));
-        Rig::runChain();
+        QVERIFY(test::waitUntil([&] { return service.isSettled(); }, 5s));
         QCOMPARE(errors.size(), 1);
         QVERIFY2(!errors.front().isEmpty(), "the library's description is shown");
         QVERIFY(!service.isPortOpen());

@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -17,11 +18,14 @@ class QPromise;
 
 namespace corvanta {
 
-class SerialPort;
+class SerialExecutor;
 class SerialPortDriver;
 
 // Reads the scale on a serial port, or simulates one. Connects and disconnects run one after
 // another on an operation chain; at most one port and one timer are active at any time.
+// Every call into the serial library runs on one worker thread of the service, since opening a
+// port can hang for seconds (Bluetooth virtual ports, adapters that re-enumerate). Timers,
+// the line buffer and everything published stay on the thread that owns the service.
 class SerialScaleService final : public ScaleService {
 public:
     static constexpr std::chrono::milliseconds pollPeriod{50};
@@ -38,40 +42,50 @@ public:
 
     ScaleReadingStream& connect(ScaleSettings settings) override;
     [[nodiscard]] QCoro::Task<> disconnect() override;
-    [[nodiscard]] QStringList availablePorts() override;
+    [[nodiscard]] QCoro::Task<QStringList> listPorts() override;
 
     [[nodiscard]] ScaleReadingStream& readings() { return m_readings; }
-    [[nodiscard]] bool isPortOpen() const { return m_port != nullptr; }
+    [[nodiscard]] bool isPortOpen() const { return m_portOpen; }
     [[nodiscard]] bool isPolling() const { return m_pollTimer != nullptr; }
     [[nodiscard]] bool isSimulating() const { return m_simulatorTimer != nullptr; }
     [[nodiscard]] const QString& lineBuffer() const { return m_splitter.buffer(); }
+    // No step queued or running and no read in flight.
+    [[nodiscard]] bool isSettled() const { return m_steps.empty() && !m_chainRunning && !m_readInFlight; }
 
 private:
+    struct Worker;
     struct Step {
-        std::function<void()> work;
+        std::function<QCoro::Task<>()> work;
         std::shared_ptr<QPromise<void>> done;
     };
 
-    void enqueue(std::function<void()> work, std::shared_ptr<QPromise<void>> done = {});
-    void runSteps();
+    void enqueue(std::function<QCoro::Task<>()> work, std::shared_ptr<QPromise<void>> done = {});
+    QCoro::Task<> runSteps();
+    SerialExecutor& executor();
 
-    void open(const ScaleSettings& settings);
-    void openSerial(const ScaleSettings& settings);
-    void openSimulator();
-    void close();
+    QCoro::Task<> open(ScaleSettings settings);
+    QCoro::Task<> close();
     void pollTick();
+    QCoro::Task<> readWaiting();
     void simulatorTick();
 
-    std::unique_ptr<SerialPortDriver> m_driver;
     PeriodicTimerFactory m_timers;
     ScaleReadingStream m_readings;
-    // Context of the queued chain runs; dropped runs die with it.
+    // Guards resumptions and queued chain runs: they stop once the service is gone.
     QObject m_context;
     std::deque<Step> m_steps;
-    bool m_runScheduled = false;
+    bool m_chainRunning = false;
+
+    // The driver and the open port; touched only by jobs on the worker. Created on first use,
+    // so a simulator-only service never starts a thread.
+    std::shared_ptr<Worker> m_worker;
+    std::unique_ptr<SerialExecutor> m_executor;
 
     ScaleSettings m_settings;
-    std::unique_ptr<SerialPort> m_port;
+    bool m_portOpen = false;
+    // Bumped whenever the port is opened or closed; a read that comes back for an older port is dropped.
+    std::uint64_t m_portGeneration = 0;
+    bool m_readInFlight = false;
     std::unique_ptr<PeriodicTimer> m_pollTimer;
     std::unique_ptr<PeriodicTimer> m_simulatorTimer;
     int m_simulatorCount = 0;

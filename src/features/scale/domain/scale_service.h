@@ -20,7 +20,8 @@ public:
     // Queues closing whatever is open; finishes once that has run. Never fails.
     [[nodiscard]] virtual QCoro::Task<> disconnect() = 0;
     // Serial port names in the order the system lists them; empty when they cannot be listed.
-    [[nodiscard]] virtual QStringList availablePorts() = 0;
+    // Asks the serial library, so it finishes later and behind any open or close already queued.
+    [[nodiscard]] virtual QCoro::Task<QStringList> listPorts() = 0;
 };
 
 } // namespace corvanta

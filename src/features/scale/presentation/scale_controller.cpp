@@ -10,9 +10,8 @@
 namespace corvanta {
 
 ScaleController::ScaleController(ScaleService& service, SettingsController& settings, QObject* parent)
-    : StateController(ScaleState{.availablePorts = service.availablePorts()}, parent),
-      m_service(service),
-      m_settings(settings) {
+    : StateController(ScaleState{}, parent), m_service(service), m_settings(settings) {
+    fireAndForget(loadPorts());
     if (m_settings.state().scaleSettings.enabled) {
         // Right after creation, ahead of events posted later.
         QMetaObject::invokeMethod(this, [this] { fireAndForget(connect()); }, Qt::QueuedConnection);
@@ -59,8 +58,16 @@ QCoro::Task<> ScaleController::disconnect() {
     publish(state().copyWith({.connected = false, .connecting = false}));
 }
 
-void ScaleController::refreshPorts() {
-    publish(state().copyWith({.availablePorts = m_service.availablePorts(), .clearError = true}));
+QCoro::Task<> ScaleController::refreshPorts() {
+    publish(state().copyWith({.clearError = true}));
+    co_await loadPorts();
+}
+
+QCoro::Task<> ScaleController::loadPorts() {
+    QPointer<ScaleController> self(this);
+    QStringList ports = co_await m_service.listPorts();
+    if (!self) co_return;
+    publish(state().copyWith({.availablePorts = std::move(ports)}));
 }
 
 void ScaleController::dispose() {

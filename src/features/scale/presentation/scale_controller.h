@@ -11,9 +11,9 @@ namespace corvanta {
 class ScaleService;
 class SettingsController;
 
-// Keeps the latest reading, the connection flags, the last error and the port list. Connects by
-// itself right after creation when the scale is enabled. Never fails: service errors become
-// the state's error text.
+// Keeps the latest reading, the connection flags, the last error and the port list. Lists the
+// ports and, when the scale is enabled, connects by itself right after creation. Never fails:
+// service errors become the state's error text.
 class ScaleController final : public StateController<ScaleState> {
     Q_OBJECT
 public:
@@ -25,13 +25,15 @@ public:
     QCoro::Task<> connect();
     // Finishes when the service has closed the port; reading and error stay.
     QCoro::Task<> disconnect();
-    void refreshPorts();
+    // Clears the error at once; the port list follows when the service has it.
+    QCoro::Task<> refreshPorts();
 
     // Ends the subscription and tells the service to disconnect without waiting (container disposal).
     void dispose();
 
 private:
     void cancelSubscription();
+    QCoro::Task<> loadPorts();
 
     ScaleService& m_service;
     SettingsController& m_settings;
