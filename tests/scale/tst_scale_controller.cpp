@@ -33,7 +33,7 @@ public:
         ++disconnects;
         co_return;
     }
-    QCoro::Task<QStringList> listPorts() override { co_return ports; }
+    QCoro::Task<QStringList> availablePorts() override { co_return ports; }
 };
 
 // The settings store as the program has it, in a throw-away profile.

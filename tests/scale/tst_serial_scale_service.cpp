@@ -275,12 +275,12 @@ private Q_SLOTS:
         QVERIFY(rig.readings.isEmpty() && rig.errors.isEmpty());
     }
 
-    void listPorts() {
+    void availablePorts() {
         Rig rig;
         rig.serial->portList = QStringList{"COM3", "COM1"};
-        QCOMPARE(test::runTask(rig.service.listPorts(), 2s), (QStringList{"COM3", "COM1"}));
+        QCOMPARE(test::runTask(rig.service.availablePorts(), 2s), (QStringList{"COM3", "COM1"}));
         rig.serial->portList.reset();
-        QCOMPARE(test::runTask(rig.service.listPorts(), 2s), QStringList{});
+        QCOMPARE(test::runTask(rig.service.availablePorts(), 2s), QStringList{});
     }
 
     // An open that hangs in the library holds up the worker only: the event loop keeps turning,

@@ -109,7 +109,7 @@ QCoro::Task<> SerialScaleService::disconnect() {
     co_await finished;
 }
 
-QCoro::Task<QStringList> SerialScaleService::listPorts() {
+QCoro::Task<QStringList> SerialScaleService::availablePorts() {
     auto listing = executor().run([worker = m_worker] { return worker->portNames(); });
     co_return co_await std::move(listing);
 }

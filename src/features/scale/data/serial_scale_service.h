@@ -42,7 +42,7 @@ public:
 
     ScaleReadingStream& connect(ScaleSettings settings) override;
     [[nodiscard]] QCoro::Task<> disconnect() override;
-    [[nodiscard]] QCoro::Task<QStringList> listPorts() override;
+    [[nodiscard]] QCoro::Task<QStringList> availablePorts() override;
 
     [[nodiscard]] ScaleReadingStream& readings() { return m_readings; }
     [[nodiscard]] bool isPortOpen() const { return m_portOpen; }

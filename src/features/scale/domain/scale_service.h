@@ -21,7 +21,7 @@ public:
     [[nodiscard]] virtual QCoro::Task<> disconnect() = 0;
     // Serial port names in the order the system lists them; empty when they cannot be listed.
     // Asks the serial library, so it finishes later and behind any open or close already queued.
-    [[nodiscard]] virtual QCoro::Task<QStringList> listPorts() = 0;
+    [[nodiscard]] virtual QCoro::Task<QStringList> availablePorts() = 0;
 };
 
 } // namespace corvanta

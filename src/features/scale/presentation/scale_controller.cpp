@@ -65,7 +65,7 @@ QCoro::Task<> ScaleController::refreshPorts() {
 
 QCoro::Task<> ScaleController::loadPorts() {
     QPointer<ScaleController> self(this);
-    QStringList ports = co_await m_service.listPorts();
+    QStringList ports = co_await m_service.availablePorts();
     if (!self) co_return;
     publish(state().copyWith({.availablePorts = std::move(ports)}));
 }
