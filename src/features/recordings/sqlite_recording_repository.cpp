@@ -275,11 +275,8 @@ public:
     }
     void bindInteger(int index, qint64 value) { check(sqlite3_bind_int64(m_statement, index, value)); }
 
-    // `expected`: how many rows the caller knows are coming, so a long listing is laid out once
-    // instead of being moved through every doubling of the vector.
-    std::vector<Recording> readAll(std::size_t expected = 0) {
+    std::vector<Recording> readAll() {
         std::vector<Recording> rows;
-        rows.reserve(expected);
         RowReader reader(m_statement);
         for (;;) {
             const int rc = sqlite3_step(m_statement);
@@ -349,11 +346,9 @@ QCoro::Task<> SqliteRecordingRepository::insert(Recording r) {
 QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getRecent(int limit) {
     // The rows travel back behind a pointer: a future hands its result out by copy.
     auto query = m_database->run([limit](SQLite::Database& db) {
-        const auto live = db.execAndGet("SELECT COUNT(*) FROM recordings WHERE deleted_at IS NULL").getInt64();
         Query q(db, std::string(kSelectColumns) + "WHERE deleted_at IS NULL ORDER BY finished_at DESC LIMIT ?");
         q.bindInteger(1, limit);
-        return std::make_shared<std::vector<Recording>>(
-            q.readAll(static_cast<std::size_t>(std::clamp<qint64>(live, 0, std::max(limit, 0)))));
+        return std::make_shared<std::vector<Recording>>(q.readAll());
     });
     const auto rows = co_await std::move(query);
     co_return std::move(*rows);
