@@ -44,6 +44,8 @@ const Provider<InstallationConfig> installationConfigProvider{
 const Provider<AppFolders> appFoldersProvider{"appFoldersProvider", nullptr,
                                               "AppFolders provider must be overridden during bootstrap."};
 
+const Provider<PreferencesStore> preferencesStoreProvider{
+    "preferencesStoreProvider", nullptr, "PreferencesStore provider must be overridden during bootstrap."};
 const Provider<SettingsController> settingsControllerProvider{
     "settingsControllerProvider", [](ServiceContainer& c) {
         // Every settings change but compression re-plans the daily clean-up.

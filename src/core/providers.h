@@ -12,6 +12,7 @@ struct AppSettings;
 class SettingsController;
 struct InstallationConfig;
 struct AppFolders;
+class PreferencesStore;
 class ScaleService;
 class ScaleController;
 class Clock;
@@ -34,6 +35,8 @@ extern const Provider<AppSettings> initialSettingsProvider;
 // Installation facts that start-up reads before anything else (configuration file, folders).
 extern const Provider<InstallationConfig> installationConfigProvider;
 extern const Provider<AppFolders> appFoldersProvider;
+// Start-up value: the per-user preferences store the settings and accounts stores sit on.
+extern const Provider<PreferencesStore> preferencesStoreProvider;
 
 extern const Provider<SettingsController> settingsControllerProvider;
 
