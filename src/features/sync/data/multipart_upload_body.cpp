@@ -44,19 +44,27 @@ qint64 MultipartUploadBody::readData(char* data, qint64 maxSize) {
     }
     const qint64 fileOffset = m_position - headSize;
     if (fileOffset < m_fileSize) {
-        if (m_file.pos() != fileOffset && !m_file.seek(fileOffset)) {
-            setErrorString(m_file.errorString());
-            return -1;
+        if (fileOffset < m_chunkStart || fileOffset >= m_chunkStart + m_chunk.size()) {
+            // The next chunk leaves the file: that is when it counts as sent.
+            if (m_file.pos() != fileOffset && !m_file.seek(fileOffset)) {
+                setErrorString(m_file.errorString());
+                return -1;
+            }
+            m_chunk.resize(std::min(m_chunkSize, m_fileSize - fileOffset));
+            const qint64 n = m_file.read(m_chunk.data(), m_chunk.size());
+            if (n <= 0) {
+                // A file that shrank or failed mid-way ends the body with an error.
+                m_chunk.clear();
+                setErrorString(n < 0 ? m_file.errorString() : QStringLiteral("The file ended before its size."));
+                return -1;
+            }
+            m_chunk.resize(n);
+            m_chunkStart = fileOffset;
+            if (m_progress) m_progress(static_cast<double>(fileOffset + n) / static_cast<double>(m_fileSize));
         }
-        const qint64 wanted = std::min({maxSize, m_chunkSize, m_fileSize - fileOffset});
-        const qint64 n = m_file.read(data, wanted);
-        if (n <= 0) {
-            // A file that shrank or failed mid-way ends the body with an error.
-            setErrorString(n < 0 ? m_file.errorString() : QStringLiteral("The file ended before its size."));
-            return -1;
-        }
+        const qint64 n = std::min(maxSize, m_chunkStart + m_chunk.size() - fileOffset);
+        std::memcpy(data, m_chunk.constData() + (fileOffset - m_chunkStart), static_cast<size_t>(n));
         m_position += n;
-        if (m_progress) m_progress(static_cast<double>(fileOffset + n) / static_cast<double>(m_fileSize));
         return n;
     }
     const qint64 tailOffset = fileOffset - m_fileSize;

@@ -11,7 +11,7 @@ namespace corvanta {
 // The body of a multipart upload: a head (boundary, metadata part, media part headers), the
 // file's bytes read chunk by chunk as the request takes them, and a tail (closing boundary).
 // The file is never held in memory. Each chunk taken reports the fraction of the file sent so
-// far; an empty file reports nothing. Its size is exact, so the request carries its length.
+// far when it is read; an empty file reports nothing. Its size is exact, so the request carries its length.
 class MultipartUploadBody final : public QIODevice {
 public:
     MultipartUploadBody(QByteArray head, QString filePath, qint64 fileSize, QByteArray tail, qint64 chunkSize,
@@ -38,6 +38,8 @@ private:
     qint64 m_chunkSize;
     std::function<void(double)> m_progress;
     qint64 m_position = 0;
+    QByteArray m_chunk; // the chunk being handed on, read from the file at m_chunkStart
+    qint64 m_chunkStart = 0;
 };
 
 } // namespace corvanta
