@@ -1,9 +1,12 @@
 #include "core/errors/app_error.h"
 #include "core/platform/data_protection.h"
+#include "core/platform/installation_config.h"
 #include "core/platform/preferences_store.h"
+#include "core/providers.h"
 #include "features/recordings/recording.h"
 #include "features/sync/data/google_drive_service.h"
 #include "features/sync/data/windows_dpapi_token_store.h"
+#include "features/sync/sync_providers.h"
 #include "support/fake_google_service.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
@@ -477,6 +480,33 @@ private Q_SLOTS:
         const QString message = failureOf(google->deleteDriveFile(result.fileId));
         QVERIFY2(message.contains(QStringLiteral("404")) && message.contains(QStringLiteral("File not found")), qPrintable(message));
         QCOMPARE(m_google->sheetRows.value(QStringLiteral("sheet-1")).size(), 2); // the log row stays
+    }
+
+
+    // --- Container entry ---
+
+    void containerEntryUsesTheInstallationEndpointsAndClosesOnShutdown() {
+        signedIn(); // stores the protected refresh token under the platform's key
+        const auto fake = m_google->options();
+        auto config = std::make_shared<InstallationConfig>();
+        config->googleClientId = fake.clientId;
+        config->googleClientSecret = fake.clientSecret;
+        config->googleAuthEndpoint = fake.authEndpoint.toString();
+        config->googleTokenEndpoint = fake.tokenEndpoint.toString();
+        config->googleDriveApi = fake.driveApi.toString();
+        config->googleUploadApi = fake.uploadApi.toString();
+        config->googleSheetsApi = fake.sheetsApi.toString();
+        ServiceContainer::Overrides overrides;
+        overrides.set(preferencesStoreProvider, m_preferences).set(installationConfigProvider, config);
+        ServiceContainer container(std::move(overrides));
+        auto google = container.readShared(googleDriveServiceProvider);
+        QCOMPARE(&container.read(googleDriveServiceProvider), google.get());
+        QVERIFY(test::runTask(google->restoreSession()));
+        QCOMPARE(m_google->requests().at(0).form().at(0).second, fake.clientId);
+
+        test::runTask(container.shutdown());
+        QVERIFY2(!google->isSignedIn(), "disposal closes the session");
+        QVERIFY2(storedValue().has_value(), "and keeps the stored token");
     }
 };
 
