@@ -223,6 +223,17 @@ private Q_SLOTS:
         QVERIFY(m_google->requests().isEmpty());
     }
 
+    void destroyingTheServiceEndsAWaitingSignIn() {
+        auto google = service(Browser::never);
+        auto signIn = google->signIn();
+        QCOMPARE(m_google->openedAddresses.size(), 1);
+        const QUrl redirect(QUrlQuery(m_google->openedAddresses.first()).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        QVERIFY(!portIsFree(redirect.port()));
+        google.reset();
+        QCOMPARE(failureOf(std::move(signIn)), QStringLiteral("The Google service was closed."));
+        QVERIFY(portIsFree(redirect.port()));
+    }
+
     void signInAfterTheSheetFailsKeepsTokenAndSession() {
         m_google->answerNext(QStringLiteral("GET"), QStringLiteral("/drive/v3/files"), 500,
                              R"({"error":{"code":500,"message":"Backend Error"}})");

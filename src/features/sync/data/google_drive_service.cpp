@@ -119,7 +119,13 @@ GoogleDriveService::GoogleDriveService(std::shared_ptr<WindowsDpapiTokenStore> t
     : m_tokenStore(std::move(tokenStore)), m_options(std::move(options)) {}
 
 GoogleDriveService::~GoogleDriveService() {
+    m_lifetime.reset();
+    if (m_pendingSignIn) m_pendingSignIn->cancel(QStringLiteral("The Google service was closed."));
     closeSession();
+}
+
+void GoogleDriveService::ensureAlive(const std::weak_ptr<void>& lifetime) {
+    if (lifetime.expired()) throw StateError(QStringLiteral("The Google service was closed."));
 }
 
 // --- Session ---
@@ -146,10 +152,13 @@ QCoro::Task<> GoogleDriveService::close() {
 
 QCoro::Task<> GoogleDriveService::signIn() {
     co_await close();
+    const auto alive = lifetime();
     const GoogleCredentials credentials = co_await requestPersistentCredentials();
+    ensureAlive(alive);
     startSession(credentials);
     auto store = m_tokenStore;
     co_await store->write(credentials.refreshToken);
+    ensureAlive(alive);
     co_await getOrCreateSpreadsheet();
 }
 
@@ -163,6 +172,8 @@ QCoro::Task<GoogleCredentials> GoogleDriveService::requestPersistentCredentials(
         ~Closer() { listener->close(); }
     } closer{listener.get()};
     listener->listen();
+    m_pendingSignIn = listener.get();
+    const auto alive = lifetime();
     const QString redirectUri = QStringLiteral("http://localhost:") + QString::number(listener->port());
     const QString state = freshState();
     const Fields authorization{
@@ -181,6 +192,7 @@ QCoro::Task<GoogleCredentials> GoogleDriveService::requestPersistentCredentials(
 
     const QUrlQuery redirect =
         co_await listener->waitForRedirect(m_options.signInTimeout, QStringLiteral("หมดเวลารอการเข้าสู่ระบบ Google"));
+    ensureAlive(alive);
     if (redirect.hasQueryItem(QStringLiteral("error"))) {
         throw AppError(QStringLiteral("Google ปฏิเสธการเข้าสู่ระบบ: ") +
                        redirect.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded));
@@ -200,6 +212,7 @@ QCoro::Task<GoogleCredentials> GoogleDriveService::requestPersistentCredentials(
         {QStringLiteral("redirect_uri"), redirectUri},
     };
     const HttpAnswer answer = co_await postForm(http, m_options.tokenEndpoint, exchange);
+    ensureAlive(alive);
     const QJsonDocument document = QJsonDocument::fromJson(answer.body);
     if (!document.isObject()) throw HttpError(tokenExchangeFailed, answer.status);
     const QJsonObject object = document.object();
@@ -222,8 +235,9 @@ QCoro::Task<GoogleCredentials> GoogleDriveService::requestPersistentCredentials(
 
 QCoro::Task<bool> GoogleDriveService::restoreSession() {
     auto store = m_tokenStore;
+    const auto alive = lifetime();
     const std::optional<QString> refreshToken = co_await store->read();
-    if (!refreshToken) co_return false;
+    if (!refreshToken || alive.expired()) co_return false;
     try {
         GoogleCredentials credentials;
         credentials.expiry = QDateTime::currentDateTimeUtc().addSecs(-60);
@@ -235,6 +249,7 @@ QCoro::Task<bool> GoogleDriveService::restoreSession() {
     } catch (const std::exception&) {
     }
     // The stored token stays: the next start tries again.
+    if (alive.expired()) co_return false;
     closeSession();
     co_return false;
 }
@@ -312,7 +327,9 @@ QCoro::Task<QString> GoogleDriveService::getOrCreateSpreadsheet() {
 
 QCoro::Task<> GoogleDriveService::appendSheetRow(Recording recording, QString shopName, QString stationName,
                                                  qint64 size, QString link) {
+    const auto alive = lifetime();
     const QString spreadsheetId = co_await getOrCreateSpreadsheet();
+    ensureAlive(alive);
     const ApiClient sheets = requireSheets();
     QString weight;
     if (recording.weightValue) {
@@ -342,6 +359,7 @@ QCoro::Task<GoogleDriveUploadResult> GoogleDriveService::uploadRecording(Recordi
                                                                          QString stationName,
                                                                          std::function<void(double)> progress) {
     const ApiClient drive = requireDrive();
+    const auto alive = lifetime();
     const QString path = uploadedPath(recording);
     auto probe = runInBackground([path]() -> std::optional<qint64> {
         const QFileInfo info(path);
@@ -349,10 +367,12 @@ QCoro::Task<GoogleDriveUploadResult> GoogleDriveService::uploadRecording(Recordi
         return info.size();
     });
     if (!(co_await std::move(probe))) throw FileSystemError(QStringLiteral("ไม่พบไฟล์วิดีโอสำหรับอัปโหลด"), path);
+    ensureAlive(alive);
     const QString folderId = co_await getOrCreateFolder();
     // The size is read right before sending: the request carries it as its exact length.
     auto sizeOf = runInBackground([path] { return QFileInfo(path).size(); });
     const qint64 size = co_await std::move(sizeOf);
+    ensureAlive(alive);
 
     const Json metadata{
         {"name", utf8(recording.fileName)},
@@ -387,6 +407,7 @@ QCoro::Task<GoogleDriveUploadResult> GoogleDriveService::uploadRecording(Recordi
         // Drive refused to share: the file stays private to the account and the upload stands.
         if (error.statusCode() == 0) throw;
     }
+    ensureAlive(alive);
     co_await appendSheetRow(recording, shopName, stationName, size, link);
     if (progress) progress(1.0);
     co_return GoogleDriveUploadResult{fileId, link, link};

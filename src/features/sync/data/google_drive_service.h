@@ -2,6 +2,7 @@
 
 #include "features/sync/domain/google_drive_upload_result.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -15,6 +16,7 @@
 namespace corvanta {
 
 class GoogleAuthorizedClient;
+class LoopbackRedirectListener;
 class WindowsDpapiTokenStore;
 struct GoogleCredentials;
 struct Recording;
@@ -80,6 +82,12 @@ private:
     [[nodiscard]] QCoro::Task<> appendSheetRow(Recording recording, QString shopName, QString stationName,
                                                qint64 size, QString link);
 
+    // Expires with the service: a step resuming after the service has gone stops there.
+    [[nodiscard]] std::weak_ptr<void> lifetime() const { return m_lifetime; }
+    static void ensureAlive(const std::weak_ptr<void>& lifetime);
+
+    std::shared_ptr<void> m_lifetime = std::make_shared<int>(0);
+    QPointer<LoopbackRedirectListener> m_pendingSignIn;
     std::shared_ptr<GoogleAuthorizedClient> m_client;
     ApiClient m_drive;
     ApiClient m_sheets;

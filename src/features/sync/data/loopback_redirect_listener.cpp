@@ -66,6 +66,11 @@ void LoopbackRedirectListener::close() {
     }
 }
 
+void LoopbackRedirectListener::cancel(const QString& reason) {
+    close();
+    m_waiter->fail(std::make_exception_ptr(StateError(reason)));
+}
+
 void LoopbackRedirectListener::accept() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         if (m_answered) {

@@ -35,6 +35,8 @@ public:
     // Stops listening and drops every open connection (the answered one finishes sending its
     // page). Closing twice is harmless.
     void close();
+    // Closes and fails a wait under way with `reason`.
+    void cancel(const QString& reason);
 
 private:
     struct Waiter;
