@@ -5,6 +5,7 @@
 #include "features/recordings/recording.h"
 #include "features/sync/data/google_drive_service.h"
 #include "features/sync/data/windows_dpapi_token_store.h"
+#include "support/fake_google_service.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 
@@ -59,14 +60,7 @@ CORVANTA_BENCH(google_upload) {
 
     auto preferences = test::runTask(PreferencesStore::open(profile.file(QStringLiteral("prefs.ini"))));
     QNetworkAccessManager browser;
-    GoogleDriveService::Options options;
-    options.clientId = QStringLiteral("bench-client");
-    options.clientSecret = QStringLiteral("bench-secret");
-    options.authEndpoint = QUrl(base + QStringLiteral("/o/oauth2/v2/auth"));
-    options.tokenEndpoint = QUrl(base + QStringLiteral("/token"));
-    options.driveApi = QUrl(base + QStringLiteral("/drive/v3"));
-    options.uploadApi = QUrl(base + QStringLiteral("/upload/drive/v3"));
-    options.sheetsApi = QUrl(base + QStringLiteral("/v4"));
+    GoogleDriveService::Options options = test::FakeGoogleService::endpointsAt(base);
     options.openBrowser = [&browser](const QUrl& address) {
         const QUrlQuery asked(address);
         QUrl redirect(asked.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));

@@ -68,9 +68,8 @@ QUrl FakeGoogleService::baseUrl() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
 }
 
-GoogleDriveService::Options FakeGoogleService::options(Browser browser) {
+GoogleDriveService::Options FakeGoogleService::endpointsAt(const QString& base) {
     GoogleDriveService::Options options;
-    const QString base = baseUrl().toString();
     options.clientId = QStringLiteral("station-client.apps.googleusercontent.com");
     options.clientSecret = QStringLiteral("station-secret");
     options.authEndpoint = QUrl(base + QStringLiteral("/o/oauth2/v2/auth"));
@@ -78,6 +77,11 @@ GoogleDriveService::Options FakeGoogleService::options(Browser browser) {
     options.driveApi = QUrl(base + QStringLiteral("/drive/v3"));
     options.uploadApi = QUrl(base + QStringLiteral("/upload/drive/v3"));
     options.sheetsApi = QUrl(base + QStringLiteral("/v4"));
+    return options;
+}
+
+GoogleDriveService::Options FakeGoogleService::options(Browser browser) {
+    GoogleDriveService::Options options = endpointsAt(baseUrl().toString());
     options.openBrowser = [this, browser](const QUrl& address) { return followAuthorization(address, browser); };
     return options;
 }

@@ -57,6 +57,8 @@ public:
     FakeGoogleService();
 
     [[nodiscard]] QUrl baseUrl() const;
+    // Options pointing every endpoint at a fake listening at `base`, with no browser.
+    [[nodiscard]] static GoogleDriveService::Options endpointsAt(const QString& base);
     // Options pointing every endpoint here, with the given browser behaviour.
     [[nodiscard]] GoogleDriveService::Options options(Browser browser = Browser::consent);
 
