@@ -3,7 +3,7 @@
 #include "core/platform/data_protection.h"
 #include "core/platform/desktop_shell.h"
 #include "core/platform/installation_config.h"
-#include "core/providers.h"
+#include "core/container/core_providers.h"
 #include "features/sync/data/google_drive_service.h"
 #include "features/sync/data/windows_dpapi_token_store.h"
 

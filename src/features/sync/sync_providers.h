@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/providers_base.h"
+#include "core/container/service_container.h"
 #include "features/sync/data/google_drive_service.h"
 
 namespace corvanta {

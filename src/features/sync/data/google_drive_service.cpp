@@ -2,7 +2,7 @@
 
 #include "core/async/run_on.h"
 #include "core/errors/app_error.h"
-#include "features/recordings/recording.h"
+#include "features/recordings/domain/recording.h"
 #include "features/sync/data/google_authorized_client.h"
 #include "features/sync/data/loopback_redirect_listener.h"
 #include "features/sync/data/multipart_upload_body.h"
