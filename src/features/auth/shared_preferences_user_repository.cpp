@@ -8,12 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QUuid>
 
 namespace corvanta {
 
@@ -48,20 +46,6 @@ SharedPreferencesUserRepository::SharedPreferencesUserRepository(std::shared_ptr
                                                                  Options options)
     : m_preferences(std::move(preferences)), m_options(std::move(options)) {}
 
-QString SharedPreferencesUserRepository::hashOf(const QString& password, const QString& salt) {
-    const auto salted = (salt + QLatin1Char(':') + password).toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(salted, QCryptographicHash::Sha256).toHex());
-}
-
-QString SharedPreferencesUserRepository::hashPassword(const QString& password, const QString& salt) const {
-    return hashOf(password, salt);
-}
-
-QString SharedPreferencesUserRepository::newSalt() {
-    // Version-4 UUIDs from the system's secure random source.
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 QString SharedPreferencesUserRepository::generatePassword() {
     static constexpr char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
     constexpr int alphabetSize = sizeof(alphabet) - 1;
@@ -78,11 +62,42 @@ QString SharedPreferencesUserRepository::generatedPasswordFilePath(const AppFold
     return QDir(folders.applicationSupport).filePath(QStringLiteral("initial-admin-password.txt"));
 }
 
-UserAccount SharedPreferencesUserRepository::createUser(AppPermissionSet permissions) {
+QCoro::Task<UserAccount> SharedPreferencesUserRepository::createUser(AppPermissionSet permissions) {
     if (m_options.initialAdminPassword.isEmpty())
         throw StateError(QStringLiteral("No initial administrator password is available."));
-    const auto salt = newSalt();
-    return UserAccount{QStringLiteral("admin"), hashOf(m_options.initialAdminPassword, salt), salt, permissions};
+    const PasswordHash hashed = co_await hashPasswordInBackground(m_options.initialAdminPassword);
+    co_return UserAccount{QStringLiteral("admin"), hashed.hash, hashed.salt, permissions};
+}
+
+QCoro::Task<bool> SharedPreferencesUserRepository::replacePasswordHash(QString username, QString currentHash,
+                                                                       PasswordHash next) {
+    // Edited in the stored text itself, so every other account and field stays exactly as stored
+    // (also names and keys this version does not know).
+    const auto stored = m_preferences->getString(QLatin1String(storageKey));
+    if (!stored || stored->isEmpty()) co_return false;
+    nlohmann::ordered_json json;
+    try {
+        json = nlohmann::ordered_json::parse(stored->toStdString());
+    } catch (const nlohmann::json::exception& e) {
+        throw FormatError(QStringLiteral("The stored user list is not valid JSON: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!json.is_array()) throw FormatError(QStringLiteral("The stored user list is not a JSON array"));
+    const std::string name = username.toStdString();
+    const std::string hash = currentHash.toStdString();
+    for (auto& item : json) {
+        if (!item.is_object()) continue;
+        const auto storedName = item.find("username");
+        const auto storedHash = item.find("passwordHash");
+        if (storedName == item.end() || storedHash == item.end() || !storedName->is_string() ||
+            !storedHash->is_string() || *storedName != name || *storedHash != hash)
+            continue;
+        *storedHash = next.hash.toStdString();
+        item["passwordSalt"] = next.salt.toStdString();
+        auto write = m_preferences->setString(QLatin1String(storageKey), QString::fromStdString(json.dump()));
+        co_await std::move(write);
+        co_return true;
+    }
+    co_return false;
 }
 
 QCoro::Task<> SharedPreferencesUserRepository::initialize() {
@@ -109,7 +124,8 @@ QCoro::Task<> SharedPreferencesUserRepository::initialize() {
         auto removing = runInBackground([file] { QFile::remove(file); });
         co_await std::move(removing);
     }
-    QList<UserAccount> users{createUser(allAppPermissions)};
+    UserAccount admin = co_await createUser(allAppPermissions);
+    QList<UserAccount> users{std::move(admin)};
     co_await saveUsers(std::move(users));
 }
 
