@@ -1,8 +1,8 @@
 #include "bench.h"
 
-#include "features/auth/auth_controller.h"
+#include "features/auth/domain/auth_controller.h"
 #include "features/auth/domain/password_hashing.h"
-#include "features/auth/login_screen.h"
+#include "features/auth/presentation/login_screen.h"
 #include "support/account_fixture.h"
 
 #include <QElapsedTimer>

@@ -2,14 +2,15 @@
 // started with it, and its next start removes what those workers left half-written. The program
 // runs as a child of this test: this executable started again with a flag, doing the real start-up
 // over a private profile with the simulated camera.
-#include "app/velmora_app.h"
-#include "core/bootstrap/app_bootstrap.h"
+#include "app/startup/app_bootstrap.h"
 #include "core/logging/app_logger.h"
-#include "core/providers.h"
-#include "features/auth/auth_controller.h"
+#include "features/auth/auth_providers.h"
+#include "features/record/record_providers.h"
+#include "features/settings/settings_providers.h"
+#include "features/auth/domain/auth_controller.h"
 #include "features/record/presentation/camera_session_controller.h"
 #include "features/record/presentation/recording_controller.h"
-#include "features/settings/settings_controller.h"
+#include "features/settings/domain/settings_controller.h"
 #include "support/run_task.h"
 #include "support/station.h"
 #include "support/temp_profile.h"

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "core/async/clock.h"
+#include "core/container/core_providers.h"
 #include "core/platform/preferences_store.h"
-#include "core/providers.h"
-#include "features/auth/auth_controller.h"
-#include "features/auth/shared_preferences_user_repository.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/data/shared_preferences_user_repository.h"
+#include "features/auth/domain/auth_controller.h"
+#include "features/auth/domain/password_hashing.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
-
-#include "features/auth/domain/password_hashing.h"
 
 #include <QCryptographicHash>
 #include <QDir>

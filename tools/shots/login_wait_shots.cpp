@@ -1,8 +1,8 @@
 #include "login_wait_shots.h"
 
-#include "app/theme/app_theme.h"
-#include "features/auth/auth_controller.h"
-#include "features/auth/login_screen.h"
+#include "ui/theme/app_theme.h"
+#include "features/auth/domain/auth_controller.h"
+#include "features/auth/presentation/login_screen.h"
 #include "support/account_fixture.h"
 #include "support/manual_clock.h"
 

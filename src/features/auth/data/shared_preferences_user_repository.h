@@ -1,0 +1,44 @@
+#pragma once
+
+#include "features/auth/domain/user_repository.h"
+
+#include <memory>
+
+namespace corvanta {
+
+class AppLogger;
+class PreferencesStore;
+struct AppFolders;
+
+// The accounts as one compact JSON array under the preferences key `app_users_v1`.
+class SharedPreferencesUserRepository final : public UserRepository {
+public:
+    static constexpr auto storageKey = "app_users_v1";
+
+    struct Options {
+        // From the installation's configuration; when empty, seeding generates one.
+        QString initialAdminPassword;
+        // Where a generated password is written for the operator (user-only file).
+        QString generatedPasswordFile;
+        std::shared_ptr<AppLogger> logger;
+    };
+
+    explicit SharedPreferencesUserRepository(std::shared_ptr<PreferencesStore> preferences, Options options = {});
+
+    QCoro::Task<> initialize() override;
+    QCoro::Task<QList<UserAccount>> loadUsers() override;
+    QCoro::Task<> saveUsers(QList<UserAccount> users) override;
+    QCoro::Task<UserAccount> createUser(AppPermissionSet permissions) override;
+    QCoro::Task<bool> replacePasswordHash(QString username, QString currentHash, PasswordHash next) override;
+    QCoro::Task<std::optional<QString>> pendingPasswordFile() const override;
+
+    // 20 characters from a 56-letter alphabet without look-alikes (about 116 bits), in groups of five.
+    [[nodiscard]] static QString generatePassword();
+    [[nodiscard]] static QString generatedPasswordFilePath(const AppFolders& folders);
+
+private:
+    std::shared_ptr<PreferencesStore> m_preferences;
+    Options m_options;
+};
+
+} // namespace corvanta
