@@ -5,7 +5,7 @@
 #include "core/logging/app_logger.h"
 #include "features/auth/domain/auth_controller.h"
 #include "features/auth/auth_providers.h"
-#include "features/auth/data/shared_preferences_user_repository.h"
+#include "features/auth/domain/password_hashing.h"
 #include "features/auth/domain/user_repository.h"
 #include "support/run_task.h"
 
@@ -35,8 +35,8 @@ void addStationUser(ServiceContainer& container, const QString& name, const QStr
                     AppPermissionSet permissions) {
     auto& users = container.read(userRepositoryProvider);
     auto list = runTask(users.loadUsers());
-    const auto salt = SharedPreferencesUserRepository::newSalt();
-    list.append({name, SharedPreferencesUserRepository::hashOf(password, salt), salt, permissions});
+    const auto stored = runTask(hashPasswordInBackground(password));
+    list.append({name, stored.hash, stored.salt, permissions});
     runTask(users.saveUsers(list));
 }
 

@@ -1,8 +1,8 @@
-// corvanta_shots OUTDIR [record] — renders the program's screens offscreen to PNG files for review:
+// corvanta_shots OUTDIR [record|login] — renders the program's screens offscreen to PNG files for review:
 // the start-up faces, the sign-in screen, and every page and settings tab of the frame, at
 // 1280×800 and 900×700 (bottom bar), in the light and the dark theme; and the record page through
 // one parcel (idle, recording, saving, completed), without a camera and without the permission
-// ("record" renders only those).
+// ("record" renders only those; "login" only the sign-in wait).
 #include "app/router.h"
 #include "ui/theme/app_theme.h"
 #include "app/velmora_app.h"
@@ -26,6 +26,7 @@
 #include "support/run_task.h"
 #include "support/station.h"
 #include "support/temp_profile.h"
+#include "login_wait_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -182,7 +183,9 @@ int main(int argc, char* argv[]) {
     g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
     QDir().mkpath(g_outDir);
     const bool onlyRecord = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("record");
-    if (!onlyRecord) startupFaces();
+    if (!onlyRecord && !(argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("login"))) startupFaces();
+    if (!onlyRecord) shots::loginWaitScreens(g_outDir);
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("login")) return 0;
     for (const auto mode : {AppThemeModePreference::light, AppThemeModePreference::dark}) {
         for (const auto size : {QSize(1280, 800), QSize(900, 700)}) {
             if (!onlyRecord) frameScreens(mode, size);

@@ -1,11 +1,19 @@
 #include "core/async/process_runner.h"
 
+#include "core/platform/child_processes.h"
+
 #include <QCoroFuture>
 #include <QPromise>
 
 #include <memory>
 
 namespace corvanta {
+
+std::unique_ptr<QProcess> makeWorkerProcess() {
+    auto process = std::make_unique<QProcess>();
+    bindToProgramLifetime(*process);
+    return process;
+}
 
 QCoro::Task<ProcessOutcome> runProcess(QProcess& process, QString program, QStringList arguments) {
     auto done = std::make_shared<QPromise<void>>();

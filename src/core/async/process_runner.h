@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace corvanta {
 
 struct ProcessOutcome {
@@ -18,7 +20,13 @@ struct ProcessOutcome {
     [[nodiscard]] bool succeeded() const { return started && exitCode == 0; }
 };
 
+// The one way the program makes a worker process (ffmpeg and the like): the process it returns
+// dies with the program, whether the program exits, crashes or is killed. Children that must
+// outlive the program are started with startDetached (core/platform) instead.
+[[nodiscard]] std::unique_ptr<QProcess> makeWorkerProcess();
+
 // Starts `program` (no shell) on `process` and resumes when it has exited or failed to start.
+// `process` comes from makeWorkerProcess().
 // QCoro's own start() waits out its whole time-out when the program cannot be started at all.
 [[nodiscard]] QCoro::Task<ProcessOutcome> runProcess(QProcess& process, QString program, QStringList arguments);
 

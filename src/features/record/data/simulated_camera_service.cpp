@@ -1,5 +1,6 @@
 #include "features/record/data/simulated_camera_service.h"
 
+#include "core/async/process_runner.h"
 #include "core/errors/app_error.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/installation_config.h"
@@ -74,7 +75,7 @@ struct SimulatedCameraService::Camera {
 };
 
 struct SimulatedCameraService::Capture {
-    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    std::unique_ptr<QProcess> process = makeWorkerProcess();
     QString path;
     QElapsedTimer clock;
 };

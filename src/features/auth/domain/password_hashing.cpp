@@ -1,0 +1,107 @@
+#include "features/auth/domain/password_hashing.h"
+
+#include "core/async/run_on.h"
+#include "core/errors/app_error.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QScopeGuard>
+#include <QStringList>
+
+#include <optional>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+namespace corvanta {
+
+namespace {
+
+constexpr int saltBytes = 16;
+constexpr int digestBytes = 32;
+// A damaged or hostile cost must not keep a pool thread busy for minutes.
+constexpr qint64 maximumIterations = 10'000'000;
+const QString scheme = QStringLiteral("pbkdf2-sha256");
+
+bool isLowerHex(const QString& text) {
+    for (const QChar c : text) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    }
+    return true;
+}
+
+// The legacy form: 64 lower-case hex digits, nothing else.
+bool isLegacyHash(const QString& hash) { return hash.size() == 2 * digestBytes && isLowerHex(hash); }
+
+struct ParsedHash {
+    int iterations = 0;
+    QByteArray digest;
+};
+
+std::optional<ParsedHash> parseHash(const QString& hash) {
+    const auto parts = hash.split(QLatin1Char('$'));
+    if (parts.size() != 3 || parts[0] != scheme) return std::nullopt;
+    bool isNumber = false;
+    const qint64 iterations = parts[1].toLongLong(&isNumber);
+    // Digits only: toLongLong would also take a sign or surrounding spaces.
+    for (const QChar c : parts[1])
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    if (!isNumber || iterations < 1 || iterations > maximumIterations) return std::nullopt;
+    if (parts[2].size() != 2 * digestBytes || !isLowerHex(parts[2])) return std::nullopt;
+    return ParsedHash{int(iterations), QByteArray::fromHex(parts[2].toLatin1())};
+}
+
+QByteArray pbkdf2(const QString& password, const QByteArray& salt, int iterations) {
+    // Pool threads outlive the call; release OpenSSL's per-thread state now.
+    const auto releaseThreadState = qScopeGuard([] { OPENSSL_thread_stop(); });
+    const QByteArray secret = password.toUtf8();
+    QByteArray digest(digestBytes, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), digestBytes,
+                          reinterpret_cast<unsigned char*>(digest.data())) != 1)
+        throw StateError(QStringLiteral("PBKDF2 failed."));
+    return digest;
+}
+
+bool sameBytes(const QByteArray& a, const QByteArray& b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+} // namespace
+
+PasswordHash hashPassword(const QString& password) {
+    QByteArray salt(saltBytes, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), saltBytes) != 1)
+        throw StateError(QStringLiteral("No random bytes for a password salt."));
+    const QByteArray digest = pbkdf2(password, salt, passwordHashIterations);
+    return {QStringLiteral("%1$%2$%3").arg(scheme).arg(passwordHashIterations).arg(QString::fromLatin1(digest.toHex())),
+            QString::fromLatin1(salt.toHex())};
+}
+
+QCoro::Task<PasswordHash> hashPasswordInBackground(QString password) {
+    auto hashing = runInBackground([password = std::move(password)] { return hashPassword(password); });
+    co_return co_await std::move(hashing);
+}
+
+bool verifyPassword(const QString& password, const QString& storedHash, const QString& storedSalt) {
+    if (isLegacyHash(storedHash)) {
+        const auto digest = QCryptographicHash::hash((storedSalt + QLatin1Char(':') + password).toUtf8(),
+                                                     QCryptographicHash::Sha256);
+        return sameBytes(digest, QByteArray::fromHex(storedHash.toLatin1()));
+    }
+    const auto parsed = parseHash(storedHash);
+    // Salts of other lengths are accepted for hashes made elsewhere; they just have to be bytes.
+    if (!parsed || storedSalt.isEmpty() || storedSalt.size() > 128 || storedSalt.size() % 2 != 0 ||
+        !isLowerHex(storedSalt))
+        return false;
+    return sameBytes(pbkdf2(password, QByteArray::fromHex(storedSalt.toLatin1()), parsed->iterations), parsed->digest);
+}
+
+bool needsRehash(const QString& storedHash) {
+    const auto parsed = parseHash(storedHash);
+    return !parsed || parsed->iterations < passwordHashIterations;
+}
+
+} // namespace corvanta
