@@ -5,9 +5,9 @@
 #include "core/providers.h"
 #include "features/auth/auth_controller.h"
 #include "features/navigation/permission_gates.h"
-#include "features/navigation/user_profile.h"
 #include "features/record/presentation/record_screen.h"
 #include "features/settings/presentation/settings_screen.h"
+#include "features/users/presentation/users_screen.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -29,14 +29,12 @@ QWidget* titledPage(const QString& title, QWidget* parent) {
 
 QWidget* usersPage(ServiceContainer& container, const std::shared_ptr<AppRouter>& router, QWidget* parent) {
     auto& auth = container.read(authControllerProvider);
-    const auto& state = auth.state();
-    if (state.has(AppPermission::userManagement) || !state.currentUser) return titledPage(QStringLiteral("Users"), parent);
-    auto* profile = new UserProfile(*state.currentUser, parent);
-    QObject::connect(profile, &UserProfile::signOutRequested, profile, [&auth, router] {
+    auto* screen = new UsersScreen(container, parent);
+    QObject::connect(screen, &UsersScreen::signOutRequested, screen, [&auth, router] {
         auth.signOut();
         router->go(QStringLiteral("/login"));
     });
-    return profile;
+    return screen;
 }
 
 } // namespace

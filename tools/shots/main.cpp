@@ -1,4 +1,4 @@
-// corvanta_shots OUTDIR [record] — renders the program's screens offscreen to PNG files for review:
+// corvanta_shots OUTDIR [record|users] — renders the program's screens offscreen to PNG files for review:
 // the start-up faces, the sign-in screen, and every page and settings tab of the frame, at
 // 1280×800 and 900×700 (bottom bar), in the light and the dark theme; and the record page through
 // one parcel (idle, recording, saving, completed), without a camera and without the permission
@@ -23,6 +23,7 @@
 #include "support/run_task.h"
 #include "support/station.h"
 #include "support/temp_profile.h"
+#include "users_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -203,7 +204,10 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(AppTheme::font());
     g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
     QDir().mkpath(g_outDir);
-    const bool onlyRecord = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("record");
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const bool onlyRecord = only == QLatin1String("record");
+    if (only.isEmpty() || only == QLatin1String("users")) renderUsersScreens(g_outDir);
+    if (only == QLatin1String("users")) return 0;
     if (!onlyRecord) startupFaces();
     for (const auto mode : {AppThemeModePreference::light, AppThemeModePreference::dark}) {
         for (const auto size : {QSize(1280, 800), QSize(900, 700)}) {
