@@ -1,10 +1,11 @@
 #include "app/route_pages.h"
 
 #include "app/router.h"
-#include "app/theme/app_theme.h"
-#include "core/providers.h"
-#include "features/auth/auth_controller.h"
-#include "features/navigation/permission_gates.h"
+#include "ui/theme/app_theme.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/domain/auth_controller.h"
+#include "features/navigation/presentation/permission_gates.h"
+#include "features/navigation/presentation/user_profile.h"
 #include "features/record/presentation/record_screen.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/users/presentation/users_screen.h"
@@ -29,11 +30,19 @@ QWidget* titledPage(const QString& title, QWidget* parent) {
 
 QWidget* usersPage(ServiceContainer& container, const std::shared_ptr<AppRouter>& router, QWidget* parent) {
     auto& auth = container.read(authControllerProvider);
-    auto* screen = new UsersScreen(container, parent);
-    QObject::connect(screen, &UsersScreen::signOutRequested, screen, [&auth, router] {
+    auto signOut = [&auth, router] {
         auth.signOut();
         router->go(QStringLiteral("/login"));
-    });
+    };
+    auto* screen = new UsersScreen(
+        container,
+        [signOut](const UserAccount& account, QWidget* panelParent) {
+            auto* profile = new UserProfile(account, panelParent);
+            QObject::connect(profile, &UserProfile::signOutRequested, profile, signOut);
+            return profile;
+        },
+        parent);
+    QObject::connect(screen, &UsersScreen::signOutRequested, screen, signOut);
     return screen;
 }
 

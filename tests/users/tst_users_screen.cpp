@@ -1,8 +1,8 @@
 #include "app/router.h"
 #include "app/velmora_app.h"
-#include "core/bootstrap/app_bootstrap.h"
-#include "features/navigation/app_shell.h"
-#include "features/navigation/user_profile.h"
+#include "app/startup/app_bootstrap.h"
+#include "app/frame/app_shell.h"
+#include "features/navigation/presentation/user_profile.h"
 #include "features/users/presentation/user_editor.h"
 #include "features/users/presentation/user_list_card.h"
 #include "features/users/presentation/users_screen.h"
@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QUuid>
@@ -50,6 +49,9 @@ private:
     std::shared_ptr<UserRepository> m_inner;
 };
 
+// The frame's profile panel, as the route makes it.
+QWidget* profilePanel(const UserAccount& account, QWidget* parent) { return new UserProfile(account, parent); }
+
 // A real preferences file holding `users`, signed in as `signedIn`, and the users screen over it.
 struct Desk {
     test::AccountFixture accounts;
@@ -65,7 +67,7 @@ struct Desk {
         auto& auth = container->read(authControllerProvider);
         test::waitUntil([&] { return auth.state().initialized; });
         if (!test::runTask(auth.signIn(signedIn, kPassword))) throw StateError(QStringLiteral("sign-in failed"));
-        screen = std::make_unique<UsersScreen>(*container);
+        screen = std::make_unique<UsersScreen>(*container, profilePanel);
         screen->resize(width, 800);
         screen->show();
         test::waitUntil([&] { return screen->face() != UsersScreen::Face::loading; });
@@ -299,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(test::runTask(auth.signIn("boss", kPassword)));
         const QString damaged = QStringLiteral("[{\"username\": 5}");
         test::runTask(accounts.preferences->setString(QLatin1String(SharedPreferencesUserRepository::storageKey), damaged));
-        UsersScreen screen(*accounts.container);
+        UsersScreen screen(*accounts.container, profilePanel);
         screen.resize(1100, 800);
         screen.show();
         QVERIFY(test::waitUntil([&] { return screen.face() == UsersScreen::Face::loadFailed; }));
@@ -313,10 +315,16 @@ private Q_SLOTS:
         Desk desk(desk3(), "packer");
         QCOMPARE(desk.screen->face(), UsersScreen::Face::profile);
         QVERIFY(!desk.list() && !desk.editor());
-        QCOMPARE(desk.screen->profile()->nameText(), QStringLiteral("packer"));
-        QSignalSpy signOut(desk.screen.get(), &UsersScreen::signOutRequested);
-        QTest::mouseClick(desk.screen->profile()->signOutButton(), Qt::LeftButton);
-        QCOMPARE(signOut.size(), 1);
+        auto* profile = qobject_cast<UserProfile*>(desk.screen->profile());
+        QVERIFY(profile);
+        QCOMPARE(profile->nameText(), QStringLiteral("packer"));
+        QCOMPARE(profile->permissionCountText(), QStringLiteral("1 สิทธิ์การใช้งาน"));
+        // Gaining the permission turns the page into the editor without reopening it.
+        auto packer = desk.stored().at(2);
+        packer.permissions.insert(AppPermission::userManagement);
+        desk.container->read(authControllerProvider).refreshCurrentUser(packer);
+        QCOMPARE(desk.screen->face(), UsersScreen::Face::accounts);
+        QVERIFY(desk.editor() && !desk.screen->profile());
     }
 
     // In the running program: the signed-in account loses a permission and the frame follows.

@@ -1,11 +1,13 @@
 #include "users_shots.h"
 
 #include "app/router.h"
-#include "app/theme/app_theme.h"
+#include "ui/theme/app_theme.h"
 #include "app/velmora_app.h"
-#include "core/bootstrap/app_bootstrap.h"
-#include "features/navigation/app_shell.h"
-#include "features/settings/settings_controller.h"
+#include "app/startup/app_bootstrap.h"
+#include "app/frame/app_shell.h"
+#include "features/navigation/presentation/user_profile.h"
+#include "features/settings/settings_providers.h"
+#include "features/settings/domain/settings_controller.h"
 #include "features/users/presentation/user_editor.h"
 #include "features/users/presentation/user_list_card.h"
 #include "features/users/presentation/users_screen.h"
@@ -97,9 +99,11 @@ void unreadableList(const QString& outDir, AppThemeModePreference mode) {
                                                   QStringLiteral("[{\"username\": 5}")));
     QWidget host;
     AppTheme::setRole(&host, "page");
-    AppTheme::forMode(mode).applyTo(&host);
+    (mode == AppThemeModePreference::dark ? AppTheme::dark() : AppTheme::light()).applyTo(&host);
     host.resize(1100, 600);
-    auto* screen = new UsersScreen(*accounts.container, &host);
+    auto* screen = new UsersScreen(
+        *accounts.container, [](const UserAccount& account, QWidget* parent) { return new UserProfile(account, parent); },
+        &host);
     screen->resize(host.size());
     host.show();
     test::waitUntil([&] { return screen->face() == UsersScreen::Face::loadFailed; });

@@ -1,6 +1,6 @@
 #include "features/users/domain/user_list.h"
 
-#include "features/auth/user_repository.h"
+#include "features/auth/domain/user_repository.h"
 
 #include <QUuid>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/user_account.h"
+#include "features/auth/domain/user_account.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #include "features/users/presentation/user_editor.h"
 
-#include "app/theme/app_theme.h"
-#include "app/theme/icons.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/icons.h"
 #include "features/users/presentation/users_style.h"
 
 #include <QCheckBox>

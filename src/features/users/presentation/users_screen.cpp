@@ -1,15 +1,14 @@
 #include "features/users/presentation/users_screen.h"
 
-#include "app/message_bar.h"
-#include "app/theme/app_theme.h"
-#include "app/theme/icons.h"
-#include "app/widgets/progress_spinner.h"
+#include "ui/widgets/message_bar.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/icons.h"
+#include "ui/widgets/progress_spinner.h"
 #include "core/async/fire_and_forget.h"
 #include "core/errors/app_error.h"
-#include "core/providers.h"
-#include "features/auth/auth_controller.h"
-#include "features/auth/user_repository.h"
-#include "features/navigation/user_profile.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/domain/auth_controller.h"
+#include "features/auth/domain/user_repository.h"
 #include "features/users/domain/user_list.h"
 #include "features/users/presentation/user_list_card.h"
 
@@ -28,7 +27,8 @@ const QString writeFailedText = QStringLiteral("บันทึกรายช�
 
 } // namespace
 
-UsersScreen::UsersScreen(ServiceContainer& container, QWidget* parent) : QWidget(parent), m_container(container) {
+UsersScreen::UsersScreen(ServiceContainer& container, ProfilePanel profilePanel, QWidget* parent)
+    : QWidget(parent), m_container(container), m_profilePanel(std::move(profilePanel)) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_messageBar = new MessageBar(this);
@@ -90,8 +90,7 @@ void UsersScreen::buildFace(Face face) {
     if (face == Face::profile) {
         layout->setContentsMargins(0, 0, 0, 0);
         if (const auto& user = m_container.read(authControllerProvider).state().currentUser) {
-            m_profile = new UserProfile(*user, m_body);
-            connect(m_profile, &UserProfile::signOutRequested, this, &UsersScreen::signOutRequested);
+            m_profile = m_profilePanel(*user, m_body);
             layout->addWidget(m_profile);
         }
     } else if (face == Face::loading) {
@@ -156,11 +155,7 @@ void UsersScreen::renderAccounts() {
     const auto editedName = edited ? std::optional<QString>(edited->username) : std::nullopt;
     if (m_editor && m_editorAccount == editedName) return;
     // A new editor for every selection: unsaved edits of the previous one are dropped.
-    if (m_editor) {
-        m_columns->removeWidget(m_editor);
-        m_editor->hide();
-        m_editor->deleteLater();
-    }
+    dropEditor();
     m_editorAccount = editedName;
     m_editor = new UserEditor(edited ? std::optional<UserAccount>(*edited) : std::nullopt, m_body);
     connect(m_editor, &UserEditor::submitRequested, this, &UsersScreen::submit);
@@ -169,6 +164,14 @@ void UsersScreen::renderAccounts() {
     });
     m_columns->addWidget(m_editor, 1);
     m_editor->show();
+}
+
+void UsersScreen::dropEditor() {
+    if (!m_editor) return;
+    m_columns->removeWidget(m_editor);
+    m_editor->hide();
+    m_editor->deleteLater(); // may be the sender of what brought us here
+    m_editor = nullptr;
 }
 
 void UsersScreen::select(std::optional<QString> username) {
@@ -192,6 +195,23 @@ void UsersScreen::submit(const UserEditor::Edit& edit) {
     fireAndForget(save(std::move(record), original ? std::optional<QString>(original->username) : std::nullopt));
 }
 
+QCoro::Task<bool> UsersScreen::store(QList<UserAccount> next) {
+    QPointer<UsersScreen> self(this);
+    m_writing = true;
+    std::optional<QString> failure;
+    try {
+        auto writing = m_container.read(userRepositoryProvider).saveUsers(std::move(next));
+        co_await std::move(writing);
+    } catch (...) {
+        failure = writeFailedText + errorText(std::current_exception());
+    }
+    if (self) {
+        m_writing = false;
+        if (failure) showMessage(*failure);
+    }
+    co_return !failure;
+}
+
 QCoro::Task<> UsersScreen::save(UserAccount record, std::optional<QString> originalUsername) {
     if (nameTakenByAnother(m_users, record.username, originalUsername)) {
         showMessage(duplicateNameMessage);
@@ -200,31 +220,14 @@ QCoro::Task<> UsersScreen::save(UserAccount record, std::optional<QString> origi
     QPointer<UsersScreen> self(this);
     auto& auth = m_container.read(authControllerProvider);
     auto next = withSavedAccount(m_users, record, originalUsername);
-    m_writing = true;
-    try {
-        auto writing = m_container.read(userRepositoryProvider).saveUsers(next);
-        co_await std::move(writing);
-    } catch (...) {
-        if (self) {
-            m_writing = false;
-            showMessage(writeFailedText + errorText(std::current_exception()));
-        }
-        co_return;
-    }
+    if (!co_await store(next)) co_return;
     // The signed-in account's new permissions apply at once; the frame then starts again at "/".
     auth.refreshCurrentUser(record);
     if (!self) co_return;
-    m_writing = false;
     m_users = std::move(next);
     m_selectedUsername = record.username;
     // Made afresh from what was stored, so a typed password does not linger in the field.
-    m_editorAccount.reset();
-    if (m_editor) {
-        m_columns->removeWidget(m_editor);
-        m_editor->hide();
-        m_editor->deleteLater();
-        m_editor = nullptr;
-    }
+    dropEditor();
     render();
     showMessage(savedMessage);
 }
@@ -237,19 +240,7 @@ QCoro::Task<> UsersScreen::remove(UserAccount account) {
     }
     QPointer<UsersScreen> self(this);
     auto next = withoutAccount(m_users, account.username);
-    m_writing = true;
-    try {
-        auto writing = m_container.read(userRepositoryProvider).saveUsers(next);
-        co_await std::move(writing);
-    } catch (...) {
-        if (self) {
-            m_writing = false;
-            showMessage(writeFailedText + errorText(std::current_exception()));
-        }
-        co_return;
-    }
-    if (!self) co_return;
-    m_writing = false;
+    if (!co_await store(next) || !self) co_return;
     m_users = std::move(next);
     m_selectedUsername = m_users.isEmpty() ? std::nullopt : std::optional<QString>(m_users.first().username);
     render();

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "features/auth/user_account.h"
+#include "features/auth/domain/user_account.h"
 #include "features/users/presentation/user_editor.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QBoxLayout;
@@ -19,7 +20,6 @@ namespace corvanta {
 class MessageBar;
 class ServiceContainer;
 class UserListCard;
-class UserProfile;
 
 // The page at "/users". With `userManagement` it lists every account and edits names, passwords
 // and permissions; anyone else sees only their own profile panel.
@@ -35,13 +35,17 @@ public:
 
     enum class Face { profile, loading, loadFailed, accounts };
 
-    explicit UsersScreen(ServiceContainer& container, QWidget* parent = nullptr);
+    // The profile panel of an account without user management; the frame makes it, since it also
+    // serves elsewhere and signing out navigates.
+    using ProfilePanel = std::function<QWidget*(const UserAccount& account, QWidget* parent)>;
+
+    UsersScreen(ServiceContainer& container, ProfilePanel profilePanel, QWidget* parent = nullptr);
 
     [[nodiscard]] Face face() const { return m_face; }
     [[nodiscard]] const QList<UserAccount>& users() const { return m_users; }
     [[nodiscard]] const std::optional<QString>& selectedUsername() const { return m_selectedUsername; }
     // Each only while its face is shown.
-    [[nodiscard]] UserProfile* profile() const { return m_profile; }
+    [[nodiscard]] QWidget* profile() const { return m_profile; }
     [[nodiscard]] UserListCard* listCard() const { return m_list; }
     [[nodiscard]] UserEditor* editor() const { return m_editor; }
     [[nodiscard]] QToolButton* signOutButton() const { return m_signOut; }
@@ -60,6 +64,8 @@ protected:
 
 private:
     QCoro::Task<> load();
+    // Replaces the stored list; false, with a message, when the write fails.
+    QCoro::Task<bool> store(QList<UserAccount> next);
     QCoro::Task<> save(UserAccount record, std::optional<QString> originalUsername);
     QCoro::Task<> remove(UserAccount account);
     void submit(const UserEditor::Edit& edit);
@@ -67,10 +73,12 @@ private:
     void render();
     void buildFace(Face face);
     void renderAccounts();
+    void dropEditor();
     void placeMessageBar();
     void showMessage(const QString& text);
 
     ServiceContainer& m_container;
+    ProfilePanel m_profilePanel;
     QList<UserAccount> m_users;
     std::optional<QString> m_selectedUsername;
     bool m_loading = true;
@@ -82,7 +90,7 @@ private:
     Face m_face = Face::loading;
     QVBoxLayout* m_layout;
     QWidget* m_body = nullptr;
-    UserProfile* m_profile = nullptr;
+    QWidget* m_profile = nullptr;
     UserListCard* m_list = nullptr;
     UserEditor* m_editor = nullptr;
     std::optional<QString> m_editorAccount; // the edited account's name; none: a new account
