@@ -75,9 +75,9 @@ void programStates(const QString& outDir, AppThemeModePreference mode) {
     QTest::mouseClick(screen->editor()->saveButton(), Qt::LeftButton);
     test::waitUntil([&] { return !screen->messageText().isEmpty(); });
     save(*app, outDir, QStringLiteral("users_new_duplicate_") + theme);
-    app->resize(800, 900);
+    app->resize(800, 700);
     QApplication::processEvents();
-    save(*app, outDir, QStringLiteral("users_stacked_") + theme + QStringLiteral("_800x900"));
+    save(*app, outDir, QStringLiteral("users_stacked_") + theme + QStringLiteral("_800x700"));
 
     app->resize(1280, 800);
     auth.signOut();

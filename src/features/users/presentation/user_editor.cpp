@@ -80,7 +80,7 @@ UserEditor::UserEditor(std::optional<UserAccount> account, QWidget* parent)
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setShowGrid(false);
-    m_table->setMinimumHeight(220);
+    m_table->setMinimumHeight(120); // a short window keeps its size; the table scrolls
     m_table->setStyleSheet(QStringLiteral("QTableWidget { background: transparent; border: 1px solid %1;"
                                           " border-radius: 12px; color: %2; }"
                                           "QTableWidget::item { border: none; padding-left: 12px; }"

@@ -11,11 +11,13 @@
 #include "features/auth/domain/user_repository.h"
 #include "features/users/domain/user_list.h"
 #include "features/users/presentation/user_list_card.h"
+#include "features/users/presentation/users_style.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace corvanta {
@@ -135,13 +137,25 @@ void UsersScreen::buildFace(Face face) {
             layout->addWidget(card);
             layout->addStretch();
         } else {
-            m_columns = new QBoxLayout(isSideBySide() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+            // Scrolls only when the window is shorter than the cards can shrink to.
+            auto* scroll = new QScrollArea(m_body);
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setStyleSheet(
+                QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#usersColumns { background: transparent; }") +
+                thinScrollBars(colors));
+            auto* columns = new QWidget(scroll);
+            columns->setObjectName(QStringLiteral("usersColumns"));
+            m_columns = new QBoxLayout(isSideBySide() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, columns);
+            m_columns->setContentsMargins(0, 0, 0, 0);
             m_columns->setSpacing(16);
+            scroll->setWidget(columns);
             m_list = new UserListCard(m_body);
             connect(m_list, &UserListCard::addRequested, this, [this] { select(std::nullopt); });
             connect(m_list, &UserListCard::accountChosen, this, [this](const QString& name) { select(name); });
             m_columns->addWidget(m_list);
-            layout->addLayout(m_columns, 1);
+            layout->addWidget(scroll, 1);
         }
     }
     m_layout->addWidget(m_body);
@@ -275,8 +289,8 @@ void UsersScreen::resizeEvent(QResizeEvent* event) {
         if (m_list) {
             m_list->setFixedWidth(wide ? 300 : QWIDGETSIZE_MAX);
             m_list->setMinimumWidth(wide ? 300 : 0);
-            m_list->setMaximumHeight(wide ? QWIDGETSIZE_MAX : 260);
-            m_list->setMinimumHeight(wide ? 0 : 260);
+            m_list->setMaximumHeight(wide ? QWIDGETSIZE_MAX : 200);
+            m_list->setMinimumHeight(wide ? 0 : 200);
         }
     }
     placeMessageBar();
