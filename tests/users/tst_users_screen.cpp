@@ -1,6 +1,5 @@
 #include "app/router.h"
 #include "app/velmora_app.h"
-#include "app/startup/app_bootstrap.h"
 #include "app/frame/app_shell.h"
 #include "features/navigation/presentation/user_profile.h"
 #include "features/users/presentation/user_editor.h"
@@ -329,21 +328,15 @@ private Q_SLOTS:
 
     // In the running program: the signed-in account loses a permission and the frame follows.
     void savingTheSignedInAccountAppliesAtOnce() {
-        test::TempProfile profile;
-        test::writeStationConfig(profile, kPassword);
-        auto result = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize());
-        auto& container = *result.container;
-        auto* app = qobject_cast<VelmoraApp*>(result.app.get());
-        app->resize(1280, 800);
-        app->show();
-        auto& auth = container.read(authControllerProvider);
-        QVERIFY(test::waitUntil([&] { return auth.state().initialized; }));
-        test::addStationUser(container, "boss", kPassword, allAppPermissions);
-        QVERIFY(test::runTask(auth.signIn("boss", kPassword)));
+        test::Station station({.prepare = [](ServiceContainer& c) {
+            test::addStationUser(c, "boss", kPassword, allAppPermissions);
+        }});
+        auto& auth = station.auth();
+        auto& app = station.app();
+        QVERIFY(station.signIn("boss", kPassword));
+        app.router().go("/users");
         QTest::qWait(0);
-        app->router().go("/users");
-        QTest::qWait(0);
-        auto* screen = qobject_cast<UsersScreen*>(app->shell()->page());
+        auto* screen = app.screen<UsersScreen>();
         QVERIFY(screen);
         QVERIFY(test::waitUntil([&] { return screen->face() == UsersScreen::Face::accounts; }));
         QTest::mouseClick(screen->listCard()->line(1), Qt::LeftButton);
@@ -352,21 +345,19 @@ private Q_SLOTS:
         QTest::mouseClick(screen->editor()->saveButton(), Qt::LeftButton);
         QVERIFY(test::waitUntil([&] { return !auth.state().has(AppPermission::recordView); }));
         QTest::qWait(0);
-        QCOMPARE(app->router().location(), QStringLiteral("/"));
+        QCOMPARE(app.router().location(), QStringLiteral("/"));
         QVERIFY(auth.state().currentUser && auth.state().has(AppPermission::userManagement));
         QStringList labels;
-        for (const auto& item : app->shell()->items()) labels << item.label;
+        for (const auto& item : app.shell()->items()) labels << item.label;
         QCOMPARE(labels, (QStringList{"Recordings", "Sync", "Settings", "Users"}));
         // The header's sign-out leaves for the sign-in screen.
-        app->router().go("/users");
+        app.router().go("/users");
         QTest::qWait(0);
-        screen = qobject_cast<UsersScreen*>(app->shell()->page());
+        screen = app.screen<UsersScreen>();
         QVERIFY(test::waitUntil([&] { return screen->face() == UsersScreen::Face::accounts; }));
         QTest::mouseClick(screen->signOutButton(), Qt::LeftButton);
         QTest::qWait(0);
-        QCOMPARE(app->router().location(), QStringLiteral("/login"));
-        app->hide();
-        test::runTask(container.shutdown(), std::chrono::seconds(30));
+        QCOMPARE(app.router().location(), QStringLiteral("/login"));
     }
 };
 

@@ -3,7 +3,6 @@
 #include "app/router.h"
 #include "ui/theme/app_theme.h"
 #include "app/velmora_app.h"
-#include "app/startup/app_bootstrap.h"
 #include "app/frame/app_shell.h"
 #include "features/navigation/presentation/user_profile.h"
 #include "features/settings/settings_providers.h"
@@ -42,26 +41,21 @@ QString themeName(AppThemeModePreference mode) {
 }
 
 void programStates(const QString& outDir, AppThemeModePreference mode) {
-    test::TempProfile profile;
-    test::writeStationConfig(profile, kPassword);
-    auto result = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize());
-    auto& container = *result.container;
-    test::runTask(container.read(settingsControllerProvider).setThemeMode(mode));
-    test::addStationUser(container, QStringLiteral("Somchai"), kPassword,
-                         {AppPermission::recordView, AppPermission::recordStartStop, AppPermission::recordingsView});
-    test::addStationUser(container, QStringLiteral("packer"), kPassword, {AppPermission::recordView});
-    auto* app = qobject_cast<VelmoraApp*>(result.app.get());
-    app->resize(1280, 800);
-    app->show();
-    auto& auth = container.read(authControllerProvider);
-    test::waitUntil([&] { return auth.state().initialized; });
+    test::Station station({.prepare = [mode](ServiceContainer& c) {
+        test::runTask(c.read(settingsControllerProvider).setThemeMode(mode));
+        test::addStationUser(c, QStringLiteral("Somchai"), kPassword,
+                             {AppPermission::recordView, AppPermission::recordStartStop, AppPermission::recordingsView});
+        test::addStationUser(c, QStringLiteral("packer"), kPassword, {AppPermission::recordView});
+    }});
+    auto& auth = station.auth();
+    auto* app = &station.app();
     const auto theme = themeName(mode);
 
-    test::runTask(auth.signIn(QStringLiteral("admin"), kPassword));
+    station.signIn(QStringLiteral("admin"), QString::fromLatin1(test::Station::adminPassword));
     QApplication::processEvents();
     app->router().go(QStringLiteral("/users"));
     QApplication::processEvents();
-    auto* screen = qobject_cast<UsersScreen*>(app->shell()->page());
+    auto* screen = app->screen<UsersScreen>();
     save(*app, outDir, QStringLiteral("users_loading_") + theme);
     test::waitUntil([&] { return screen->face() == UsersScreen::Face::accounts; });
     save(*app, outDir, QStringLiteral("users_admin_") + theme + QStringLiteral("_1280x800"));
@@ -86,8 +80,6 @@ void programStates(const QString& outDir, AppThemeModePreference mode) {
     app->router().go(QStringLiteral("/users"));
     QApplication::processEvents();
     save(*app, outDir, QStringLiteral("users_profile_") + theme);
-    app->hide();
-    test::runTask(container.shutdown(), std::chrono::seconds(30));
 }
 
 // The stored list cannot be read: the page says so and leaves it alone.

@@ -83,7 +83,8 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
         .set(initialSettingsProvider, settings)
         .set(userRepositoryProvider, std::shared_ptr<UserRepository>(userRepository))
         .set(installationConfigProvider, config)
-        .set(appFoldersProvider, std::make_shared<AppFolders>(folders));
+        .set(appFoldersProvider, std::make_shared<AppFolders>(folders))
+        .set(preferencesStoreProvider, preferences);
     auto container = std::make_unique<ServiceContainer>(std::move(overrides));
     // 11. The daily clean-up is planned from the settings the controller starts with, before the
     // first screen exists.
@@ -96,7 +97,14 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
     co_return AppBootstrapResult{std::move(container), std::move(app)};
 }
 
-std::unique_ptr<QWidget> createDefaultApp(ServiceContainer& container) {
+AppBootstrapResult::AppBootstrapResult() = default;
+AppBootstrapResult::AppBootstrapResult(std::unique_ptr<ServiceContainer> c, std::unique_ptr<VelmoraApp> a)
+    : container(std::move(c)), app(std::move(a)) {}
+AppBootstrapResult::AppBootstrapResult(AppBootstrapResult&&) noexcept = default;
+AppBootstrapResult& AppBootstrapResult::operator=(AppBootstrapResult&&) noexcept = default;
+AppBootstrapResult::~AppBootstrapResult() = default;
+
+std::unique_ptr<VelmoraApp> createDefaultApp(ServiceContainer& container) {
     return std::make_unique<VelmoraApp>(container);
 }
 
