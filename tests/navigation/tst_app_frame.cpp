@@ -178,7 +178,7 @@ private Q_SLOTS:
         station.addUser("packer", "pw-123", {AppPermission::recordView, AppPermission::syncView});
         station.signIn("packer", "pw-123");
         station.choose("Users");
-        auto* profile = qobject_cast<UserProfile*>(station.shell()->page());
+        auto* profile = station.shell()->page()->findChild<UserProfile*>();
         QVERIFY(profile);
         QCOMPARE(profile->nameText(), QStringLiteral("packer"));
         QCOMPARE(profile->permissionCountText(), QStringLiteral("2 สิทธิ์การใช้งาน"));

@@ -20,6 +20,7 @@
 #include "features/record/presentation/camera_session_controller.h"
 #include "features/record/presentation/control_card.h"
 #include "features/record/presentation/evidence_preview_bar.h"
+#include "features/record/presentation/physical_key_reader.h"
 #include "features/record/presentation/record_screen.h"
 #include "features/record/presentation/recording_controller.h"
 #include "features/record/presentation/video_frame_widget.h"
@@ -31,6 +32,7 @@
 #include "support/run_task.h"
 #include "support/station.h"
 #include "support/temp_profile.h"
+#include "support/thai_keyboard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -233,6 +235,34 @@ private Q_SLOTS:
         QVERIFY(!desk.state().isReturnedProduct);
         QVERIFY(!desk.control().returnedProductBox()->isChecked());
         QCOMPARE(desk.preview().face(), CameraPreviewCard::Face::idle);
+    }
+
+    // The desk's layout is Thai all day: the scanner's key presses arrive as Thai characters, and
+    // the parcel is still recorded under its code, order number included.
+    void thaiLayoutScansStartAndStop() {
+        Desk desk;
+        desk.control().physicalKeys()->setCodes(NativeKeyCodes::xkb);
+        auto* order = desk.screen()->orderField();
+        auto* tracking = desk.screen()->trackingField();
+        QVERIFY(desk.waitForFocus(order));
+        test::typeWithThaiLayout(order, QStringLiteral("SO-88"));
+        QTest::keyClick(order, Qt::Key_Return);
+        QVERIFY(desk.waitForFocus(tracking));
+        test::typeWithThaiLayout(tracking, QStringLiteral("EF123456789TH"));
+        QTest::keyClick(tracking, Qt::Key_Return);
+        QVERIFY(desk.waitForStatus(RecordingStatus::recording));
+        QCOMPARE(desk.state().trackingNumber, std::optional<QString>(QStringLiteral("EF123456789TH")));
+        QCOMPARE(desk.state().orderNumber, std::optional<QString>(QStringLiteral("SO-88")));
+        QTest::qWait(1500);
+        QVERIFY(desk.waitForFocus(tracking));
+        test::typeWithThaiLayout(tracking, QStringLiteral("EF123456789TH"));
+        QTest::keyClick(tracking, Qt::Key_Return);
+        QVERIFY(desk.waitForStatus(RecordingStatus::completed, 60s));
+        const auto rows = desk.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows.front().trackingNumber, QStringLiteral("EF123456789TH"));
+        QCOMPARE(rows.front().orderNumber, std::optional<QString>(QStringLiteral("SO-88")));
+        QVERIFY(QFileInfo(rows.front().localPath).size() > 0);
     }
 
     // The button starts from what the tracking field holds and stops the running recording.

@@ -1,4 +1,4 @@
-// corvanta_shots OUTDIR [record|login] — renders the program's screens offscreen to PNG files for review:
+// corvanta_shots OUTDIR [record|login|users] — renders the program's screens offscreen to PNG files for review:
 // the start-up faces, the sign-in screen, and every page and settings tab of the frame, at
 // 1280×800 and 900×700 (bottom bar), in the light and the dark theme; and the record page through
 // one parcel (idle, recording, saving, completed), without a camera and without the permission
@@ -27,6 +27,7 @@
 #include "support/station.h"
 #include "support/temp_profile.h"
 #include "login_wait_shots.h"
+#include "users_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -182,10 +183,13 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(AppTheme::font());
     g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
     QDir().mkpath(g_outDir);
-    const bool onlyRecord = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("record");
-    if (!onlyRecord && !(argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("login"))) startupFaces();
-    if (!onlyRecord) shots::loginWaitScreens(g_outDir);
-    if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("login")) return 0;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    // A group's name renders only that group.
+    if (only.isEmpty() || only == QLatin1String("users")) renderUsersScreens(g_outDir);
+    if (only.isEmpty() || only == QLatin1String("login")) shots::loginWaitScreens(g_outDir);
+    if (only == QLatin1String("users") || only == QLatin1String("login")) return 0;
+    const bool onlyRecord = only == QLatin1String("record");
+    if (!onlyRecord) startupFaces();
     for (const auto mode : {AppThemeModePreference::light, AppThemeModePreference::dark}) {
         for (const auto size : {QSize(1280, 800), QSize(900, 700)}) {
             if (!onlyRecord) frameScreens(mode, size);
