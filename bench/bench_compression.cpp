@@ -72,7 +72,7 @@ CORVANTA_BENCH(compression) {
         // Alternated and repeated; the fastest of each side is the least disturbed by the machine.
         std::vector<double> direct;
         std::vector<double> viaService;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 2; ++round) {
             direct.push_back(directSeconds(clip));
             viaService.push_back(serviceSeconds(service, clip));
         }

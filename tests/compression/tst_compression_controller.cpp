@@ -3,14 +3,17 @@
 #include "core/logging/app_logger.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/preferences_store.h"
-#include "core/providers.h"
+#include "core/container/core_providers.h"
+#include "features/recordings/data/recordings_schema.h"
+#include "features/recordings/recordings_providers.h"
+#include "features/settings/settings_providers.h"
 #include "features/compression/compression_providers.h"
 #include "features/compression/data/video_compression_service.h"
 #include "features/compression/domain/compression_controller.h"
-#include "features/recordings/recent_recordings.h"
-#include "features/recordings/recording_repository.h"
-#include "features/settings/settings_controller.h"
-#include "features/settings/settings_repository.h"
+#include "features/recordings/domain/recent_recordings.h"
+#include "features/recordings/domain/recording_repository.h"
+#include "features/settings/domain/settings_controller.h"
+#include "features/settings/data/settings_repository.h"
 #include "support/media.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
@@ -92,7 +95,8 @@ private Q_SLOTS:
     void init() {
         m_profile = std::make_unique<test::TempProfile>();
         auto logger = std::make_shared<AppLogger>(AppLogger::Options{false});
-        auto database = std::make_shared<AppDatabase>(logger, m_profile->folders().applicationSupport);
+        auto database = std::make_shared<AppDatabase>(logger, m_profile->folders().applicationSupport,
+                                                      recordingsDatabaseSchema());
         test::runTask(database->initialize());
         auto preferences = test::runTask(PreferencesStore::open(m_profile->file(QStringLiteral("preferences.ini"))));
         // Fast batches: the smallest target the settings offer, the fastest preset.

@@ -1,10 +1,11 @@
 #include "features/compression/compression_providers.h"
 
 #include "core/platform/app_folders.h"
-#include "core/providers.h"
+#include "core/container/core_providers.h"
 #include "features/compression/data/video_compression_service.h"
 #include "features/compression/domain/compression_controller.h"
-#include "features/recordings/recent_recordings.h"
+#include "features/recordings/recordings_providers.h"
+#include "features/settings/settings_providers.h"
 
 namespace corvanta {
 
@@ -21,10 +22,7 @@ const Provider<VideoCompressionService> videoCompressionServiceProvider{
 
 const Provider<CompressionController> compressionControllerProvider{
     "compressionControllerProvider", [](ServiceContainer& c) {
-        // Only a list somebody has already read needs reloading.
-        auto recordingsChanged = [&c] {
-            if (c.contains(recentRecordingsProvider)) c.read(recentRecordingsProvider).invalidate();
-        };
+        auto recordingsChanged = [&c] { invalidateRecentRecordings(c); };
         return std::make_shared<CompressionController>(
             c.readShared(recordingRepositoryProvider), c.readShared(videoCompressionServiceProvider),
             c.readShared(settingsControllerProvider), std::move(recordingsChanged));

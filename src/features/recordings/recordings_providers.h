@@ -1,12 +1,24 @@
 #pragma once
 
-#include "core/providers_base.h"
+#include "core/container/service_container.h"
 
 namespace corvanta {
 
+class RecordingRepository;
+class RecentRecordings;
+class RecordingStorage;
+class RecordingAutoDeleteService;
 class RecordingFileService;
 
+// Recordings library: repository, recent list, storage and the daily clean-up.
+extern const Provider<RecordingRepository> recordingRepositoryProvider;
+extern const Provider<RecentRecordings> recentRecordingsProvider;
+extern const Provider<RecordingStorage> recordingStorageProvider;
+extern const Provider<RecordingAutoDeleteService> recordingAutoDeleteServiceProvider;
 // The clip file actions (trash, show in folder, play, share) through the desktop shell.
 extern const Provider<RecordingFileService> recordingFileServiceProvider;
+
+// What a writer of rows calls afterwards: the recent list reloads, when somebody has read it.
+void invalidateRecentRecordings(ServiceContainer& container);
 
 } // namespace corvanta

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/recordings/recording.h"
-#include "features/settings/app_settings.h"
+#include "features/recordings/domain/recording.h"
+#include "features/settings/domain/app_settings.h"
 
 #include <QByteArrayView>
 #include <QCoroTask>

@@ -2,8 +2,8 @@
 
 #include "core/errors/app_error.h"
 #include "features/compression/data/video_compression_service.h"
-#include "features/recordings/recording_repository.h"
-#include "features/settings/settings_controller.h"
+#include "features/recordings/domain/recording_repository.h"
+#include "features/settings/domain/settings_controller.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/controllers/state_controller.h"
+#include "core/records/state_controller.h"
 #include "features/compression/domain/compression_job_state.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/recordings/recording.h"
+#include "features/recordings/domain/recording.h"
 
 #include <QMap>
 #include <QString>
