@@ -33,7 +33,7 @@ namespace corvanta {
 namespace {
 
 // Starts a program that outlives the request (a file manager, a player); it is not waited for.
-QCoro::Task<> startDetached(QString program, QStringList arguments) {
+QCoro::Task<> launchDetached(QString program, QStringList arguments) {
     auto start = runInBackground([program, arguments] {
         if (!QProcess::startDetached(program, arguments))
             throw ProcessError(program, arguments, QStringLiteral("The program could not be started."));
@@ -95,7 +95,7 @@ QCoro::Task<> openWithDesktop(QString path) {
     if (command.isEmpty())
         throw ProcessError(QStringLiteral("xdg-open"), {path}, QStringLiteral("No program to open files is installed."));
     const QString program = command.takeFirst();
-    co_await startDetached(program, command << path);
+    co_await launchDetached(program, command << path);
 }
 
 // Asks the desktop's file manager to show the file selected; false when no file manager answers.
@@ -137,7 +137,7 @@ void DesktopShell::maximizeForegroundWindow(QWidget* origin) const {
 QCoro::Task<> DesktopShell::showInFolder(QString path) {
 #ifdef Q_OS_WIN
     QStringList arguments{QStringLiteral("/select,"), QDir::toNativeSeparators(path)};
-    co_await startDetached(QStringLiteral("explorer.exe"), arguments);
+    co_await launchDetached(QStringLiteral("explorer.exe"), arguments);
 #else
     auto shown = showItemsOverDBus(path);
     if (co_await std::move(shown)) co_return;
@@ -148,7 +148,7 @@ QCoro::Task<> DesktopShell::showInFolder(QString path) {
 QCoro::Task<> DesktopShell::openFile(QString path) {
 #ifdef Q_OS_WIN
     QStringList arguments{QDir::toNativeSeparators(path)};
-    co_await startDetached(QStringLiteral("explorer.exe"), arguments);
+    co_await launchDetached(QStringLiteral("explorer.exe"), arguments);
 #else
     co_await openWithDesktop(path);
 #endif
