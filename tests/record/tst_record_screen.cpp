@@ -52,11 +52,9 @@ Q_DECLARE_METATYPE(corvanta::AppSettings)
 
 namespace {
 
-const QString kAdminPassword = QStringLiteral("desk-admin-pw");
-
-// A started program over a throw-away profile with the simulated camera (small, quick clips),
-// signed in as "packer" with the given permissions and showing the record page.
-struct Desk {
+// The started program with the simulated camera (small, quick clips), signed in as "packer" with
+// the given permissions and showing the record page.
+struct Desk : test::Station {
     struct Setup {
         AppPermissionSet permissions = allAppPermissions;
         bool camera = true;
@@ -64,37 +62,12 @@ struct Desk {
         int width = 1280;
     };
 
-    test::TempProfile profile;
-    AppBootstrapResult result;
-    VelmoraApp* app = nullptr;
-
     Desk() : Desk(Setup{}) {}
-    explicit Desk(Setup setup) {
-        test::writeStationConfig(profile, kAdminPassword,
-                                 setup.camera ? QString() : QStringLiteral("simulated_devices = none\n"));
-        result = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize());
-        app = qobject_cast<VelmoraApp*>(result.app.get());
-
-        auto& settings = container().read(settingsControllerProvider);
-        test::runTask(settings.setCameraSettings(
-            {.cameraResolution = CameraResolution::low, .cameraFps = 15, .recordAudio = false}));
-        if (setup.scale) {
-            auto scale = settings.state().scaleSettings.copyWith(
-                {.enabled = true, .connectionType = ScaleConnectionType::simulator, .decimalPlaces = 2,
-                 .simulatedWeight = 1.25});
-            test::runTask(settings.setScaleSettings(scale));
-            test::runTask(container().read(scaleControllerProvider).connect());
-        }
-
-        test::addStationUser(container(), QStringLiteral("packer"), QStringLiteral("pw-123"), setup.permissions);
-
-        app->resize(setup.width, 800);
-        app->show();
-        QApplication::setActiveWindow(app);
-        auto& auth = container().read(authControllerProvider);
-        test::waitUntil([&] { return auth.state().initialized; });
-        if (!test::runTask(auth.signIn(QStringLiteral("packer"), QStringLiteral("pw-123"))))
-            qFatal("packer could not sign in");
+    explicit Desk(Setup setup)
+        : test::Station({.cameraLines = setup.camera ? QString() : QStringLiteral("simulated_devices = none\n"),
+                         .size = {setup.width, 800},
+                         .prepare = [scale = setup.scale](ServiceContainer& c) { prepare(c, scale); },
+                         .signInWith = setup.permissions}) {
         test::waitUntil([&] { return screen() != nullptr; });
         // Discovery stores the chosen camera in the settings; a save still under way when the
         // container goes would resume into a destroyed settings controller.
@@ -107,15 +80,22 @@ struct Desk {
         }, 3s);
     }
 
-    ~Desk() {
-        app->hide();
-        test::runTask(container().shutdown(), 30s);
+    static void prepare(ServiceContainer& c, bool scale) {
+        auto& settings = c.read(settingsControllerProvider);
+        test::runTask(settings.setCameraSettings(
+            {.cameraResolution = CameraResolution::low, .cameraFps = 15, .recordAudio = false}));
+        if (scale) {
+            auto scaleSettings = settings.state().scaleSettings.copyWith(
+                {.enabled = true, .connectionType = ScaleConnectionType::simulator, .decimalPlaces = 2,
+                 .simulatedWeight = 1.25});
+            test::runTask(settings.setScaleSettings(scaleSettings));
+            test::runTask(c.read(scaleControllerProvider).connect());
+        }
     }
 
-    ServiceContainer& container() { return *result.container; }
     RecordingController& recording() { return container().read(recordingControllerProvider); }
     const RecordingState& state() { return recording().state(); }
-    RecordScreen* screen() const { return app->shell() ? app->shell()->page()->findChild<RecordScreen*>() : nullptr; }
+    RecordScreen* screen() const { return app().screen<RecordScreen>(); }
     ControlCard& control() const { return *screen()->controlCard(); }
     CameraPreviewCard& preview() const { return *screen()->previewCard(); }
 
@@ -243,7 +223,7 @@ private Q_SLOTS:
         const auto& row = rows.front();
         QCOMPARE(row.trackingNumber, QStringLiteral("TH123456"));
         QCOMPARE(row.orderNumber, std::optional<QString>(QStringLiteral("SO-77")));
-        QCOMPARE(row.recordingStatus, QStringLiteral("returned"));
+        QCOMPARE(row.recordingStatus, StoredRecordingStatus::returned);
         QCOMPARE(row.weightValue, std::optional<double>(1.25));
         QVERIFY2(row.durationSeconds >= 2, qPrintable(QString::number(row.durationSeconds)));
         QVERIFY(QFileInfo(row.localPath).size() > 0);
@@ -394,7 +374,7 @@ private Q_SLOTS:
         QVERIFY2(previewArea.width() > controlArea.width(), "three parts to two");
         tracking->setFocus();
         QTest::keyClicks(tracking, QStringLiteral("KEEP1234"));
-        desk.app->resize(900, 700);
+        desk.app().resize(900, 700);
         QVERIFY(test::waitUntil([&] { return !screen->isWideLayout(); }));
         QTest::qWait(0);
         QVERIFY2(desk.control().mapTo(screen, QPoint()).y() >
@@ -411,9 +391,9 @@ private Q_SLOTS:
         const auto before = desk.preview().clockText();
         QVERIFY(test::waitUntil([&] { return desk.preview().clockText() != before; }, 3s));
         QVERIFY(screen->isTickerRunning());
-        desk.app->hide();
+        desk.app().hide();
         QVERIFY2(!screen->isTickerRunning(), "a page not shown does not tick");
-        desk.app->show();
+        desk.app().show();
         QVERIFY(screen->isTickerRunning());
     }
 };

@@ -42,7 +42,7 @@ using namespace corvanta;
 namespace {
 
 QString g_outDir;
-const QString kPassword = QStringLiteral("shots-admin-pw");
+const QString kPassword = QString::fromLatin1(test::Station::adminPassword);
 
 void save(QWidget& widget, const QString& name) {
     QApplication::processEvents();
@@ -68,42 +68,13 @@ void startupFaces() {
     save(view, QStringLiteral("startup_failed"));
 }
 
-// One started program per theme and size; walks the pages and tabs.
-void frameScreens(AppThemeModePreference mode, QSize size) {
-    test::TempProfile profile;
-    test::writeStationConfig(profile, kPassword);
-    auto result = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize());
-    auto& container = *result.container;
-    test::runTask(container.read(settingsControllerProvider).setThemeMode(mode));
-    test::runTask(container.read(settingsControllerProvider)
-                      .setGeneralSettings({.shopName = QStringLiteral("ร้านของดี"), .stationName = QStringLiteral("โต๊ะแพ็ก 1")}));
-    auto* app = qobject_cast<VelmoraApp*>(result.app.get());
-    app->resize(size);
-    app->show();
-    auto& auth = container.read(authControllerProvider);
-    test::waitUntil([&] { return auth.state().initialized; });
-    const auto suffix = QStringLiteral("_%1_%2x%3")
-                            .arg(mode == AppThemeModePreference::dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                            .arg(size.width())
-                            .arg(size.height());
-    save(*app, QStringLiteral("login") + suffix);
-    test::runTask(auth.signIn(QStringLiteral("admin"), kPassword));
-    QApplication::processEvents();
-    for (const auto* path : {"/", "/recordings", "/sync", "/users"}) {
-        app->router().go(QLatin1String(path));
-        QApplication::processEvents();
-        save(*app, AppRouter::routeName(QLatin1String(path)) + suffix);
-    }
-    app->router().go(QStringLiteral("/settings"));
-    QApplication::processEvents();
-    auto* settings = app->shell()->page()->findChild<SettingsScreen*>();
-    for (int tab = 0; settings && tab < settings->tabBar()->count(); ++tab) {
-        settings->tabBar()->setCurrentIndex(tab);
-        save(*app, QStringLiteral("settings_tab%1").arg(tab + 1) + suffix);
-    }
-    app->hide();
+// Theme and the shop's names, as a station would have them.
+void prepareLook(ServiceContainer& container, AppThemeModePreference mode) {
+    auto& settings = container.read(settingsControllerProvider);
+    test::runTask(settings.setThemeMode(mode));
+    test::runTask(settings.setGeneralSettings(
+        {.shopName = QStringLiteral("ร้านของดี"), .stationName = QStringLiteral("โต๊ะแพ็ก 1")}));
 }
-
 
 QString suffixOf(AppThemeModePreference mode, QSize size) {
     return QStringLiteral("_%1_%2x%3")
@@ -112,21 +83,43 @@ QString suffixOf(AppThemeModePreference mode, QSize size) {
         .arg(size.height());
 }
 
-// A started program signed in as a user with `permissions`, on the record page.
-struct RecordStation {
-    test::TempProfile profile;
-    AppBootstrapResult result;
-    VelmoraApp* app = nullptr;
+// One started program per theme and size; walks the pages and tabs.
+void frameScreens(AppThemeModePreference mode, QSize size) {
+    test::Station station({.size = size, .prepare = [mode](ServiceContainer& c) { prepareLook(c, mode); }});
+    auto& app = station.app();
+    const auto suffix = suffixOf(mode, size);
+    save(app, QStringLiteral("login") + suffix);
+    station.signIn(QStringLiteral("admin"), QString::fromLatin1(test::Station::adminPassword));
+    for (const auto* path : {"/", "/recordings", "/sync", "/users"}) {
+        app.router().go(QLatin1String(path));
+        QApplication::processEvents();
+        save(app, AppRouter::routeName(QLatin1String(path)) + suffix);
+    }
+    app.router().go(QStringLiteral("/settings"));
+    QApplication::processEvents();
+    auto* settings = app.screen<SettingsScreen>();
+    for (int tab = 0; settings && tab < settings->tabBar()->count(); ++tab) {
+        settings->tabBar()->setCurrentIndex(tab);
+        save(app, QStringLiteral("settings_tab%1").arg(tab + 1) + suffix);
+    }
+}
 
+// A started program signed in as a user with `permissions`, on the record page, the scale's
+// simulator weighing and the band showing the shop's names.
+struct RecordStation : test::Station {
     RecordStation(AppThemeModePreference mode, QSize size, const QString& cameraLines = {},
-                  AppPermissionSet permissions = allAppPermissions) {
-        test::writeStationConfig(profile, kPassword, cameraLines);
-        result = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize());
-        auto& container = *result.container;
+                  AppPermissionSet permissions = allAppPermissions)
+        : test::Station({.cameraLines = cameraLines,
+                         .size = size,
+                         .prepare = [mode](ServiceContainer& c) { prepare(c, mode); },
+                         .signInWith = permissions}) {
+        test::waitUntil([&] { return container().read(cameraSessionControllerProvider).state().kind() !=
+                                     AsyncValue<CameraSessionState>::Kind::loading; });
+        QTest::qWait(1200); // a scale reading and a clock tick
+    }
+    static void prepare(ServiceContainer& container, AppThemeModePreference mode) {
+        prepareLook(container, mode);
         auto& settings = container.read(settingsControllerProvider);
-        test::runTask(settings.setThemeMode(mode));
-        test::runTask(settings.setGeneralSettings(
-            {.shopName = QStringLiteral("ร้านของดี"), .stationName = QStringLiteral("โต๊ะแพ็ก 1")}));
         test::runTask(settings.setCameraSettings({.cameraResolution = CameraResolution::medium,
                                                   .cameraFps = 15,
                                                   .recordAudio = false,
@@ -135,28 +128,10 @@ struct RecordStation {
         test::runTask(settings.setScaleSettings(settings.state().scaleSettings.copyWith(
             {.enabled = true, .connectionType = ScaleConnectionType::simulator, .simulatedWeight = 1.25})));
         test::runTask(container.read(scaleControllerProvider).connect());
-        test::addStationUser(container, QStringLiteral("packer"), kPassword, permissions);
-        app = qobject_cast<VelmoraApp*>(result.app.get());
-        app->resize(size);
-        app->show();
-        QApplication::setActiveWindow(app);
-        auto& auth = container.read(authControllerProvider);
-        test::waitUntil([&] { return auth.state().initialized; });
-        test::runTask(auth.signIn(QStringLiteral("packer"), kPassword));
-        QApplication::processEvents();
-        test::waitUntil([&] { return container.read(cameraSessionControllerProvider).state().kind() !=
-                                     AsyncValue<CameraSessionState>::Kind::loading; });
-        QTest::qWait(1200); // a scale reading and a clock tick
     }
-    ~RecordStation() {
-        app->hide();
-        test::runTask(result.container->shutdown(), std::chrono::seconds(30));
-    }
-    [[nodiscard]] RecordScreen* screen() const {
-        return app->shell() ? app->shell()->page()->findChild<RecordScreen*>() : nullptr;
-    }
+    [[nodiscard]] RecordScreen* screen() const { return app().screen<RecordScreen>(); }
     [[nodiscard]] RecordingStatus status() const {
-        return result.container->read(recordingControllerProvider).state().status;
+        return container().read(recordingControllerProvider).state().status;
     }
     void scan(const QString& code) {
         auto* field = screen()->trackingField();
@@ -171,29 +146,29 @@ void recordScreens(AppThemeModePreference mode, QSize size) {
         RecordStation station(mode, size);
         auto* screen = station.screen();
         if (!screen) return;
-        save(*station.app, QStringLiteral("record_idle") + suffix);
+        save(station.app(), QStringLiteral("record_idle") + suffix);
         QTest::keyClicks(screen->orderField(), QStringLiteral("SO-2026-0042"));
         station.scan(QStringLiteral("TH1234567890"));
         test::waitUntil([&] { return station.status() == RecordingStatus::recording; }, std::chrono::seconds(30));
         test::waitUntil([&] { return screen->previewCard()->videoWidget()->framesShown() > 3; });
-        save(*station.app, QStringLiteral("record_recording") + suffix);
+        save(station.app(), QStringLiteral("record_recording") + suffix);
         station.scan(QStringLiteral("TH1234567890"));
         test::waitUntil([&] { return station.status() == RecordingStatus::saving; }, std::chrono::seconds(30));
-        save(*station.app, QStringLiteral("record_saving") + suffix);
+        save(station.app(), QStringLiteral("record_saving") + suffix);
         test::waitUntil([&] { return station.status() == RecordingStatus::completed; }, std::chrono::seconds(60));
-        save(*station.app, QStringLiteral("record_completed") + suffix);
+        save(station.app(), QStringLiteral("record_completed") + suffix);
     }
     {
         RecordStation station(mode, size, QStringLiteral("simulated_devices = none\n"));
-        save(*station.app, QStringLiteral("record_camera_error") + suffix);
+        save(station.app(), QStringLiteral("record_camera_error") + suffix);
     }
     {
         auto permissions = allAppPermissions;
         permissions.remove(AppPermission::recordView);
         RecordStation station(mode, size, {}, permissions);
-        station.app->router().go(QStringLiteral("/"));
+        station.app().router().go(QStringLiteral("/"));
         QApplication::processEvents();
-        save(*station.app, QStringLiteral("record_no_permission") + suffix);
+        save(station.app(), QStringLiteral("record_no_permission") + suffix);
     }
 }
 

@@ -96,7 +96,14 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
     co_return AppBootstrapResult{std::move(container), std::move(app)};
 }
 
-std::unique_ptr<QWidget> createDefaultApp(ServiceContainer& container) {
+AppBootstrapResult::AppBootstrapResult() = default;
+AppBootstrapResult::AppBootstrapResult(std::unique_ptr<ServiceContainer> c, std::unique_ptr<VelmoraApp> a)
+    : container(std::move(c)), app(std::move(a)) {}
+AppBootstrapResult::AppBootstrapResult(AppBootstrapResult&&) noexcept = default;
+AppBootstrapResult& AppBootstrapResult::operator=(AppBootstrapResult&&) noexcept = default;
+AppBootstrapResult::~AppBootstrapResult() = default;
+
+std::unique_ptr<VelmoraApp> createDefaultApp(ServiceContainer& container) {
     return std::make_unique<VelmoraApp>(container);
 }
 

@@ -37,6 +37,8 @@ ThemeColors colorsOf(const ThemeTones& t) {
         .divider = c(t.divider),
         .disabledFill = c(t.disabledFill),
         .disabledText = c(t.disabledText),
+        .inverseSurface = c(t.inverseSurface),
+        .onInverseSurface = c(t.onInverseSurface),
     };
 }
 
@@ -58,6 +60,7 @@ QLabel[role="strong"] { font-weight: 600; }
 QLabel[role="muted"] { color: {mutedText}; }
 QLabel[role="subtitle"] { color: {mutedText}; font-size: 15px; }
 QLabel[role="error"] { color: {error}; }
+QLabel[role="messageBar"] { background: {inverseSurface}; color: {onInverseSurface}; border-radius: 8px; }
 QLineEdit {
   background: {inputFill}; color: {onSurface};
   border: 1px solid {inputBorder}; border-radius: 16px;
@@ -185,6 +188,8 @@ QString AppTheme::styleSheet() const {
         {"{rail}", c.rail},
         {"{chip}", c.chip},
         {"{divider}", c.divider},
+        {"{inverseSurface}", c.inverseSurface},
+        {"{onInverseSurface}", c.onInverseSurface},
         {"{disabledFill}", c.disabledFill},
         {"{disabledText}", c.disabledText},
     };

@@ -25,12 +25,12 @@ public:
 
     explicit SharedPreferencesUserRepository(std::shared_ptr<PreferencesStore> preferences, Options options = {});
 
-    QCoro::Task<> initialize() override;
-    QCoro::Task<QList<UserAccount>> loadUsers() override;
-    QCoro::Task<> saveUsers(QList<UserAccount> users) override;
+    [[nodiscard]] QCoro::Task<> initialize() override;
+    [[nodiscard]] QCoro::Task<QList<UserAccount>> loadUsers() override;
+    [[nodiscard]] QCoro::Task<> saveUsers(QList<UserAccount> users) override;
     UserAccount createUser(AppPermissionSet permissions) override;
     [[nodiscard]] QString hashPassword(const QString& password, const QString& salt) const override;
-    QCoro::Task<std::optional<QString>> pendingPasswordFile() const override;
+    [[nodiscard]] QCoro::Task<std::optional<QString>> pendingPasswordFile() const override;
 
     [[nodiscard]] static QString hashOf(const QString& password, const QString& salt);
     [[nodiscard]] static QString newSalt();

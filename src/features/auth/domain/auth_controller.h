@@ -25,7 +25,7 @@ public:
     void refreshCurrentUser(UserAccount account);
 
 private:
-    QCoro::Task<> initialize();
+    [[nodiscard]] QCoro::Task<> initialize();
 
     ServiceContainer& m_container;
 };

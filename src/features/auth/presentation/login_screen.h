@@ -52,8 +52,8 @@ private:
     void setBusy(bool busy);
     void togglePasswordVisibility();
     void refreshIcons();
-    QCoro::Task<> signIn();
-    QCoro::Task<> checkPasswordNotice();
+    [[nodiscard]] QCoro::Task<> signIn();
+    [[nodiscard]] QCoro::Task<> checkPasswordNotice();
 
     ServiceContainer& m_container;
     AuthController& m_auth;

@@ -160,11 +160,11 @@ Recording finalizeBlocking(const RecordingStorage::FinalizeRequest& request, con
         r.durationSeconds = std::max<qint64>(0, request.startedAt.msecsTo(request.finishedAt) / 1000);
         r.fileSize = size;
         r.sha256 = digest;
-        r.recordingStatus = request.isReturnedProduct ? QString(recording_status::returned)
-                                                      : QString(recording_status::completed);
+        r.recordingStatus =
+            request.isReturnedProduct ? StoredRecordingStatus::returned : StoredRecordingStatus::completed;
         r.isReturnedProduct = request.isReturnedProduct;
-        r.syncStatus = sync_status::localOnly;
-        r.compressionStatus = compression_status::none;
+        r.syncStatus = SyncStatus::localOnly;
+        r.compressionStatus = CompressionStatus::none;
         r.fps = request.fps;
         r.audioEnabled = request.audioEnabled;
         r.cameraId = request.cameraId;
