@@ -1,10 +1,6 @@
 // The compression queue through the container: real SQLite rows, real ffmpeg on small clips.
-#include "core/database/app_database.h"
-#include "core/logging/app_logger.h"
-#include "core/platform/app_folders.h"
-#include "core/platform/preferences_store.h"
 #include "core/container/core_providers.h"
-#include "features/recordings/data/recordings_schema.h"
+#include "core/database/app_database.h"
 #include "features/recordings/recordings_providers.h"
 #include "features/settings/settings_providers.h"
 #include "features/compression/compression_providers.h"
@@ -13,10 +9,10 @@
 #include "features/recordings/domain/recent_recordings.h"
 #include "features/recordings/domain/recording_repository.h"
 #include "features/settings/domain/settings_controller.h"
-#include "features/settings/data/settings_repository.h"
 #include "support/media.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
+#include "support/test_container.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -30,7 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Transition = std::pair<QString, QString>; // uuid, job status
+using Transition = std::pair<QString, CompressionStatus>; // uuid, job status
 
 } // namespace
 
@@ -41,7 +37,8 @@ class TestCompressionController : public QObject {
     QString m_smallClip; // 2 s, 320x240, with audio
     QString m_slowClip;  // 10 s of noise: minutes of work with the slowest preset
     std::unique_ptr<test::TempProfile> m_profile;
-    std::unique_ptr<ServiceContainer> m_container;
+    std::unique_ptr<test::TestContainer> m_station;
+    ServiceContainer* m_container = nullptr;
     std::vector<Transition> m_transitions;
 
     CompressionController& controller() { return m_container->read(compressionControllerProvider); }
@@ -94,28 +91,17 @@ private Q_SLOTS:
 
     void init() {
         m_profile = std::make_unique<test::TempProfile>();
-        auto logger = std::make_shared<AppLogger>(AppLogger::Options{false});
-        auto database = std::make_shared<AppDatabase>(logger, m_profile->folders().applicationSupport,
-                                                      recordingsDatabaseSchema());
-        test::runTask(database->initialize());
-        auto preferences = test::runTask(PreferencesStore::open(m_profile->file(QStringLiteral("preferences.ini"))));
         // Fast batches: the smallest target the settings offer, the fastest preset.
-        const auto settings = defaultAppSettings().copyWith(
+        test::TestContainer::Setup setup;
+        setup.settings = defaultAppSettings().copyWith(
             {.compressionSettings = CompressionSettings{.targetSizeMb = 10, .preset = CompressionPreset::ultrafast}});
-        ServiceContainer::Overrides overrides;
-        overrides.set(appLoggerProvider, logger)
-            .set(appDatabaseProvider, database)
-            .set(settingsRepositoryProvider, std::shared_ptr<SettingsRepository>(
-                                                 std::make_shared<SharedPreferencesSettingsRepository>(preferences, logger)))
-            .set(initialSettingsProvider, std::make_shared<AppSettings>(settings))
-            .set(appFoldersProvider, std::make_shared<AppFolders>(m_profile->folders()));
-        m_container = std::make_unique<ServiceContainer>(std::move(overrides));
+        m_station = std::make_unique<test::TestContainer>(*m_profile, std::move(setup));
+        m_container = m_station->container.get();
         m_transitions.clear();
     }
 
     void cleanup() {
-        if (m_container) test::runTask(m_container->shutdown());
-        m_container.reset();
+        m_station.reset();
         m_profile.reset();
     }
 
@@ -140,27 +126,28 @@ private Q_SLOTS:
         test::runTask(std::move(batch), 120s);
 
         QVERIFY(!controller().running());
-        const std::vector<Transition> expected{{"a", "compressing"}, {"a", "compressed"}, {"b", "compressing"},
-                                               {"b", "compressed"},  {"c", "compressing"}, {"c", "compressed"}};
+        using enum CompressionStatus;
+        const std::vector<Transition> expected{{"a", compressing}, {"a", compressed}, {"b", compressing},
+                                               {"b", compressed},  {"c", compressing}, {"c", compressed}};
         QCOMPARE(m_transitions, expected);
         QVERIFY(!controller().state().contains("other"));
         for (const auto& uuid : {"a", "b", "c"}) {
             const auto row = stored(uuid);
-            QCOMPARE(row.compressionStatus, QString(compression_status::compressed));
+            QCOMPARE(row.compressionStatus, CompressionStatus::compressed);
             QVERIFY(row.compressedPath);
             QCOMPARE(*row.compressedPath, VideoCompressionService::outputPathFor(row.localPath));
             QCOMPARE(row.compressedSize, std::optional<qint64>(QFileInfo(*row.compressedPath).size()));
             QVERIFY(row.compressedAt);
-            QCOMPARE(row.syncStatus, QString(sync_status::localOnly));
+            QCOMPARE(row.syncStatus, SyncStatus::localOnly);
             QCOMPARE(test::probeStream(*row.compressedPath, "a:0", "codec_name"), QStringLiteral("aac"));
             const auto& job = controller().state().value(uuid);
-            QCOMPARE(job, (CompressionJobState{.status = compression_status::compressed, .progress = 1.0}));
+            QCOMPARE(job, (CompressionJobState{.status = CompressionStatus::compressed, .progress = 1.0}));
         }
-        QCOMPARE(stored("other").compressionStatus, QString(compression_status::none));
+        QCOMPARE(stored("other").compressionStatus, CompressionStatus::none);
         QVERIFY2(test::waitUntil([&] {
                      const auto& list = recent.state().value();
                      return list && std::all_of(list->begin(), list->end(), [](const Recording& r) {
-                                return r.uuid == "other" || r.compressionStatus == compression_status::compressed;
+                                return r.uuid == "other" || r.compressionStatus == CompressionStatus::compressed;
                             });
                  }),
                  "the library list reloaded after the rows changed");
@@ -177,7 +164,7 @@ private Q_SLOTS:
         recordTransitions();
         int secondReports = 0;
         connect(&controller(), &ControllerBase::changed, this, [&] {
-            if (controller().state().value("b").status != compression_status::compressing) return;
+            if (controller().state().value("b").status != CompressionStatus::compressing) return;
             // The first report is the start; a later one comes from ffmpeg's progress output.
             if (++secondReports == 2) controller().cancel();
         });
@@ -187,22 +174,22 @@ private Q_SLOTS:
         QVERIFY(secondReports >= 2);
         QVERIFY(controller().cancelRequested());
         QVERIFY(!controller().running());
-        const std::vector<Transition> expected{
-            {"a", "compressing"}, {"a", "compressed"}, {"b", "compressing"}, {"b", "none"}};
+        using enum CompressionStatus;
+        const std::vector<Transition> expected{{"a", compressing}, {"a", compressed}, {"b", compressing}, {"b", none}};
         QCOMPARE(m_transitions, expected);
-        QCOMPARE(controller().state().value("b"), (CompressionJobState{.status = compression_status::none}));
+        QCOMPARE(controller().state().value("b"), (CompressionJobState{.status = CompressionStatus::none}));
         QVERIFY(!controller().state().contains("c"));
         QVERIFY(!QFileInfo::exists(VideoCompressionService::outputPathFor(b.localPath)));
         QVERIFY(!QFileInfo::exists(VideoCompressionService::outputPathFor(c.localPath)));
-        QCOMPARE(stored("b").compressionStatus, QString(compression_status::none));
+        QCOMPARE(stored("b").compressionStatus, CompressionStatus::none);
         QCOMPARE(stored("b").compressedPath, std::nullopt);
-        QCOMPARE(stored("c").compressionStatus, QString(compression_status::none));
+        QCOMPARE(stored("c").compressionStatus, CompressionStatus::none);
 
         test::runTask(settings.setCompressionSettings({.targetSizeMb = 10, .preset = CompressionPreset::ultrafast}));
         test::runTask(controller().enqueue({c}), 60s);
         QVERIFY(!controller().cancelRequested());
-        QCOMPARE(controller().state().value("c").status, QString(compression_status::compressed));
-        QCOMPARE(stored("c").compressionStatus, QString(compression_status::compressed));
+        QCOMPARE(controller().state().value("c").status, CompressionStatus::compressed);
+        QCOMPARE(stored("c").compressionStatus, CompressionStatus::compressed);
     }
 
     // The second of three has no file: it fails with the product's message, the batch goes on, and
@@ -214,15 +201,15 @@ private Q_SLOTS:
 
         test::runTask(controller().enqueue({a, b, c}, true), 120s);
 
-        QCOMPARE(stored("a").syncStatus, QString(sync_status::pending));
-        QCOMPARE(stored("b").syncStatus, QString(sync_status::localOnly));
-        QCOMPARE(stored("c").syncStatus, QString(sync_status::pending));
-        QCOMPARE(stored("b").compressionStatus, QString(compression_status::failed));
+        QCOMPARE(stored("a").syncStatus, SyncStatus::pending);
+        QCOMPARE(stored("b").syncStatus, SyncStatus::localOnly);
+        QCOMPARE(stored("c").syncStatus, SyncStatus::pending);
+        QCOMPARE(stored("b").compressionStatus, CompressionStatus::failed);
         const auto failed = controller().state().value("b");
-        QCOMPARE(failed.status, QString(compression_status::failed));
+        QCOMPARE(failed.status, CompressionStatus::failed);
         QCOMPARE(failed.progress, 0.0);
         QCOMPARE(failed.error, std::optional<QString>(QStringLiteral("ไม่พบไฟล์วิดีโอต้นฉบับ")));
-        QCOMPARE(controller().state().value("c").status, QString(compression_status::compressed));
+        QCOMPARE(controller().state().value("c").status, CompressionStatus::compressed);
     }
 
     // An ffmpeg failure reads as its error output first, then the command.
@@ -234,13 +221,13 @@ private Q_SLOTS:
         test::runTask(controller().enqueue({a}), 60s);
 
         const auto job = controller().state().value("a");
-        QCOMPARE(job.status, QString(compression_status::failed));
+        QCOMPARE(job.status, CompressionStatus::failed);
         QVERIFY(job.error);
         const auto lines = job.error->split(u'\n');
         QVERIFY2(lines.size() >= 2 && lines.first() == "Unknown encoder 'h264_videotoolbox'", qPrintable(*job.error));
         QVERIFY2(lines.last().startsWith(QStringLiteral("ffmpeg -hide_banner -y -i ")), qPrintable(lines.last()));
         QVERIFY(lines.last().endsWith(VideoCompressionService::outputPathFor(a.localPath)));
-        QCOMPARE(stored("a").compressionStatus, QString(compression_status::failed));
+        QCOMPARE(stored("a").compressionStatus, CompressionStatus::failed);
     }
 
     // A batch whose database write fails ends there, passes the failure on and frees the queue.

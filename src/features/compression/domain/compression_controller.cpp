@@ -64,8 +64,8 @@ QCoro::Task<> CompressionController::runBatch(std::vector<Recording> recordings,
     for (const auto& recording : recordings) {
         if (!self || m_cancelRequested) co_return;
         const QString uuid = recording.uuid;
-        setJob(uuid, {.status = compression_status::compressing, .progress = 0.0});
-        auto markCompressing = repository->updateCompression(compression_status::compressing, uuid);
+        setJob(uuid, {.status = CompressionStatus::compressing, .progress = 0.0});
+        auto markCompressing = repository->updateCompression(CompressionStatus::compressing, uuid);
         co_await std::move(markCompressing);
         if (!self) co_return;
 
@@ -74,7 +74,7 @@ QCoro::Task<> CompressionController::runBatch(std::vector<Recording> recordings,
         VideoCompressionService::ProgressHandler onProgress =
             [self, uuid](double fraction, std::optional<std::chrono::milliseconds> remaining) {
                 if (self)
-                    self->setJob(uuid, {.status = compression_status::compressing,
+                    self->setJob(uuid, {.status = CompressionStatus::compressing,
                                         .progress = fraction,
                                         .remaining = remaining});
             };
@@ -87,20 +87,20 @@ QCoro::Task<> CompressionController::runBatch(std::vector<Recording> recordings,
         if (!self) co_return;
 
         if (result) {
-            auto markCompressed = repository->updateCompression(compression_status::compressed, uuid,
+            auto markCompressed = repository->updateCompression(CompressionStatus::compressed, uuid,
                                                                 result->outputPath, result->size);
             co_await std::move(markCompressed);
             if (!self) co_return;
-            setJob(uuid, {.status = compression_status::compressed, .progress = 1.0});
+            setJob(uuid, {.status = CompressionStatus::compressed, .progress = 1.0});
             if (queueForUpload) {
-                auto queue = repository->updateSyncStatus(QStringList{uuid}, sync_status::pending);
+                auto queue = repository->updateSyncStatus(QStringList{uuid}, SyncStatus::pending);
                 co_await std::move(queue);
                 if (!self) co_return;
             }
         } else {
             // A killed run fails like any other; the flag tells the cancel apart.
             const bool cancelled = m_cancelRequested;
-            const QString status = cancelled ? QString(compression_status::none) : QString(compression_status::failed);
+            const auto status = cancelled ? CompressionStatus::none : CompressionStatus::failed;
             auto markEnded = repository->updateCompression(status, uuid);
             co_await std::move(markEnded);
             if (!self) co_return;

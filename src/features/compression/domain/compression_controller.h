@@ -32,7 +32,7 @@ public:
     // with `queueForUpload`, each compressed one joins the upload queue. Ignored while a batch runs
     // or for an empty list. A compression failure never stops the batch; a failing database write
     // ends it and is passed on.
-    QCoro::Task<> enqueue(std::vector<Recording> recordings, bool queueForUpload = false);
+    [[nodiscard]] QCoro::Task<> enqueue(std::vector<Recording> recordings, bool queueForUpload = false);
     // Kills the running compression; no further recording of the batch starts.
     void cancel();
 
@@ -44,7 +44,7 @@ public:
     [[nodiscard]] static QString failureText(const std::exception_ptr& error);
 
 private:
-    QCoro::Task<> runBatch(std::vector<Recording> recordings, bool queueForUpload);
+    [[nodiscard]] QCoro::Task<> runBatch(std::vector<Recording> recordings, bool queueForUpload);
     void setJob(const QString& uuid, CompressionJobState job);
 
     std::shared_ptr<RecordingRepository> m_repository;

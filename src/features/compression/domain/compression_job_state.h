@@ -12,7 +12,7 @@ namespace corvanta {
 
 // One recording's place in the compression queue, as the library shows it.
 struct CompressionJobState {
-    QString status = compression_status::none; // the words of the compression_status column
+    CompressionStatus status = CompressionStatus::none; // as the recording's compression status
     double progress = 0.0;
     std::optional<std::chrono::milliseconds> remaining; // while compressing
     std::optional<QString> error;                       // for "failed"
