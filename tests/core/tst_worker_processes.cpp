@@ -1,3 +1,4 @@
+#include "app/velmora_app.h"
 // The program killed outright (SIGKILL: no clean-up of its own runs) takes every worker process it
 // started with it, and its next start removes what those workers left half-written. The program
 // runs as a child of this test: this executable started again with a flag, doing the real start-up

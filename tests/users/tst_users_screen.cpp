@@ -38,9 +38,11 @@ public:
         if (failSaves) throw FileSystemError(QStringLiteral("disk full"), QStringLiteral("prefs.ini"));
         co_await m_inner->saveUsers(std::move(users));
     }
-    UserAccount createUser(AppPermissionSet permissions) override { return m_inner->createUser(permissions); }
-    QString hashPassword(const QString& password, const QString& salt) const override {
-        return m_inner->hashPassword(password, salt);
+    QCoro::Task<UserAccount> createUser(AppPermissionSet permissions) override {
+        return m_inner->createUser(permissions);
+    }
+    QCoro::Task<bool> replacePasswordHash(QString username, QString currentHash, PasswordHash next) override {
+        return m_inner->replacePasswordHash(std::move(username), std::move(currentHash), std::move(next));
     }
     QCoro::Task<std::optional<QString>> pendingPasswordFile() const override { return m_inner->pendingPasswordFile(); }
 

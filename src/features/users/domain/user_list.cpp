@@ -1,8 +1,9 @@
 #include "features/users/domain/user_list.h"
 
+#include "features/auth/domain/password_hashing.h"
 #include "features/auth/domain/user_repository.h"
 
-#include <QUuid>
+#include <QCoroTask>
 
 #include <algorithm>
 
@@ -43,11 +44,12 @@ const UserAccount* findAccount(const QList<UserAccount>& users, const std::optio
     return it == users.end() ? nullptr : &*it;
 }
 
-UserAccount withNewPassword(UserAccount account, const QString& password, const UserRepository& repository) {
-    // Version-4 UUIDs from the system's secure random source.
-    account.passwordSalt = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    account.passwordHash = repository.hashPassword(password, account.passwordSalt);
-    return account;
+QCoro::Task<UserAccount> withNewPassword(UserAccount account, QString password) {
+    auto hashing = hashPasswordInBackground(std::move(password));
+    const PasswordHash hashed = co_await std::move(hashing);
+    account.passwordHash = hashed.hash;
+    account.passwordSalt = hashed.salt;
+    co_return account;
 }
 
 } // namespace corvanta

@@ -2,6 +2,7 @@
 
 #include "features/auth/domain/user_account.h"
 
+#include <QCoroTask>
 #include <QList>
 
 #include <optional>
@@ -26,8 +27,7 @@ class UserRepository;
 // The first account named exactly `username`; none when there is none.
 [[nodiscard]] const UserAccount* findAccount(const QList<UserAccount>& users, const std::optional<QString>& username);
 
-// `account` with `password` set: a fresh salt and the repository's hash of it.
-[[nodiscard]] UserAccount withNewPassword(UserAccount account, const QString& password,
-                                          const UserRepository& repository);
+// `account` with `password` set: a fresh salt and the slow hash of it, worked out off the UI thread.
+[[nodiscard]] QCoro::Task<UserAccount> withNewPassword(UserAccount account, QString password);
 
 } // namespace corvanta

@@ -204,9 +204,10 @@ void UsersScreen::submit(const UserEditor::Edit& edit) {
     UserAccount record{name, original ? original->passwordHash : QString(),
                        original ? original->passwordSalt : QString(), edit.permissions};
     // An existing account keeps its password when the field is left empty.
-    if (!original || !edit.password.isEmpty())
-        record = withNewPassword(std::move(record), edit.password, m_container.read(userRepositoryProvider));
-    fireAndForget(save(std::move(record), original ? std::optional<QString>(original->username) : std::nullopt));
+    std::optional<QString> password;
+    if (!original || !edit.password.isEmpty()) password = edit.password;
+    fireAndForget(save(std::move(record), original ? std::optional<QString>(original->username) : std::nullopt,
+                       std::move(password)));
 }
 
 QCoro::Task<bool> UsersScreen::store(QList<UserAccount> next) {
@@ -226,12 +227,21 @@ QCoro::Task<bool> UsersScreen::store(QList<UserAccount> next) {
     co_return !failure;
 }
 
-QCoro::Task<> UsersScreen::save(UserAccount record, std::optional<QString> originalUsername) {
+QCoro::Task<> UsersScreen::save(UserAccount record, std::optional<QString> originalUsername,
+                                std::optional<QString> newPassword) {
     if (nameTakenByAnother(m_users, record.username, originalUsername)) {
         showMessage(duplicateNameMessage);
         co_return;
     }
     QPointer<UsersScreen> self(this);
+    if (newPassword) {
+        // The slow hash runs off the UI thread; no other write starts meanwhile.
+        m_writing = true;
+        auto hashing = withNewPassword(std::move(record), std::move(*newPassword));
+        record = co_await std::move(hashing);
+        if (!self) co_return;
+        m_writing = false;
+    }
     auto& auth = m_container.read(authControllerProvider);
     auto next = withSavedAccount(m_users, record, originalUsername);
     if (!co_await store(next)) co_return;

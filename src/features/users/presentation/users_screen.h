@@ -66,7 +66,8 @@ private:
     QCoro::Task<> load();
     // Replaces the stored list; false, with a message, when the write fails.
     QCoro::Task<bool> store(QList<UserAccount> next);
-    QCoro::Task<> save(UserAccount record, std::optional<QString> originalUsername);
+    [[nodiscard]] QCoro::Task<> save(UserAccount record, std::optional<QString> originalUsername,
+                                     std::optional<QString> newPassword);
     QCoro::Task<> remove(UserAccount account);
     void submit(const UserEditor::Edit& edit);
     void select(std::optional<QString> username);
