@@ -1,8 +1,8 @@
-// corvanta_shots OUTDIR [record] — renders the program's screens offscreen to PNG files for review:
+// corvanta_shots OUTDIR [record|general] — renders the program's screens offscreen to PNG files for review:
 // the start-up faces, the sign-in screen, and every page and settings tab of the frame, at
 // 1280×800 and 900×700 (bottom bar), in the light and the dark theme; and the record page through
 // one parcel (idle, recording, saving, completed), without a camera and without the permission
-// ("record" renders only those).
+// ("record" renders only those); the general settings page through its update states ("general": only those).
 #include "app/router.h"
 #include "app/theme/app_theme.h"
 #include "app/velmora_app.h"
@@ -20,6 +20,7 @@
 #include "features/scale/presentation/scale_controller.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/settings/settings_controller.h"
+#include "general_settings_shots.h"
 #include "support/run_task.h"
 #include "support/station.h"
 #include "support/temp_profile.h"
@@ -203,11 +204,18 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(AppTheme::font());
     g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
     QDir().mkpath(g_outDir);
-    const bool onlyRecord = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("record");
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const bool onlyRecord = only == QLatin1String("record");
+    if (only == QLatin1String("general")) {
+        for (const auto mode : {AppThemeModePreference::light, AppThemeModePreference::dark})
+            for (const auto size : {QSize(1280, 800), QSize(900, 700)}) shots::generalSettingsScreens(mode, size, kPassword, save);
+        return 0;
+    }
     if (!onlyRecord) startupFaces();
     for (const auto mode : {AppThemeModePreference::light, AppThemeModePreference::dark}) {
         for (const auto size : {QSize(1280, 800), QSize(900, 700)}) {
             if (!onlyRecord) frameScreens(mode, size);
+            if (!onlyRecord) shots::generalSettingsScreens(mode, size, kPassword, save);
             recordScreens(mode, size);
         }
     }

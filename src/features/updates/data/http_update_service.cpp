@@ -162,7 +162,10 @@ QCoro::Task<QString> HttpUpdateService::downloadInstaller(UpdateCheckResult resu
     };
 
     QNetworkAccessManager client;
-    ReplyPtr reply(client.get(requestFor(url, options.transferTimeout)));
+    auto request = requestFor(url, options.transferTimeout);
+    // The bytes as published: the length and the digest are those of the file, not of a compressed form.
+    request.setRawHeader("Accept-Encoding", "identity");
+    ReplyPtr reply(client.get(request));
     // Held at about one buffer: the network waits for the disk instead of piling up in memory.
     reply->setReadBufferSize(kReadBufferBytes);
     auto disk = std::make_shared<SerialExecutor>("update-download");
