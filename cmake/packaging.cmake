@@ -2,7 +2,7 @@
 # The program and its logo live together in lib/corvanta (the overlay looks for its logo beside
 # the program); bin/corvanta is a link to it.
 include(GNUInstallDirs)
-set(CORVANTA_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/corvanta)
+set(CORVANTA_INSTALL_DIR lib/corvanta)
 install(TARGETS corvanta RUNTIME DESTINATION ${CORVANTA_INSTALL_DIR})
 install(FILES ${BRANDING_FILES} DESTINATION ${CORVANTA_INSTALL_DIR}/assets/branding)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
@@ -13,7 +13,7 @@ install(FILES assets/branding/corvanta_logo.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME corvanta.png)
 install(FILES assets/branding/corvanta_logo.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME corvanta.svg)
-install(FILES corvanta.conf.example README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES corvanta.conf.example README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/corvanta)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvanta)

@@ -22,7 +22,8 @@ QString sha256OfFile(const QString& path) {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         throw FileSystemError(QStringLiteral("Cannot start a SHA-256 digest"), path);
-    std::vector<char> buffer(1 << 20);
+    // Large enough that system calls cost nothing next to the bytes.
+    std::vector<char> buffer(4 * 1024 * 1024);
     for (;;) {
         const qint64 read = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
         if (read < 0) throw FileSystemError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()), path);

@@ -23,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -55,15 +54,7 @@ QLabel* makeLabel(const QString& text, const char* role, QWidget* parent) {
     return label;
 }
 
-QIcon buttonIcon(const QPixmap& glyph) {
-    const qreal ratio = glyph.devicePixelRatio();
-    QPixmap padded(QSize(kIconSize + kIconGap, kIconSize) * ratio);
-    padded.setDevicePixelRatio(ratio);
-    padded.fill(Qt::transparent);
-    QPainter painter(&padded);
-    painter.drawPixmap(0, 0, glyph);
-    return QIcon(padded);
-}
+QIcon buttonIcon(const QPixmap& glyph) { return paddedButtonIcon(glyph, kIconGap); }
 
 QPushButton* makeButton(const QString& text, const char* variant, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
