@@ -69,10 +69,12 @@ void generalSettingsScreens(AppThemeModePreference mode, QSize size, const QStri
     const auto shoot = [&](GeneralSettingsTab* tab, const QString& name) {
         if (auto* scroll = tab->findChild<QScrollArea*>()) {
             QApplication::processEvents();
-            scroll->ensureWidgetVisible(tab->findChild<QWidget*>(QStringLiteral("installUpdate"))->isVisible()
-                                            ? tab->findChild<QWidget*>(QStringLiteral("installUpdate"))
-                                            : tab->findChild<QWidget*>(QStringLiteral("checkUpdate")),
-                                        0, 24);
+            // The lowest part of the version card that is shown.
+            QWidget* lowest = tab->findChild<QWidget*>(QStringLiteral("checkUpdate"));
+            for (const auto* name : {"downloadProgressLabel", "installUpdate"}) {
+                if (auto* widget = tab->findChild<QWidget*>(QLatin1String(name)); widget->isVisible()) lowest = widget;
+            }
+            scroll->ensureWidgetVisible(lowest, 0, 24);
         }
         save(*app, QStringLiteral("general_") + name + suffix);
     };

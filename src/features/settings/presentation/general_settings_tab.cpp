@@ -76,7 +76,7 @@ GeneralSettingsTab::GeneralSettingsTab(ServiceContainer& container, QWidget* par
     setObjectName(QStringLiteral("GeneralSettingsTab"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = m_scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
@@ -100,6 +100,7 @@ GeneralSettingsTab::GeneralSettingsTab(ServiceContainer& container, QWidget* par
         refreshIcons();
     });
     connect(&m_settings, &ControllerBase::changed, this, &GeneralSettingsTab::renderTheme);
+    applyLocalStyles();
     renderTheme();
     render();
     // Every visit checks, once the page has been built.
@@ -127,7 +128,6 @@ QWidget* GeneralSettingsTab::buildAppearanceCard() {
     for (const auto& [mode, text] : modes) {
         auto* segment = new QPushButton(QString::fromLatin1(text), card);
         segment->setObjectName(QStringLiteral("themeSegment_") + nameText(mode));
-        AppTheme::setRole(segment, "chip");
         segment->setCheckable(true);
         segment->setCursor(Qt::PointingHandCursor);
         m_themeSegments->addButton(segment, static_cast<int>(mode));
@@ -417,6 +417,28 @@ void GeneralSettingsTab::render() {
     refreshIcons();
 }
 
+void GeneralSettingsTab::applyLocalStyles() {
+    if (!m_installButton) return;
+    const auto colors = AppTheme::of(this).colors();
+    // A segmented choice, a thin bar and a thin scroll bar in both themes' own colours.
+    const auto segmentStyle =
+        QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
+                       " border-radius: 16px; padding: 6px 18px; font-weight: 600; }"
+                       "QPushButton:checked { background: %3; color: %4; border-color: %3; }")
+            .arg(colors.onSurface.name(), colors.inputBorder.name(), colors.primaryContainer.name(),
+                 colors.onPrimaryContainer.name());
+    for (auto* segment : m_themeSegments->buttons()) segment->setStyleSheet(segmentStyle);
+    m_progressBar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                                                "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                                     .arg(colors.divider.name(), colors.primary.name()));
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
+                                           "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                                           "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
+                                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                                .arg(colors.divider.name()));
+}
+
 void GeneralSettingsTab::refreshIcons() {
     if (!m_installButton) return;
     const auto colors = AppTheme::of(this).colors();
@@ -442,9 +464,17 @@ void GeneralSettingsTab::placeMessageBar() {
     m_messageBar->move((this->width() - width) / 2, height() - m_messageBar->height() - 16);
 }
 
+void GeneralSettingsTab::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Built before it joined the themed window; take the window's theme now.
+    applyLocalStyles();
+    render();
+}
+
 void GeneralSettingsTab::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // A new theme arrives as a new palette; icons and the status colour follow it.
+    if (event->type() == QEvent::PaletteChange) applyLocalStyles();
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) render();
 }
 

@@ -12,6 +12,7 @@ class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 
 namespace corvanta {
@@ -46,6 +47,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildAppearanceCard();
@@ -55,6 +57,7 @@ private:
     void render();
     void refreshIcons();
     void placeMessageBar();
+    void applyLocalStyles();
 
     ServiceContainer& m_container;
     SettingsController& m_settings;
@@ -70,6 +73,7 @@ private:
     std::optional<QString> m_installerPath;
     std::optional<QString> m_statusMessage;
 
+    QScrollArea* m_scroll = nullptr;
     QButtonGroup* m_themeSegments = nullptr;
     QLabel* m_applicationName = nullptr;
     QLineEdit* m_shopField = nullptr;
