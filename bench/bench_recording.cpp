@@ -1,12 +1,16 @@
+#include "features/recordings/data/recordings_schema.h"
 #include "bench.h"
 
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/installation_config.h"
-#include "core/providers.h"
+#include "core/container/core_providers.h"
+#include "features/record/record_providers.h"
+#include "features/recordings/recordings_providers.h"
+#include "features/settings/settings_providers.h"
 #include "features/record/data/video_overlay_service.h"
 #include "features/record/presentation/recording_controller.h"
-#include "features/recordings/recording_repository.h"
+#include "features/recordings/domain/recording_repository.h"
 #include "record/fake_camera_service.h"
 #include "support/media.h"
 #include "support/run_task.h"
@@ -116,7 +120,7 @@ CORVANTA_BENCH(recording_stop) {
     {
         test::TempProfile profile;
         auto logger = std::make_shared<AppLogger>(AppLogger::Options{false});
-        auto database = std::make_shared<AppDatabase>(logger, profile.folders().applicationSupport);
+        auto database = std::make_shared<AppDatabase>(logger, profile.folders().applicationSupport, recordingsDatabaseSchema());
         test::runTask(database->initialize());
         auto settingsRepository = std::make_shared<test::MemorySettingsRepository>();
         settingsRepository->stored = AppSettings{}.copyWith({.storageFolder = profile.file(QStringLiteral("library")),

@@ -2,7 +2,7 @@
 
 #include "core/platform/app_folders.h"
 #include "core/platform/installation_config.h"
-#include "core/providers.h"
+#include "core/container/core_providers.h"
 #include "features/updates/data/http_update_service.h"
 
 namespace corvanta {

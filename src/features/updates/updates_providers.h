@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/providers_base.h"
+#include "core/container/service_container.h"
 
 namespace corvanta {
 
