@@ -1,8 +1,9 @@
-// corvanta_shots OUTDIR [record|login|users] — renders the program's screens offscreen to PNG files for review:
+// corvanta_shots OUTDIR [record|login|users|general] — renders the program's screens offscreen to PNG files for review:
 // the start-up faces, the sign-in screen, and every page and settings tab of the frame, at
 // 1280×800 and 900×700 (bottom bar), in the light and the dark theme; and the record page through
 // one parcel (idle, recording, saving, completed), without a camera and without the permission
-// ("record" renders only those; "login" only the sign-in wait).
+// ("record" renders only those; "login" only the sign-in wait); the general settings page through its
+// update states ("general": only those).
 #include "app/router.h"
 #include "ui/theme/app_theme.h"
 #include "app/velmora_app.h"
@@ -23,6 +24,7 @@
 #include "features/scale/domain/scale_controller.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/settings/domain/settings_controller.h"
+#include "general_settings_shots.h"
 #include "support/run_task.h"
 #include "support/station.h"
 #include "support/temp_profile.h"
@@ -189,10 +191,16 @@ int main(int argc, char* argv[]) {
     if (only.isEmpty() || only == QLatin1String("login")) shots::loginWaitScreens(g_outDir);
     if (only == QLatin1String("users") || only == QLatin1String("login")) return 0;
     const bool onlyRecord = only == QLatin1String("record");
+    if (only == QLatin1String("general")) {
+        for (const auto mode : {AppThemeModePreference::light, AppThemeModePreference::dark})
+            for (const auto size : {QSize(1280, 800), QSize(900, 700)}) shots::generalSettingsScreens(mode, size, kPassword, save);
+        return 0;
+    }
     if (!onlyRecord) startupFaces();
     for (const auto mode : {AppThemeModePreference::light, AppThemeModePreference::dark}) {
         for (const auto size : {QSize(1280, 800), QSize(900, 700)}) {
             if (!onlyRecord) frameScreens(mode, size);
+            if (!onlyRecord) shots::generalSettingsScreens(mode, size, kPassword, save);
             recordScreens(mode, size);
         }
     }

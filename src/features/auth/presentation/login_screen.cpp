@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -33,15 +32,7 @@ constexpr int kButtonIconSize = 20;
 // The style puts icon and text of a button almost together; the icon carries its own gap.
 constexpr int kButtonIconGap = 8;
 
-QIcon buttonIcon(const QPixmap& glyph) {
-    const qreal ratio = glyph.devicePixelRatio();
-    QPixmap padded(QSize(kButtonIconSize + kButtonIconGap, kButtonIconSize) * ratio);
-    padded.setDevicePixelRatio(ratio);
-    padded.fill(Qt::transparent);
-    QPainter painter(&padded);
-    painter.drawPixmap(0, 0, glyph);
-    return QIcon(padded);
-}
+QIcon buttonIcon(const QPixmap& glyph) { return paddedButtonIcon(glyph, kButtonIconGap); }
 
 QLabel* makeLabel(const QString& text, const char* role, QWidget* parent) {
     auto* label = new QLabel(text, parent);

@@ -5,6 +5,7 @@
 #include "features/auth/auth_providers.h"
 #include "features/auth/domain/auth_controller.h"
 #include "features/settings/presentation/permission_tab.h"
+#include "features/settings/presentation/general_settings_tab.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -93,6 +94,8 @@ void SettingsScreen::render() {
         const bool allowed = auth.has(all[i].permission);
         QWidget* content = nullptr;
         if (allowed) content = m_pages ? m_pages(m_container, i) : nullptr;
+        if (allowed && !content && all[i].permission == AppPermission::settingsGeneral)
+            content = new GeneralSettingsTab(m_container);
         if (!content) content = titledPlaceholder(all[i].text);
         m_stack->addWidget(new PermissionTab(all[i].permission, allowed, content));
     }
