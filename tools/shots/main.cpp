@@ -23,6 +23,7 @@
 #include "features/scale/domain/scale_controller.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/settings/domain/settings_controller.h"
+#include "settings_page_shots.h"
 #include "support/run_task.h"
 #include "support/station.h"
 #include "support/temp_profile.h"
@@ -183,6 +184,7 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(g_outDir);
     const bool onlyRecord = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("record");
     if (!onlyRecord) startupFaces();
+    if (!onlyRecord) settingsPageShots(g_outDir);
     for (const auto mode : {AppThemeModePreference::light, AppThemeModePreference::dark}) {
         for (const auto size : {QSize(1280, 800), QSize(900, 700)}) {
             if (!onlyRecord) frameScreens(mode, size);
