@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTest>
 
@@ -85,6 +87,8 @@ void shotsFor(const QString& outDir, AppThemeModePreference mode, QSize size) {
         if (!tab) return;
         tab->testButton()->click();
         test::waitUntil([&] { return !tab->errorLabel()->isHidden(); });
+        QApplication::processEvents();
+        if (auto* scroll = tab->findChild<QScrollArea*>()) scroll->ensureWidgetVisible(tab->errorLabel());
         saveShot(station.app(), outDir, QStringLiteral("settings_scale_no_port") + suffix);
     }
 }
