@@ -83,7 +83,8 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
         .set(initialSettingsProvider, settings)
         .set(userRepositoryProvider, std::shared_ptr<UserRepository>(userRepository))
         .set(installationConfigProvider, config)
-        .set(appFoldersProvider, std::make_shared<AppFolders>(folders));
+        .set(appFoldersProvider, std::make_shared<AppFolders>(folders))
+        .set(preferencesStoreProvider, preferences);
     auto container = std::make_unique<ServiceContainer>(std::move(overrides));
     // 11. The daily clean-up is planned from the settings the controller starts with, before the
     // first screen exists.

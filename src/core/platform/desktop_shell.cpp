@@ -1,6 +1,8 @@
 #include "core/platform/desktop_shell.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QWidget>
 
 #ifdef Q_OS_WIN
@@ -24,6 +26,10 @@ void DesktopShell::maximizeForegroundWindow(QWidget* origin) const {
     QWidget* target = QApplication::activeWindow();
     if (!target && origin) target = origin->window();
     if (target) target->showMaximized();
+}
+
+bool DesktopShell::openUrl(const QUrl& url) const {
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace corvanta

@@ -1,5 +1,6 @@
 #pragma once
 
+class QUrl;
 class QWidget;
 
 namespace corvanta {
@@ -10,6 +11,8 @@ public:
     // Shows the system's foreground window maximised. Where the system cannot name it, the
     // program's active window, else the top-level window of `origin`, is maximised.
     void maximizeForegroundWindow(QWidget* origin) const;
+    // Opens `url` in the default web browser; false when the system could not.
+    [[nodiscard]] bool openUrl(const QUrl& url) const;
 };
 
 } // namespace corvanta
