@@ -103,7 +103,7 @@ const QStringList& columnTitles() {
 
 // The compressed copy when there is one, else the original.
 QString uploadedPath(const Recording& recording) {
-    if (recording.compressionStatus == compression_status::compressed && recording.compressedPath)
+    if (recording.compressionStatus == CompressionStatus::compressed && recording.compressedPath)
         return *recording.compressedPath;
     return recording.localPath;
 }
