@@ -36,13 +36,7 @@ E enumAt(const QComboBox* box, int index) {
 
 CompressionSettingsTab::CompressionSettingsTab(ServiceContainer& container, QWidget* parent)
     : QWidget(parent), m_settings(container.read(settingsControllerProvider)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    AppTheme::setRole(content, "page");
+    auto* content = scrollingPage(this);
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 16, 0, 24);
     auto* card = settingsCard(content);
@@ -111,8 +105,6 @@ CompressionSettingsTab::CompressionSettingsTab(ServiceContainer& container, QWid
 
     contentLayout->addWidget(card);
     contentLayout->addStretch();
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
 
     arrange();
     connect(&m_settings, &ControllerBase::changed, this, &CompressionSettingsTab::render);

@@ -69,20 +69,12 @@ ScaleSettingsTab::ScaleSettingsTab(ServiceContainer& container, QWidget* parent)
     : QWidget(parent),
       m_settings(container.read(settingsControllerProvider)),
       m_scale(container.read(scaleControllerProvider)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    AppTheme::setRole(content, "page");
+    auto* content = scrollingPage(this);
     m_blocks = new QBoxLayout(QBoxLayout::TopToBottom, content);
     m_blocks->setContentsMargins(0, 16, 0, 24);
     m_blocks->setSpacing(16);
     m_blocks->addWidget(buildPreview(), 1, Qt::AlignTop);
     m_blocks->addWidget(buildCard(), 1, Qt::AlignTop);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
 
     m_spin.setInterval(80);
     connect(&m_spin, &QTimer::timeout, this, [this] {

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -98,6 +99,19 @@ QWidget* labelledField(const QString& label, QWidget* field, QWidget* parent, co
     field->setParent(holder);
     layout->addWidget(field);
     return holder;
+}
+
+QWidget* scrollingPage(QWidget* tab) {
+    auto* outer = new QVBoxLayout(tab);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(tab);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    AppTheme::setRole(content, "page");
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    return content;
 }
 
 QFrame* settingsCard(QWidget* parent) {

@@ -48,6 +48,9 @@ void showChoice(QComboBox* box, const QVariant& value);
 [[nodiscard]] QWidget* labelledField(const QString& label, QWidget* field, QWidget* parent,
                                      const QString& icon = {});
 
+// Fills `tab` with a frameless scroll area and returns the page inside it, with no layout yet.
+[[nodiscard]] QWidget* scrollingPage(QWidget* tab);
+
 // A white (or dark) card with a vertical layout.
 [[nodiscard]] QFrame* settingsCard(QWidget* parent);
 [[nodiscard]] QLabel* cardHeading(const QString& text, QWidget* parent);

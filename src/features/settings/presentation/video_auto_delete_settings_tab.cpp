@@ -46,13 +46,7 @@ QString VideoAutoDeleteSettingsTab::summaryFor(const AppSettings& settings) {
 
 VideoAutoDeleteSettingsTab::VideoAutoDeleteSettingsTab(ServiceContainer& container, QWidget* parent)
     : QWidget(parent), m_settings(container.read(settingsControllerProvider)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    AppTheme::setRole(content, "page");
+    auto* content = scrollingPage(this);
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 16, 0, 24);
     auto* card = settingsCard(content);
@@ -101,8 +95,6 @@ VideoAutoDeleteSettingsTab::VideoAutoDeleteSettingsTab(ServiceContainer& contain
 
     contentLayout->addWidget(card);
     contentLayout->addStretch();
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
 
     connect(&m_settings, &ControllerBase::changed, this, &VideoAutoDeleteSettingsTab::render);
     render();
