@@ -318,7 +318,7 @@ private Q_SLOTS:
         auto google = signedIn();
         Recording clip = recording(writeClip(QStringLiteral("original.mp4"), 300 * 1024 + 17));
         const QString compressed = writeClip(QStringLiteral("small.mp4"), 100 * 1024 + 5);
-        clip.compressionStatus = compressionStatus;
+        clip.compressionStatus = fromName(compressionStatus, CompressionStatus::none);
         if (hasCompressedPath) clip.compressedPath = compressed;
         const QString sent = sendsCompressed ? compressed : clip.localPath;
         QFile sentFile(sent);
