@@ -25,6 +25,7 @@
 #include "features/settings/presentation/settings_screen.h"
 #include "features/settings/domain/settings_controller.h"
 #include "general_settings_shots.h"
+#include "settings_page_shots.h"
 #include "support/run_task.h"
 #include "support/station.h"
 #include "support/temp_profile.h"
@@ -197,6 +198,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (!onlyRecord) startupFaces();
+    if (!onlyRecord) settingsPageShots(g_outDir);
     for (const auto mode : {AppThemeModePreference::light, AppThemeModePreference::dark}) {
         for (const auto size : {QSize(1280, 800), QSize(900, 700)}) {
             if (!onlyRecord) frameScreens(mode, size);

@@ -70,6 +70,15 @@ QLineEdit {
 }
 QLineEdit:focus { border: 2px solid {primary}; padding: 10px 11px; }
 QLineEdit:disabled { color: {disabledText}; }
+QComboBox {
+  background: {inputFill}; color: {onSurface};
+  border: 1px solid {inputBorder}; border-radius: 12px; padding: 8px 12px;
+}
+QComboBox:focus { border: 2px solid {primary}; padding: 7px 11px; }
+QComboBox QAbstractItemView {
+  background: {card}; color: {onSurface};
+  selection-background-color: {primaryContainer}; selection-color: {onPrimaryContainer};
+}
 QPushButton[variant="filled"] {
   background: {primary}; color: {onPrimary}; border: none; border-radius: 22px;
   padding: 0 24px; min-height: 44px; font-size: 15px; font-weight: 600;
