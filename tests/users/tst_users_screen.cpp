@@ -14,9 +14,9 @@
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTableWidget>
-#include <QUuid>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -191,7 +191,8 @@ private Q_SLOTS:
         QCOMPARE(after.username, QStringLiteral("packer"));
         QCOMPARE(after.passwordSalt != before.passwordSalt, replaced);
         QCOMPARE(after.passwordHash != before.passwordHash, replaced);
-        QVERIFY(QUuid::fromString(after.passwordSalt).version() == QUuid::Random);
+        // The slow hash's salt: 16 random bytes as hex.
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(after.passwordSalt).hasMatch());
         // The editor is made afresh from what was stored: no password left in the field.
         QVERIFY(desk.editor()->passwordField()->text().isEmpty());
         auto& auth = desk.container->read(authControllerProvider);
