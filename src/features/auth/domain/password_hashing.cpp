@@ -13,6 +13,11 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+// The plain SHA-256 state is copied between rounds; OpenSSL 3 marks that interface deprecated.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <openssl/sha.h>
+
+#include <cstring>
 
 namespace corvanta {
 
@@ -53,15 +58,52 @@ std::optional<ParsedHash> parseHash(const QString& hash) {
     return ParsedHash{int(iterations), QByteArray::fromHex(parts[2].toLatin1())};
 }
 
+// PBKDF2-HMAC-SHA256 for one 32-byte block. OpenSSL's own PBKDF2 makes and frees a context every
+// round; these rounds reuse the two keyed hash states instead (no allocation per round, which under
+// the memory checker turned one hash into seconds). Checked against the published vectors.
 QByteArray pbkdf2(const QString& password, const QByteArray& salt, int iterations) {
-    // Pool threads outlive the call; release OpenSSL's per-thread state now.
-    const auto releaseThreadState = qScopeGuard([] { OPENSSL_thread_stop(); });
     const QByteArray secret = password.toUtf8();
-    QByteArray digest(digestBytes, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
-                          int(salt.size()), iterations, EVP_sha256(), digestBytes,
-                          reinterpret_cast<unsigned char*>(digest.data())) != 1)
-        throw StateError(QStringLiteral("PBKDF2 failed."));
+    unsigned char key[SHA256_CBLOCK] = {};
+    if (secret.size() > SHA256_CBLOCK) {
+        SHA256(reinterpret_cast<const unsigned char*>(secret.constData()), size_t(secret.size()), key);
+    } else {
+        std::memcpy(key, secret.constData(), size_t(secret.size()));
+    }
+    unsigned char pad[SHA256_CBLOCK];
+    SHA256_CTX inner;
+    SHA256_CTX outer;
+    for (int i = 0; i < SHA256_CBLOCK; ++i) pad[i] = key[i] ^ 0x36;
+    SHA256_Init(&inner);
+    SHA256_Update(&inner, pad, sizeof pad);
+    for (int i = 0; i < SHA256_CBLOCK; ++i) pad[i] = key[i] ^ 0x5c;
+    SHA256_Init(&outer);
+    SHA256_Update(&outer, pad, sizeof pad);
+    const auto hmac = [&inner, &outer](const unsigned char* data, size_t size, unsigned char* out) {
+        SHA256_CTX context = inner;
+        SHA256_Update(&context, data, size);
+        SHA256_Final(out, &context);
+        context = outer;
+        SHA256_Update(&context, out, SHA256_DIGEST_LENGTH);
+        SHA256_Final(out, &context);
+        OPENSSL_cleanse(&context, sizeof context);
+    };
+    const QByteArray firstBlock = salt + QByteArray("\0\0\0\1", 4); // block index 1, big-endian
+    unsigned char u[SHA256_DIGEST_LENGTH];
+    unsigned char t[SHA256_DIGEST_LENGTH];
+    hmac(reinterpret_cast<const unsigned char*>(firstBlock.constData()), size_t(firstBlock.size()), u);
+    std::memcpy(t, u, sizeof t);
+    for (int round = 1; round < iterations; ++round) {
+        hmac(u, sizeof u, u);
+        for (size_t i = 0; i < sizeof t; ++i) t[i] ^= u[i];
+    }
+    QByteArray digest(reinterpret_cast<const char*>(t), SHA256_DIGEST_LENGTH);
+    OPENSSL_cleanse(key, sizeof key);
+    OPENSSL_cleanse(pad, sizeof pad);
+    OPENSSL_cleanse(&inner, sizeof inner);
+    OPENSSL_cleanse(&outer, sizeof outer);
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(t, sizeof t);
+    static_assert(digestBytes == SHA256_DIGEST_LENGTH);
     return digest;
 }
 
