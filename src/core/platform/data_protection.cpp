@@ -1,4 +1,5 @@
 #include "core/platform/data_protection.h"
+#include "core/platform/secure_random.h"
 
 #include "core/async/run_on.h"
 #include "core/errors/app_error.h"
@@ -8,7 +9,6 @@
 #include <dpapi.h>
 #else
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <qt6keychain/keychain.h>
 
 #include <QCoroSignal>
@@ -74,8 +74,7 @@ QByteArray aesGcm(const QByteArray& key, const QByteArray& bytes, bool protect) 
     const auto* keyData = reinterpret_cast<const unsigned char*>(key.constData());
     int length = 0;
     if (protect) {
-        QByteArray nonce(nonceLength, Qt::Uninitialized);
-        if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), nonceLength) != 1) fail(QStringLiteral("no random bytes"));
+        const QByteArray nonce = secureRandomBytes(nonceLength);
         QByteArray out(1 + nonceLength + bytes.size() + tagLength, Qt::Uninitialized);
         out[0] = blobVersion;
         std::copy(nonce.begin(), nonce.end(), out.begin() + 1);
@@ -139,8 +138,7 @@ private:
         if (read->error() != QKeychain::NoError && read->error() != QKeychain::EntryNotFound)
             fail(read->errorString());
         if (!createWhenMissing) fail(QStringLiteral("no key in the Secret Service"));
-        QByteArray key(keyLength, Qt::Uninitialized);
-        if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), keyLength) != 1) fail(QStringLiteral("no random bytes"));
+        const QByteArray key = secureRandomBytes(keyLength);
         auto write = std::make_unique<QKeychain::WritePasswordJob>(keychainService);
         write->setKey(m_keyName);
         write->setBinaryData(key);

@@ -1,7 +1,7 @@
 #include "features/auth/domain/password_hashing.h"
 
 #include "core/async/run_on.h"
-#include "core/errors/app_error.h"
+#include "core/platform/secure_random.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -12,7 +12,6 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 // The plain SHA-256 state is copied between rounds; OpenSSL 3 marks that interface deprecated.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <openssl/sha.h>
@@ -114,9 +113,7 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
 } // namespace
 
 PasswordHash hashPassword(const QString& password) {
-    QByteArray salt(saltBytes, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), saltBytes) != 1)
-        throw StateError(QStringLiteral("No random bytes for a password salt."));
+    const QByteArray salt = secureRandomBytes(saltBytes);
     const QByteArray digest = pbkdf2(password, salt, passwordHashIterations);
     return {QStringLiteral("%1$%2$%3").arg(scheme).arg(passwordHashIterations).arg(QString::fromLatin1(digest.toHex())),
             QString::fromLatin1(salt.toHex())};
