@@ -189,7 +189,12 @@ void RecordingsScreen::buildListArea(QVBoxLayout* layout) {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#recordingRows { background: transparent; }"));
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#recordingRows { background: transparent; }"
+                       "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(colors.inputBorder.name()));
     auto* rows = new QWidget(m_scroll);
     rows->setObjectName(QStringLiteral("recordingRows"));
     m_rows = new QVBoxLayout(rows);

@@ -108,7 +108,11 @@ void PaginationToolbar::setPaging(int pageSize, int filteredCount, int shownPage
     m_shownNumbers = std::move(numbers);
     m_shownPage = shownPage;
     m_pageCount = pageCount;
-    for (auto* widget : m_pageWidgets) widget->deleteLater(); // may be the clicked sender
+    for (auto* widget : m_pageWidgets) {
+        m_pages->removeWidget(widget);
+        widget->hide();
+        widget->deleteLater(); // may be the clicked sender
+    }
     m_pageWidgets.clear();
     for (std::size_t i = 0; i < m_shownNumbers.size(); ++i) {
         const int page = m_shownNumbers[i];
