@@ -80,17 +80,23 @@ CORVANTA_BENCH(library_screen) {
         Desk desk(profile, accounts);
         QElapsedTimer timer;
         timer.start();
+        auto& recent = desk.services().read(recentRecordingsProvider);
+        double headMs = 0;
+        QObject::connect(&recent, &ControllerBase::changed, [&] {
+            if (headMs == 0 && recent.state().hasValue()) headMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        });
         auto screen = std::make_unique<RecordingsScreen>(desk.services());
         screen->resize(1280, 800);
         screen->show();
+        const double shownMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         test::waitUntil([&] { return !screen->cards().empty(); }, std::chrono::seconds(30));
         screen->repaint();
         openMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        auto& recent = desk.services().read(recentRecordingsProvider);
         test::waitUntil([&] { return !recent.state().isLoading(); }, std::chrono::seconds(30));
         fullMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         if (screen->filteredCount() != kRows) qFatal("listed %d rows", screen->filteredCount());
-        std::fprintf(stderr, "open round %d: first page %.1f ms, whole list %.1f ms\n", round, openMs.back(), fullMs.back());
+        std::fprintf(stderr, "open round %d: screen made %.1f ms, first rows %.1f ms, first page %.1f ms, whole list %.1f ms\n",
+                     round, shownMs, headMs, openMs.back(), fullMs.back());
     }
     bench::report(QStringLiteral("library_open_100k_ms"), median(openMs), QStringLiteral("ms"), median(fullMs));
 

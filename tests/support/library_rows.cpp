@@ -85,7 +85,7 @@ void seedLibrary(AppDatabase& database, int count, const QDateTime& newest, cons
             insert.reset();
         }
         transaction.commit();
-    }));
+    }), std::chrono::minutes(5));
 }
 
 

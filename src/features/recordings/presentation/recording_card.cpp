@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
@@ -18,6 +19,24 @@ namespace {
 
 constexpr int kIconSize = 20;
 const QString kSeparator = QStringLiteral("  •  ");
+
+// Every card shows the same few icons; drawing each from its SVG per card would cost more than
+// the rest of the card.
+QIcon cachedIcon(const QString& name, const QColor& color) {
+    static QHash<QString, QIcon> icons;
+    const auto key = name + color.name(QColor::HexArgb);
+    auto found = icons.constFind(key);
+    if (found == icons.constEnd()) found = icons.insert(key, themedIcon(name, color, kIconSize));
+    return *found;
+}
+
+QPixmap cachedPixmap(const QString& name, const QColor& color) {
+    static QHash<QString, QPixmap> pixmaps;
+    const auto key = name + color.name(QColor::HexArgb);
+    auto found = pixmaps.constFind(key);
+    if (found == pixmaps.constEnd()) found = pixmaps.insert(key, iconPixmap(name, color, kIconSize));
+    return *found;
+}
 
 void setTextColor(QWidget* widget, const QColor& color) {
     auto palette = widget->palette();
@@ -49,13 +68,22 @@ QString progressOf(const CompressionJobState& job) {
 
 } // namespace
 
+QString recordingCardStyle(const QWidget* widget) {
+    const auto colors = AppTheme::of(widget).colors();
+    return QStringLiteral("QFrame#recordingCard { border-radius: 14px; }"
+                          "QLabel#recordingWeight { color: %1; }"
+                          "QFrame#recordingCard QProgressBar { background: %2; border: none; border-radius: 3px; }"
+                          "QFrame#recordingCard QProgressBar::chunk { background: %1; border-radius: 3px; }")
+        .arg(colors.primary.name(), colors.primaryContainer.name());
+}
+
 QColor successColor(const QWidget* widget) {
     return AppTheme::of(widget).brightness() == ThemeBrightness::dark ? QColor(0x81, 0xC9, 0x95) : QColor(0x1E, 0x7B, 0x34);
 }
 
 RecordingCard::RecordingCard(QWidget* parent) : QFrame(parent) {
     AppTheme::setRole(this, "card");
-    setStyleSheet(QStringLiteral("QFrame[role=\"card\"] { border-radius: 14px; }"));
+    setObjectName(QStringLiteral("recordingCard"));
     const auto colors = AppTheme::of(parent).colors();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 10, 10);
@@ -77,7 +105,7 @@ RecordingCard::RecordingCard(QWidget* parent) : QFrame(parent) {
     m_details = new ElidedLabel(2, this);
     setTextColor(m_details, colors.mutedText);
     m_weight = new QLabel(this);
-    m_weight->setStyleSheet(QStringLiteral("color: %1;").arg(colors.primary.name()));
+    m_weight->setObjectName(QStringLiteral("recordingWeight"));
     m_path = new ElidedLabel(1, this);
     setTextColor(m_path, colors.mutedText);
     m_compressedPath = new ElidedLabel(1, this);
@@ -86,9 +114,6 @@ RecordingCard::RecordingCard(QWidget* parent) : QFrame(parent) {
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(6);
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
-                                             "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                                  .arg(colors.primaryContainer.name(), colors.primary.name()));
     m_progressText = new QLabel(this);
     AppTheme::setRole(m_progressText, "muted");
     m_error = new ElidedLabel(2, this);
@@ -99,7 +124,7 @@ RecordingCard::RecordingCard(QWidget* parent) : QFrame(parent) {
     row->addLayout(text, 1);
 
     m_returned = new QLabel(this);
-    m_returned->setPixmap(iconPixmap(QStringLiteral("assignment_return"), colors.primary, kIconSize));
+    m_returned->setPixmap(cachedPixmap(QStringLiteral("assignment_return"), colors.primary));
     m_returned->setToolTip(QStringLiteral("รับคืนสินค้า"));
     m_returned->setContentsMargins(8, 0, 8, 0);
     row->addWidget(m_returned);
@@ -112,7 +137,7 @@ RecordingCard::RecordingCard(QWidget* parent) : QFrame(parent) {
     });
     row->addWidget(m_sync);
     m_compressed = new QLabel(this);
-    m_compressed->setPixmap(iconPixmap(QStringLiteral("archive"), successColor(parent), kIconSize));
+    m_compressed->setPixmap(cachedPixmap(QStringLiteral("archive"), successColor(parent)));
     m_compressed->setToolTip(QStringLiteral("บีบอัดไฟล์แล้ว"));
     m_compressed->setContentsMargins(8, 0, 8, 0);
     row->addWidget(m_compressed);
@@ -130,7 +155,7 @@ RecordingCard::RecordingCard(QWidget* parent) : QFrame(parent) {
 QToolButton* RecordingCard::iconButton(const QString& icon, const QColor& color, const QString& tip, Action action) {
     auto* button = new QToolButton(this);
     AppTheme::setVariant(button, "icon");
-    button->setIcon(themedIcon(icon, color, kIconSize));
+    button->setIcon(cachedIcon(icon, color));
     button->setIconSize(QSize(kIconSize, kIconSize));
     button->setToolTip(tip);
     button->setCursor(Qt::PointingHandCursor);
@@ -217,7 +242,7 @@ void RecordingCard::renderSyncButton() {
         break;
     case SyncStatus::failed: break;
     }
-    m_sync->setIcon(themedIcon(icon, enabled ? color : colors.disabledText, kIconSize));
+    m_sync->setIcon(cachedIcon(icon, enabled ? color : colors.disabledText));
     m_sync->setToolTip(tip);
     m_sync->setEnabled(enabled);
 }

@@ -80,6 +80,9 @@ private:
     QToolButton* m_delete;
 };
 
+// The cards' look, set once on the widget that holds them (one style sheet, not one per card).
+[[nodiscard]] QString recordingCardStyle(const QWidget* widget);
+
 // Text colour of a finished compression (the theme has no green of its own).
 [[nodiscard]] QColor successColor(const QWidget* widget);
 

@@ -197,6 +197,7 @@ void RecordingsScreen::buildListArea(QVBoxLayout* layout) {
             .arg(colors.inputBorder.name()));
     auto* rows = new QWidget(m_scroll);
     rows->setObjectName(QStringLiteral("recordingRows"));
+    rows->setStyleSheet(recordingCardStyle(this));
     m_rows = new QVBoxLayout(rows);
     m_rows->setContentsMargins(0, 0, 4, 0);
     m_rows->setSpacing(8);

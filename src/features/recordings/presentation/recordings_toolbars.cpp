@@ -171,6 +171,8 @@ BulkToolbar::BulkToolbar(QWidget* parent) : QWidget(parent) {
     auto* left = rowIn(m_left);
     left->setSpacing(16);
     m_selectAll = new QCheckBox(QStringLiteral("เลือกทั้งหมด"), m_left);
+    // A check box's text does not follow the theme's label colour on its own.
+    m_selectAll->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(colors.onSurface.name()));
     connect(m_selectAll, &QCheckBox::clicked, this, &BulkToolbar::selectAllToggled);
     m_selected = new QLabel(m_left);
     AppTheme::setRole(m_selected, "muted");
