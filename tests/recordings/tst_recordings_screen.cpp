@@ -1,6 +1,9 @@
 // The library screen over a real database file: the station's repository, the real file service
 // (moving to the trash) over a desktop shell that records what it was asked to open.
 #include "core/async/clock.h"
+#include "app/router.h"
+#include "app/velmora_app.h"
+#include "core/container/core_providers.h"
 #include "core/database/app_database.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/domain/auth_controller.h"
@@ -17,6 +20,7 @@
 #include "support/library_rows.h"
 #include "support/recording_desktop_shell.h"
 #include "support/run_task.h"
+#include "support/station.h"
 #include "support/test_container.h"
 #include "ui/widgets/date_picker_dialog.h"
 #include "ui/widgets/dialogs.h"
@@ -532,6 +536,23 @@ private Q_SLOTS:
         QCOMPARE(statuses[b.trackingNumber], SyncStatus::pending);
         QCOMPARE(statuses[QStringLiteral("STAY3")], SyncStatus::localOnly);
         QCOMPARE(lib.card(QStringLiteral("UP1"))->syncButton()->toolTip(), QStringLiteral("pending"));
+    }
+
+    // In the program: the route shows the library, and queueing moves the frame to "/sync".
+    void theFrameGoesToSyncAfterQueueing() {
+        test::Station station({.prepare = [](ServiceContainer& c) {
+                                   test::seedLibrary(c.read(appDatabaseProvider), 3, QDateTime::currentDateTime(),
+                                                     QDir::tempPath());
+                               },
+                               .signInWith = allAppPermissions});
+        station.app().router().go(QStringLiteral("/recordings"));
+        QApplication::processEvents();
+        auto* screen = station.app().screen<RecordingsScreen>();
+        QVERIFY(screen);
+        QVERIFY(test::waitUntil([&] { return screen->cards().size() == 3; }));
+        setDialogAnswerer([](QDialog& dialog) { dialog.accept(); });
+        screen->cards().front()->button(Action::queueUpload)->click();
+        QVERIFY(test::waitUntil([&] { return station.app().router().location() == QLatin1String("/sync"); }));
     }
 
     // A clip whose file is gone fails to compress; the card says why (no message).
