@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,14 @@ const QString kPassword = QStringLiteral("bench-library-pw");
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// CPU time of the calling (UI) thread in ms: the machine is shared by several builds, so the
+// wall-clock figures carry the waits for a core; this is the work itself.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double residentMiB() {
@@ -75,11 +84,12 @@ CORVANTA_BENCH(library_screen) {
 
     // Opening: from making the screen to its first page painted, each time in a fresh program
     // (the list not yet read); beside it, when the whole list had arrived.
-    std::vector<double> openMs, fullMs;
+    std::vector<double> openMs, fullMs, openCpuMs;
     for (int round = 0; round < 5; ++round) {
         Desk desk(profile, accounts);
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuMs();
         auto& recent = desk.services().read(recentRecordingsProvider);
         double headMs = 0;
         QObject::connect(&recent, &ControllerBase::changed, [&] {
@@ -92,13 +102,15 @@ CORVANTA_BENCH(library_screen) {
         test::waitUntil([&] { return !screen->cards().empty(); }, std::chrono::seconds(30));
         screen->repaint();
         openMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        openCpuMs.push_back(threadCpuMs() - cpuStart);
         test::waitUntil([&] { return !recent.state().isLoading(); }, std::chrono::seconds(30));
         fullMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         if (screen->filteredCount() != kRows) qFatal("listed %d rows", screen->filteredCount());
-        std::fprintf(stderr, "open round %d: screen made %.1f ms, first rows %.1f ms, first page %.1f ms, whole list %.1f ms\n",
-                     round, shownMs, headMs, openMs.back(), fullMs.back());
+        std::fprintf(stderr, "open round %d: screen made %.1f ms, first rows %.1f ms, first page %.1f ms (UI thread cpu %.1f ms), "
+                     "whole list %.1f ms\n", round, shownMs, headMs, openMs.back(), openCpuMs.back(), fullMs.back());
     }
     bench::report(QStringLiteral("library_open_100k_ms"), median(openMs), QStringLiteral("ms"), median(fullMs));
+    bench::report(QStringLiteral("library_open_100k_cpu_ms"), median(openCpuMs), QStringLiteral("ms"));
 
     // One keystroke: filter the loaded list, page it and re-render and paint the page. Typed
     // queries that keep changing the first page (order numbers, tracking numbers, digits).
@@ -116,15 +128,17 @@ CORVANTA_BENCH(library_screen) {
     std::fprintf(stderr, "rss: %.1f MiB before the screen, %.1f MiB with it over %d rows (%zu cards)\n", before,
                  withScreen, kRows, screen->cards().size());
 
-    std::vector<double> keyMs, filterOnlyMs;
+    std::vector<double> keyMs, keyCpuMs, filterOnlyMs;
     const auto& list = *recent.state().value();
     for (const auto* query : {"so-5009", "th10004", "77", "SO-51234", "1"}) {
         for (const QChar c : QString::fromLatin1(query)) {
             QElapsedTimer timer;
             timer.start();
+            const double cpuStart = threadCpuMs();
             QTest::keyClick(screen->searchField(), c.toLatin1());
             screen->repaint();
             keyMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            keyCpuMs.push_back(threadCpuMs() - cpuStart);
             // The filter alone over the same list and text.
             timer.restart();
             const auto passing = screen->filter().apply(list);
@@ -136,6 +150,7 @@ CORVANTA_BENCH(library_screen) {
         QApplication::processEvents();
     }
     bench::report(QStringLiteral("library_filter_100k_ms"), median(keyMs), QStringLiteral("ms"), median(filterOnlyMs));
+    bench::report(QStringLiteral("library_filter_100k_cpu_ms"), median(keyCpuMs), QStringLiteral("ms"));
     bench::report(QStringLiteral("library_filter_100k_max_ms"), *std::max_element(keyMs.begin(), keyMs.end()),
                   QStringLiteral("ms"), *std::max_element(filterOnlyMs.begin(), filterOnlyMs.end()));
 }

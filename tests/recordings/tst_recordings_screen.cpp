@@ -175,6 +175,24 @@ private Q_SLOTS:
         QCOMPARE(bytes ? formatBytes(value) : formatDuration(value), text);
     }
 
+    // The search index finds what the row-by-row filter finds: case folded, in either number.
+    void theSearchIndexAgreesWithTheFilter() {
+        std::vector<Recording> list(5);
+        const QStringList trackings{"XXABCYY", "th-ไทย-9", "Abc", "zzz", "QabQc"};
+        const std::vector<std::optional<QString>> orders{std::nullopt, QStringLiteral("ABC-1"), std::nullopt,
+                                                         QStringLiteral("abc-2"), QStringLiteral("")};
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            list[i].trackingNumber = trackings[static_cast<int>(i)];
+            list[i].orderNumber = orders[i];
+        }
+        const RecordingSearchIndex index(list);
+        for (const auto* text : {"  AbC ", "abc-", "ไทย", "TH-", "bq", "", "q", "-1"}) {
+            RecordingFilter filter{.searchText = QString::fromUtf8(text)};
+            QCOMPARE(filter.apply(list, &index), filter.apply(list));
+        }
+        QCOMPARE(RecordingFilter{.searchText = QStringLiteral("  AbC ")}.apply(list, &index), (std::vector<int>{0, 1, 2, 3}));
+    }
+
     void anEmptyDatabaseSaysSoWithoutToolbars() {
         Library lib;
         auto& screen = lib.open();

@@ -5,10 +5,27 @@
 #include <QDate>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace corvanta {
+
+// The lower-cased tracking and order numbers of a loaded list, side by side in one buffer: the
+// search reads them in a row instead of following two pointers per recording.
+class RecordingSearchIndex {
+public:
+    explicit RecordingSearchIndex(const std::vector<Recording>& recordings);
+    // Whether row `row`'s tracking number or order number contains `lowered` (already lower-case).
+    [[nodiscard]] bool contains(int row, QStringView lowered) const;
+    [[nodiscard]] std::size_t size() const { return m_starts.size() / 2; }
+
+private:
+    std::u16string m_text;
+    // Per row: where its tracking number and its order number start; each ends where the next begins.
+    std::vector<std::uint32_t> m_starts;
+};
 
 // What the library's search toolbar asks for. Filtering never touches the database: it runs on
 // the loaded list, on every keystroke.
@@ -20,8 +37,10 @@ struct RecordingFilter {
 
     bool operator==(const RecordingFilter&) const = default;
 
-    // Indexes into `recordings` of the ones that pass, in list order.
-    [[nodiscard]] std::vector<int> apply(const std::vector<Recording>& recordings) const;
+    // Indexes into `recordings` of the ones that pass, in list order. `index`, when given, must
+    // have been made from `recordings`.
+    [[nodiscard]] std::vector<int> apply(const std::vector<Recording>& recordings,
+                                         const RecordingSearchIndex* index = nullptr) const;
     [[nodiscard]] bool matches(const Recording& recording) const;
 };
 

@@ -66,6 +66,7 @@ RecordingsScreen::RecordingsScreen(ServiceContainer& container, QWidget* parent)
     buildListArea(layout);
     m_messageBar = new MessageBar(this);
     connect(&m_recent, &ControllerBase::changed, this, [this] {
+        m_searchIndex.reset(); // a new list
         refilter();
         render();
     });
@@ -227,7 +228,15 @@ int RecordingsScreen::pageCount() const { return RecordingPaging::pageCount(filt
 
 int RecordingsScreen::shownPage() const { return RecordingPaging::shownPage(m_currentPage, pageCount()); }
 
-void RecordingsScreen::refilter() { m_filtered = m_filter.apply(loaded()); }
+void RecordingsScreen::refilter() {
+    const auto& list = loaded();
+    if (m_indexedList != &list || (m_searchIndex && m_searchIndex->size() != list.size())) {
+        m_searchIndex.reset();
+        m_indexedList = &list;
+    }
+    if (!m_filter.searchText.trimmed().isEmpty() && !m_searchIndex) m_searchIndex.emplace(list);
+    m_filtered = m_filter.apply(list, m_searchIndex ? &*m_searchIndex : nullptr);
+}
 
 void RecordingsScreen::changeFilter(RecordingFilter next) {
     m_filter = std::move(next);

@@ -119,6 +119,9 @@ private:
     int m_currentPage = 1;
     // Indexes into the loaded list of the recordings that pass the filter.
     std::vector<int> m_filtered;
+    // Made on the first text search over each loaded list.
+    std::optional<RecordingSearchIndex> m_searchIndex;
+    const std::vector<Recording>* m_indexedList = nullptr;
     Face m_face = Face::loading;
 
     QGridLayout* m_searchBar = nullptr;
