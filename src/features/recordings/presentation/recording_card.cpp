@@ -22,14 +22,6 @@ const QString kSeparator = QStringLiteral("  •  ");
 
 // Every card shows the same few icons; drawing each from its SVG per card would cost more than
 // the rest of the card.
-QIcon cachedIcon(const QString& name, const QColor& color) {
-    static QHash<QString, QIcon> icons;
-    const auto key = name + color.name(QColor::HexArgb);
-    auto found = icons.constFind(key);
-    if (found == icons.constEnd()) found = icons.insert(key, themedIcon(name, color, kIconSize));
-    return *found;
-}
-
 QPixmap cachedPixmap(const QString& name, const QColor& color) {
     static QHash<QString, QPixmap> pixmaps;
     const auto key = name + color.name(QColor::HexArgb);
@@ -37,6 +29,8 @@ QPixmap cachedPixmap(const QString& name, const QColor& color) {
     if (found == pixmaps.constEnd()) found = pixmaps.insert(key, iconPixmap(name, color, kIconSize));
     return *found;
 }
+
+QIcon cachedIcon(const QString& name, const QColor& color) { return QIcon(cachedPixmap(name, color)); }
 
 void setTextColor(QWidget* widget, const QColor& color) {
     auto palette = widget->palette();

@@ -39,17 +39,6 @@ QPushButton* actionButton(const QString& text, const QString& icon, const QColor
     return button;
 }
 
-// Left and right parts side by side, or stacked when narrow.
-void arrange(QGridLayout* grid, QWidget* left, QWidget* right, bool narrow) {
-    grid->removeWidget(left);
-    grid->removeWidget(right);
-    grid->addWidget(left, 0, 0, Qt::AlignLeft);
-    if (narrow)
-        grid->addWidget(right, 1, 0, Qt::AlignLeft);
-    else
-        grid->addWidget(right, 0, 1, Qt::AlignRight);
-}
-
 QHBoxLayout* rowIn(QWidget* widget) {
     auto* row = new QHBoxLayout(widget);
     row->setContentsMargins(0, 0, 0, 0);
@@ -59,13 +48,39 @@ QHBoxLayout* rowIn(QWidget* widget) {
 
 } // namespace
 
-PaginationToolbar::PaginationToolbar(QWidget* parent) : QWidget(parent) {
-    const auto colors = AppTheme::of(parent).colors();
+SplitToolbar::SplitToolbar(QWidget* parent) : QWidget(parent) {
     m_grid = new QGridLayout(this);
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(8);
     m_left = new QWidget(this);
-    auto* left = rowIn(m_left);
+    rowIn(m_left);
+    m_right = new QWidget(this);
+    rowIn(m_right);
+}
+
+QHBoxLayout* SplitToolbar::leftRow() const { return static_cast<QHBoxLayout*>(m_left->layout()); }
+
+QHBoxLayout* SplitToolbar::rightRow() const { return static_cast<QHBoxLayout*>(m_right->layout()); }
+
+void SplitToolbar::setNarrow(bool narrow) {
+    if (narrow == m_narrow) return;
+    m_narrow = narrow;
+    arrange();
+}
+
+void SplitToolbar::arrange() {
+    m_grid->removeWidget(m_left);
+    m_grid->removeWidget(m_right);
+    m_grid->addWidget(m_left, 0, 0, Qt::AlignLeft);
+    if (m_narrow)
+        m_grid->addWidget(m_right, 1, 0, Qt::AlignLeft);
+    else
+        m_grid->addWidget(m_right, 0, 1, Qt::AlignRight);
+}
+
+PaginationToolbar::PaginationToolbar(QWidget* parent) : SplitToolbar(parent) {
+    const auto colors = AppTheme::of(parent).colors();
+    auto* left = leftRow();
     left->addWidget(new QLabel(QStringLiteral("แสดง"), m_left));
     m_pageSize = new QComboBox(m_left);
     for (const int size : kPageSizes) m_pageSize->addItem(QString::number(size), size);
@@ -76,8 +91,7 @@ PaginationToolbar::PaginationToolbar(QWidget* parent) : QWidget(parent) {
     AppTheme::setRole(m_count, "muted");
     left->addWidget(m_count);
 
-    m_right = new QWidget(this);
-    auto* right = rowIn(m_right);
+    auto* right = rightRow();
     right->setSpacing(4);
     m_previous = iconButton(QStringLiteral("chevron_left"), colors.onSurface, QStringLiteral("หน้าก่อนหน้า"), m_right);
     m_next = iconButton(QStringLiteral("chevron_right"), colors.onSurface, QStringLiteral("หน้าถัดไป"), m_right);
@@ -88,13 +102,7 @@ PaginationToolbar::PaginationToolbar(QWidget* parent) : QWidget(parent) {
     right->addWidget(m_previous);
     right->addLayout(m_pages);
     right->addWidget(m_next);
-    arrange(m_grid, m_left, m_right, m_narrow);
-}
-
-void PaginationToolbar::setNarrow(bool narrow) {
-    if (narrow == m_narrow) return;
-    m_narrow = narrow;
-    arrange(m_grid, m_left, m_right, m_narrow);
+    arrange();
 }
 
 void PaginationToolbar::setPaging(int pageSize, int filteredCount, int shownPage, int pageCount) {
@@ -162,13 +170,9 @@ QStringList PaginationToolbar::pageLabels() const {
     return labels;
 }
 
-BulkToolbar::BulkToolbar(QWidget* parent) : QWidget(parent) {
+BulkToolbar::BulkToolbar(QWidget* parent) : SplitToolbar(parent) {
     const auto colors = AppTheme::of(parent).colors();
-    m_grid = new QGridLayout(this);
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setSpacing(8);
-    m_left = new QWidget(this);
-    auto* left = rowIn(m_left);
+    auto* left = leftRow();
     left->setSpacing(16);
     m_selectAll = new QCheckBox(QStringLiteral("เลือกทั้งหมด"), m_left);
     // A check box's text does not follow the theme's label colour on its own.
@@ -179,8 +183,7 @@ BulkToolbar::BulkToolbar(QWidget* parent) : QWidget(parent) {
     left->addWidget(m_selectAll);
     left->addWidget(m_selected);
 
-    m_right = new QWidget(this);
-    auto* right = rowIn(m_right);
+    auto* right = rightRow();
     m_cancel = actionButton(QStringLiteral("ยกเลิกการบีบอัด"), QStringLiteral("stop"), colors.onPrimaryContainer, m_right);
     m_compress = actionButton(QStringLiteral("บีบอัดไฟล์ที่เลือก"), QStringLiteral("compress"),
                               colors.onPrimaryContainer, m_right);
@@ -195,13 +198,7 @@ BulkToolbar::BulkToolbar(QWidget* parent) : QWidget(parent) {
     right->addWidget(m_compress);
     right->addWidget(m_upload);
     right->addWidget(m_delete);
-    arrange(m_grid, m_left, m_right, m_narrow);
-}
-
-void BulkToolbar::setNarrow(bool narrow) {
-    if (narrow == m_narrow) return;
-    m_narrow = narrow;
-    arrange(m_grid, m_left, m_right, m_narrow);
+    arrange();
 }
 
 void BulkToolbar::setShown(const Shown& shown) {

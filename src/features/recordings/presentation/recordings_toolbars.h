@@ -14,15 +14,34 @@ class QToolButton;
 
 namespace corvanta {
 
-// Above the library's rows: page size and count on the left, page buttons on the right (below
-// the left part when narrow).
-class PaginationToolbar final : public QWidget {
+// A toolbar of two parts: side by side, or the right one below the left one when narrow.
+class SplitToolbar : public QWidget {
+    Q_OBJECT
+public:
+    void setNarrow(bool narrow);
+
+protected:
+    explicit SplitToolbar(QWidget* parent);
+    // The parts' rows; the subclass fills them, then calls `arrange`.
+    [[nodiscard]] QHBoxLayout* leftRow() const;
+    [[nodiscard]] QHBoxLayout* rightRow() const;
+    void arrange();
+
+    QWidget* m_left;
+    QWidget* m_right;
+
+private:
+    QGridLayout* m_grid;
+    bool m_narrow = false;
+};
+
+// Above the library's rows: page size and count on the left, page buttons on the right.
+class PaginationToolbar final : public SplitToolbar {
     Q_OBJECT
 public:
     explicit PaginationToolbar(QWidget* parent);
 
     void setPaging(int pageSize, int filteredCount, int shownPage, int pageCount);
-    void setNarrow(bool narrow);
 
     [[nodiscard]] QComboBox* pageSizeBox() const { return m_pageSize; }
     [[nodiscard]] QString countText() const;
@@ -40,9 +59,6 @@ Q_SIGNALS:
     void pageChosen(int page);
 
 private:
-    QWidget* m_left;
-    QWidget* m_right;
-    QGridLayout* m_grid;
     QComboBox* m_pageSize;
     QLabel* m_count;
     QToolButton* m_previous;
@@ -52,11 +68,10 @@ private:
     std::vector<int> m_shownNumbers;
     int m_shownPage = 0;
     int m_pageCount = 0;
-    bool m_narrow = false;
 };
 
 // Select-all on the page, the selected count and the bulk actions the user may run.
-class BulkToolbar final : public QWidget {
+class BulkToolbar final : public SplitToolbar {
     Q_OBJECT
 public:
     struct Shown {
@@ -72,7 +87,6 @@ public:
     explicit BulkToolbar(QWidget* parent);
 
     void setShown(const Shown& shown);
-    void setNarrow(bool narrow);
 
     [[nodiscard]] QCheckBox* selectAllBox() const { return m_selectAll; }
     [[nodiscard]] QString selectedText() const;
@@ -89,16 +103,12 @@ Q_SIGNALS:
     void deleteRequested();
 
 private:
-    QWidget* m_left;
-    QWidget* m_right;
-    QGridLayout* m_grid;
     QCheckBox* m_selectAll;
     QLabel* m_selected;
     QPushButton* m_cancel;
     QPushButton* m_compress;
     QPushButton* m_upload;
     QToolButton* m_delete;
-    bool m_narrow = false;
 };
 
 } // namespace corvanta
