@@ -118,7 +118,15 @@ Recording SyncDesk::addRecording(const QString& trackingNumber, SyncStatus statu
 }
 
 void SyncDesk::insert(std::vector<Recording> recordings) {
-    for (auto& recording : recordings) runTask(repository->insert(std::move(recording)));
+    for (auto& recording : recordings) {
+        runTask(repository->insert(recording));
+        // The row's Drive fields are written the way an upload writes them.
+        if (recording.driveFileId)
+            runTask(repository->inner->markUploaded(recording.uuid, *recording.driveFileId,
+                                                    recording.driveUrl.value_or(QString()),
+                                                    recording.shareUrl.value_or(QString()),
+                                                    recording.googleAccountEmail.value_or(QString())));
+    }
 }
 
 std::vector<Recording> SyncDesk::rows() const { return runTask(repository->getRecent(100000)); }

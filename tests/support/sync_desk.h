@@ -89,7 +89,8 @@ public:
     // A recording row with a clip file of `size` bytes; each one finishes a minute after the one
     // added before it, so the last added is the newest.
     Recording addRecording(const QString& trackingNumber, SyncStatus status, qint64 size = 2048);
-    // Many rows at once, without clip files.
+    // Many rows at once, without clip files; one with a Drive file id is marked uploaded with its
+    // Drive fields (upload time: now).
     void insert(std::vector<Recording> recordings);
     [[nodiscard]] std::vector<Recording> rows() const;
     [[nodiscard]] Recording row(const QString& uuid) const;

@@ -61,8 +61,7 @@ GoogleLoginView::GoogleLoginView(QWidget* parent) : QWidget(parent) {
     outer->setContentsMargins(24, 24, 24, 24);
     auto* card = new QFrame(this);
     AppTheme::setRole(card, "card");
-    card->setMaximumWidth(520);
-    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    card->setFixedWidth(480);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(28, 28, 28, 24);
     layout->setSpacing(14);
@@ -164,6 +163,11 @@ SyncWorkspace::SyncWorkspace(ServiceContainer& container, std::shared_ptr<Deskto
     m_loadError->setWordWrap(true);
     m_tabs = new QTabWidget(m_body);
     m_tabs->setDocumentMode(true);
+    m_tabs->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; border-top: 1px solid %1; }"
+                                         "QTabBar::tab { background: transparent; color: %2; border: none;"
+                                         " border-bottom: 2px solid transparent; padding: 8px 18px; }"
+                                         "QTabBar::tab:selected { color: %3; border-bottom: 2px solid %3; font-weight: 600; }")
+                              .arg(colors.divider.name(), colors.mutedText.name(), colors.primary.name()));
     m_queue = new UploadQueue(
         [clock = m_container.readShared(clockProvider)] { return clock->now().date(); }, m_tabs);
     m_uploaded = new UploadedList(m_tabs);
