@@ -62,7 +62,8 @@ QueueCard::QueueCard(const Recording& recording, bool mayRemove, QWidget* parent
     AppTheme::setRole(m_title, "strong");
     QString status;
     if (failed)
-        status = recording.syncError.value_or(QStringLiteral("อัปโหลดไม่สำเร็จ"));
+        status = recording.syncError && !recording.syncError->isEmpty() ? *recording.syncError
+                                                                         : QStringLiteral("อัปโหลดไม่สำเร็จ");
     else if (uploading)
         status = uploadingText;
     else
