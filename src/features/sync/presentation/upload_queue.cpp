@@ -1,6 +1,7 @@
 #include "features/sync/presentation/upload_queue.h"
 
 #include "core/async/fire_and_forget.h"
+#include "features/sync/presentation/card_column.h"
 #include "features/sync/presentation/sync_dialogs.h"
 #include "features/sync/presentation/sync_lists.h"
 #include "ui/theme/app_theme.h"
@@ -104,6 +105,8 @@ QString QueueCard::statusText() const { return m_status->text(); }
 QString QueueCard::percentText() const { return m_percent->text(); }
 int QueueCard::barValue() const { return m_bar->value(); }
 
+UploadQueue::~UploadQueue() = default;
+
 UploadQueue::UploadQueue(std::function<QDate()> today, QWidget* parent) : QWidget(parent), m_today(std::move(today)) {
     const auto colors = AppTheme::of(parent).colors();
     auto* layout = new QVBoxLayout(this);
@@ -139,25 +142,8 @@ UploadQueue::UploadQueue(std::function<QDate()> today, QWidget* parent) : QWidge
     controls->addWidget(m_upload);
     layout->addWidget(m_controls);
 
-    m_empty = new QLabel(emptyText, this);
-    m_empty->setAlignment(Qt::AlignCenter);
-    AppTheme::setRole(m_empty, "muted");
-    layout->addWidget(m_empty, 1);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#queueList { background: transparent; }"));
-    m_list = new QWidget(scroll);
-    m_list->setObjectName(QStringLiteral("queueList"));
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 4, 0);
-    m_listLayout->setSpacing(10);
-    m_listLayout->addStretch();
-    scroll->setWidget(m_list);
-    m_scroll = scroll;
-    layout->addWidget(scroll, 1);
+    m_column = std::make_unique<CardColumn>(emptyText, QStringLiteral("queueList"), this, layout);
+    m_column->cards->setSpacing(10);
 
     m_spin.setInterval(60);
     connect(&m_spin, &QTimer::timeout, this, &UploadQueue::turnSpinner);
@@ -172,23 +158,17 @@ void UploadQueue::setQueue(std::vector<Recording> queue, bool uploading, bool ma
     render();
 }
 
-bool UploadQueue::isEmptyShown() const { return !m_empty->isHidden(); }
+bool UploadQueue::isEmptyShown() const { return !m_column->empty->isHidden(); }
 
 void UploadQueue::render() {
     const auto colors = AppTheme::of(this).colors();
-    for (auto* card : m_cards) {
-        m_listLayout->removeWidget(card);
-        card->hide();
-        card->deleteLater(); // may hold the sender of what brought us here
-    }
-    m_cards.clear();
+    m_column->clear(m_cards);
 
     const auto shown = finishedOn(m_queue, m_date);
     const bool empty = shown.empty();
     // Also a chosen date that matches nothing leaves only the text: no date controls either.
-    m_empty->setVisible(empty);
+    m_column->showCards(!empty);
     m_controls->setVisible(!empty);
-    m_scroll->setVisible(!empty);
 
     m_dateButton->setText(m_date ? m_date->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("ค้นหาจากวันที่"));
     m_clearDate->setVisible(m_date.has_value());
@@ -204,9 +184,9 @@ void UploadQueue::render() {
     }
 
     for (const auto& recording : shown) {
-        auto* card = new QueueCard(recording, m_mayRemove, m_list);
+        auto* card = new QueueCard(recording, m_mayRemove, m_column->list);
         connect(card, &QueueCard::removeRequested, this, &UploadQueue::removeRequested);
-        m_listLayout->insertWidget(m_listLayout->count() - 1, card);
+        m_column->add(card);
         m_cards.append(card);
     }
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,8 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace corvanta {
+
+struct CardColumn;
 
 // One entry of the upload queue: its status, the stored progress and the remove button.
 class QueueCard final : public QFrame {
@@ -56,6 +59,7 @@ public:
 
     // `today` gives the current local day (the picker ends the day after it).
     UploadQueue(std::function<QDate()> today, QWidget* parent);
+    ~UploadQueue() override;
 
     void setQueue(std::vector<Recording> queue, bool uploading, bool mayUpload, bool mayRemove);
 
@@ -87,10 +91,7 @@ private:
     QPushButton* m_upload;
     QPushButton* m_dateButton;
     QToolButton* m_clearDate;
-    QLabel* m_empty;
-    QWidget* m_list;
-    QVBoxLayout* m_listLayout;
-    QWidget* m_scroll;
+    std::unique_ptr<CardColumn> m_column;
     QList<QueueCard*> m_cards;
     QTimer m_spin;
     int m_spinAngle = 0;

@@ -1,5 +1,6 @@
 #include "features/sync/presentation/uploaded_list.h"
 
+#include "features/sync/presentation/card_column.h"
 #include "features/sync/presentation/sync_lists.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
@@ -80,6 +81,8 @@ UploadedCard::UploadedCard(const Recording& recording, bool selected, bool maySh
 QString UploadedCard::title() const { return m_title->text(); }
 QString UploadedCard::subtitle() const { return m_subtitle->text(); }
 
+UploadedList::~UploadedList() = default;
+
 UploadedList::UploadedList(QWidget* parent) : QWidget(parent) {
     const auto colors = AppTheme::of(parent).colors();
     auto* layout = new QVBoxLayout(this);
@@ -105,26 +108,7 @@ UploadedList::UploadedList(QWidget* parent) : QWidget(parent) {
     top->addWidget(m_deleteSelected);
     layout->addLayout(top);
 
-    m_empty = new QLabel(emptyText, this);
-    m_empty->setAlignment(Qt::AlignCenter);
-    AppTheme::setRole(m_empty, "muted");
-    layout->addWidget(m_empty, 1);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#uploadedList { background: transparent; }"));
-    m_list = new QWidget(scroll);
-    m_list->setObjectName(QStringLiteral("uploadedList"));
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 4, 0);
-    m_listLayout->setSpacing(8);
-    m_listLayout->addStretch();
-    scroll->setWidget(m_list);
-    m_scroll = scroll;
-    layout->addWidget(scroll, 1);
+    m_column = std::make_unique<CardColumn>(emptyText, QStringLiteral("uploadedList"), this, layout);
 
     auto* footer = new QHBoxLayout;
     m_footer = new QLabel(this);
@@ -153,28 +137,22 @@ void UploadedList::setList(std::vector<Recording> uploaded, QString search, QSet
 }
 
 QString UploadedList::footerText() const { return m_footer->text(); }
-bool UploadedList::isEmptyShown() const { return !m_empty->isHidden(); }
+bool UploadedList::isEmptyShown() const { return !m_column->empty->isHidden(); }
 
 void UploadedList::render() {
-    for (auto* card : m_cards) {
-        m_listLayout->removeWidget(card);
-        card->hide();
-        card->deleteLater(); // may hold the sender of what brought us here
-    }
-    m_cards.clear();
+    m_column->clear(m_cards);
 
     const auto page = uploadedPageOf(m_uploaded, m_searchText, m_page);
     m_shownPage = page.page;
     m_deleteSelected->setVisible(m_mayDelete);
     m_deleteSelected->setEnabled(!m_selected.isEmpty());
-    m_empty->setVisible(page.entries.empty());
-    m_scroll->setVisible(!page.entries.empty());
+    m_column->showCards(!page.entries.empty());
     m_footer->setText(page.footerText());
     m_previous->setEnabled(page.page > 1);
     m_next->setEnabled(page.page < page.pageCount);
 
     for (const auto& recording : page.entries) {
-        auto* card = new UploadedCard(recording, m_selected.contains(recording.uuid), m_mayShare, m_mayDelete, m_list);
+        auto* card = new UploadedCard(recording, m_selected.contains(recording.uuid), m_mayShare, m_mayDelete, m_column->list);
         connect(card, &UploadedCard::selectionToggled, this, [this](const QString& uuid, bool on) {
             QSet<QString> next = m_selected;
             if (on)
@@ -188,7 +166,7 @@ void UploadedList::render() {
         connect(card, &UploadedCard::openRequested, this, &UploadedList::openRequested);
         connect(card, &UploadedCard::shareRequested, this, &UploadedList::shareRequested);
         connect(card, &UploadedCard::copyRequested, this, &UploadedList::copyRequested);
-        m_listLayout->insertWidget(m_listLayout->count() - 1, card);
+        m_column->add(card);
         m_cards.append(card);
     }
 }

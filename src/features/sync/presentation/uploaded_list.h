@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -17,6 +18,8 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace corvanta {
+
+struct CardColumn;
 
 // One clip in Drive: the tick box, its link buttons (when the operator may share) and its delete
 // button (when the operator may delete).
@@ -61,6 +64,7 @@ public:
     static inline const QString emptyText = QStringLiteral("ยังไม่มีวิดีโอที่อัปโหลดแล้ว");
 
     explicit UploadedList(QWidget* parent);
+    ~UploadedList() override;
 
     void setList(std::vector<Recording> uploaded, QString search, QSet<QString> selected, int page, bool mayShare,
                  bool mayDelete);
@@ -96,10 +100,7 @@ private:
 
     QLineEdit* m_search;
     QToolButton* m_deleteSelected;
-    QLabel* m_empty;
-    QWidget* m_scroll;
-    QVBoxLayout* m_listLayout;
-    QWidget* m_list;
+    std::unique_ptr<CardColumn> m_column;
     QLabel* m_footer;
     QToolButton* m_previous;
     QToolButton* m_next;
