@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -163,6 +164,7 @@ SyncWorkspace::SyncWorkspace(ServiceContainer& container, std::shared_ptr<Deskto
     m_loadError->setWordWrap(true);
     m_tabs = new QTabWidget(m_body);
     m_tabs->setDocumentMode(true);
+    m_tabs->tabBar()->setDrawBase(false); // the pane draws the line, in the theme colour
     m_tabs->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; border-top: 1px solid %1; }"
                                          "QTabBar::tab { background: transparent; color: %2; border: none;"
                                          " border-bottom: 2px solid transparent; padding: 8px 18px; }"

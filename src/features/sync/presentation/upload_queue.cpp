@@ -77,6 +77,9 @@ QueueCard::QueueCard(const Recording& recording, bool mayRemove, QWidget* parent
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
+    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                                        "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                             .arg(colors.divider.name(), colors.primary.name()));
     // The bar fills only while uploading; the percentage always shows the stored progress.
     m_bar->setValue(uploading ? static_cast<int>(std::lround(std::clamp(progress, 0.0, 1.0) * 1000)) : 0);
     m_percent = new QLabel(QString::number(std::lround(progress * 100)) + QLatin1Char('%'), this);
