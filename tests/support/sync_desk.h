@@ -42,6 +42,9 @@ public:
     QCoro::Task<std::vector<Recording>> getExpiredBefore(QDateTime cutoff) override {
         return inner->getExpiredBefore(std::move(cutoff));
     }
+    QCoro::Task<std::vector<Recording>> getByCompressionStatus(CompressionStatus status) override {
+        return inner->getByCompressionStatus(status);
+    }
     QCoro::Task<> updateCompression(CompressionStatus status, QString uuid, std::optional<QString> compressedPath,
                                     std::optional<qint64> compressedSize) override {
         return inner->updateCompression(status, std::move(uuid), std::move(compressedPath), compressedSize);
