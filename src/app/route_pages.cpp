@@ -1,6 +1,7 @@
 #include "app/route_pages.h"
 
 #include "app/router.h"
+#include "core/platform/desktop_shell.h"
 #include "ui/theme/app_theme.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/domain/auth_controller.h"
@@ -9,6 +10,7 @@
 #include "features/record/presentation/record_screen.h"
 #include "features/recordings/presentation/recordings_screen.h"
 #include "features/settings/presentation/settings_screen.h"
+#include "features/sync/presentation/sync_screen.h"
 #include "features/users/presentation/users_screen.h"
 
 #include <QLabel>
@@ -64,7 +66,8 @@ QWidget* createRoutePage(ServiceContainer& container, const QString& routeName,
     if (routeName == QLatin1String("recordings"))
         return new PermissionPage(auth, AppPermission::recordingsView, recordingsPage(container, router, parent), parent);
     if (routeName == QLatin1String("sync"))
-        return new PermissionPage(auth, AppPermission::syncView, titledPage(QStringLiteral("Sync"), parent), parent);
+        return new PermissionPage(auth, AppPermission::syncView,
+                                  new SyncScreen(container, std::make_shared<DesktopShell>(), parent), parent);
     if (routeName == QLatin1String("settings"))
         return new PermissionPage(auth, AppPermission::settingsView, new SettingsScreen(container, {}, parent), parent);
     if (routeName == QLatin1String("users")) return usersPage(container, router, parent);

@@ -1,4 +1,4 @@
-// corvanta_shots OUTDIR [record|login|users|general|recordings] — renders the program's screens offscreen to PNG files for review:
+// corvanta_shots OUTDIR [record|login|users|general|sync|recordings] — renders the program's screens offscreen to PNG files for review:
 // the start-up faces, the sign-in screen, and every page and settings tab of the frame, at
 // 1280×800 and 900×700 (bottom bar), in the light and the dark theme; and the record page through
 // one parcel (idle, recording, saving, completed), without a camera and without the permission
@@ -32,6 +32,7 @@
 #include "login_wait_shots.h"
 #include "recordings_shots.h"
 #include "users_shots.h"
+#include "sync_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -189,6 +190,7 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(g_outDir);
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     // A group's name renders only that group.
+    if (only == QLatin1String("sync")) return shots::syncScreens(g_outDir);
     if (only.isEmpty() || only == QLatin1String("users")) renderUsersScreens(g_outDir);
     if (only.isEmpty() || only == QLatin1String("login")) shots::loginWaitScreens(g_outDir);
     if (only.isEmpty() || only == QLatin1String("recordings")) shots::recordingsScreens(g_outDir);
