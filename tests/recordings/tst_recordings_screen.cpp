@@ -22,7 +22,7 @@
 #include "support/run_task.h"
 #include "support/station.h"
 #include "support/test_container.h"
-#include "ui/widgets/date_picker_dialog.h"
+#include "ui/widgets/calendar_dialog.h"
 #include "ui/widgets/dialogs.h"
 
 #include <SQLiteCpp/Database.h>
@@ -307,7 +307,7 @@ private Q_SLOTS:
         const QDate threeDaysAgo = QDateTime::currentDateTime().addSecs(-60 * 60 * 24 * 3).date();
         bool sawRange = false;
         setDialogAnswerer([&](QDialog& dialog) {
-            auto* picker = qobject_cast<DatePickerDialog*>(&dialog);
+            auto* picker = qobject_cast<CalendarDialog*>(&dialog);
             QVERIFY(picker);
             sawRange = picker->calendar()->minimumDate() == QDate(2020, 1, 1) &&
                        picker->calendar()->maximumDate() == QDateTime::currentDateTime().addDays(1).date() &&

@@ -18,7 +18,7 @@
 #include "support/media.h"
 #include "support/run_task.h"
 #include "support/station.h"
-#include "ui/widgets/date_picker_dialog.h"
+#include "ui/widgets/calendar_dialog.h"
 #include "ui/widgets/dialogs.h"
 
 #include <QApplication>
@@ -95,7 +95,7 @@ void recordingsScreens(const QString& outDir) {
             const auto name = qobject_cast<TrashConfirmDialog*>(&dialog)   ? QStringLiteral("trash")
                               : qobject_cast<CompressDialog*>(&dialog)     ? QStringLiteral("compress")
                               : qobject_cast<UploadQueueDialog*>(&dialog)  ? QStringLiteral("upload")
-                              : qobject_cast<DatePickerDialog*>(&dialog)   ? QStringLiteral("date")
+                              : qobject_cast<CalendarDialog*>(&dialog)   ? QStringLiteral("date")
                                                                            : QStringLiteral("other");
             save(dialog, outDir, QStringLiteral("recordings_dialog_") + name + QStringLiteral("_light"));
             dialog.reject();

@@ -16,7 +16,7 @@
 #include "features/recordings/recordings_providers.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
-#include "ui/widgets/date_picker_dialog.h"
+#include "ui/widgets/calendar_dialog.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/message_bar.h"
 #include "ui/widgets/progress_spinner.h"
@@ -364,7 +364,7 @@ QString RecordingsScreen::actionPath(const Recording& recording) const {
 QCoro::Task<> RecordingsScreen::pickDate() {
     QPointer<RecordingsScreen> self(this);
     const auto now = m_container.read(clockProvider).now();
-    QPointer<DatePickerDialog> dialog = new DatePickerDialog(
+    QPointer<CalendarDialog> dialog = new CalendarDialog(
         QDate(2020, 1, 1), now.addSecs(24 * 3600).date(), m_filter.selectedDate.value_or(now.date()), this);
     const int result = co_await openDialog(dialog);
     const QDate chosen = dialog ? dialog->selectedDate() : QDate();

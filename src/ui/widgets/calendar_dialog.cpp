@@ -1,4 +1,4 @@
-#include "ui/widgets/date_picker_dialog.h"
+#include "ui/widgets/calendar_dialog.h"
 
 #include "ui/theme/app_theme.h"
 
@@ -9,7 +9,7 @@
 
 namespace corvanta {
 
-DatePickerDialog::DatePickerDialog(QDate first, QDate last, QDate initial, QWidget* parent) : QDialog(parent) {
+CalendarDialog::CalendarDialog(QDate first, QDate last, QDate initial, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("เลือกวันที่"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 16);
@@ -34,6 +34,6 @@ DatePickerDialog::DatePickerDialog(QDate first, QDate last, QDate initial, QWidg
     connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
 }
 
-QDate DatePickerDialog::selectedDate() const { return m_calendar->selectedDate(); }
+QDate CalendarDialog::selectedDate() const { return m_calendar->selectedDate(); }
 
 } // namespace corvanta

@@ -9,10 +9,10 @@ namespace corvanta {
 
 // A calendar between `first` and `last`, opened on `initial`. Accepted with the chosen day by its
 // confirm button or by activating a day (double click, Enter).
-class DatePickerDialog final : public QDialog {
+class CalendarDialog final : public QDialog {
     Q_OBJECT
 public:
-    DatePickerDialog(QDate first, QDate last, QDate initial, QWidget* parent);
+    CalendarDialog(QDate first, QDate last, QDate initial, QWidget* parent);
 
     [[nodiscard]] QDate selectedDate() const;
     [[nodiscard]] QCalendarWidget* calendar() const { return m_calendar; }
