@@ -125,6 +125,11 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
     // 12–13.
     logger->info(QStringLiteral("Corvanta %1 started on %2").arg(QLatin1String(CORVANTA_VERSION), platform->operatingSystem));
     auto app = m_options.createApp(*container);
+    if (!preferences->damagedCopy().isEmpty()) {
+        logger->warning(QStringLiteral("The preferences file was damaged; it was kept as %1").arg(preferences->damagedCopy()));
+        app->showMessage(QStringLiteral("ไฟล์การตั้งค่าเสียหาย ใช้ค่าที่อ่านได้ต่อ และเก็บไฟล์เดิมไว้ที่ %1")
+                             .arg(preferences->damagedCopy()));
+    }
     co_return AppBootstrapResult{std::move(container), std::move(app)};
 }
 
