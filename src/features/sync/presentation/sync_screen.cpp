@@ -353,20 +353,6 @@ QString SyncScreen::messageText() const { return m_messageBar->isVisible() ? m_m
 void SyncScreen::showMessage(const QString& text) {
     m_messages << text;
     m_messageBar->showMessage(text);
-    placeMessageBar();
-}
-
-void SyncScreen::placeMessageBar() {
-    const int barWidth = std::min(560, width() - 32);
-    m_messageBar->setFixedWidth(std::max(barWidth, 120));
-    m_messageBar->adjustSize();
-    m_messageBar->move((width() - m_messageBar->width()) / 2, height() - m_messageBar->height() - 16);
-    m_messageBar->raise();
-}
-
-void SyncScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (m_messageBar->isVisible()) placeMessageBar();
 }
 
 } // namespace corvanta
