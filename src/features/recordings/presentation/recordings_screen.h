@@ -108,7 +108,6 @@ private:
     [[nodiscard]] QCoro::Task<> moveToTrash(Recording recording);
     void reload();
     void showMessage(const QString& text);
-    void placeMessageBar();
     void applyWidth();
 
     ServiceContainer& m_container;
