@@ -9,7 +9,6 @@
 #include "core/container/service_container.h"
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
-#include "core/platform/preferences_store.h"
 #include "features/auth/domain/auth_controller.h"
 #include "features/record/presentation/recording_controller.h"
 #include "features/record/record_providers.h"
@@ -238,9 +237,10 @@ private Q_SLOTS:
         QTest::newRow("file structure broken") << "structure";
     }
 
-    // A preferences file damaged on disk (a cut-off write, a bad sector): the station still
-    // starts, what was damaged is kept for whoever repairs the machine, and the administrator can
-    // sign in with the installation's password to set the station up again.
+    // A preferences file damaged on disk (a cut-off write, a bad sector). A file that can no
+    // longer be read as preferences is kept beside as ".damaged", the station starts with what was
+    // readable and the administrator signs in. A damaged account list stays as it is stored (for
+    // whoever repairs it) and sign-in says why it cannot proceed.
     void damagedPreferencesFile() {
         QFETCH(QString, damage);
         test::TempProfile profile;
@@ -263,11 +263,18 @@ private Q_SLOTS:
 
         auto started = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize(), 60s);
         QVERIFY(started.container);
-        if (damage == QLatin1String("structure")) QVERIFY(QFileInfo::exists(preferences + QStringLiteral(".damaged")));
-        else QVERIFY(started.container->read(preferencesStoreProvider).containsKey(QStringLiteral("app_users_v1_damaged")));
         auto& auth = started.container->read(authControllerProvider);
         QVERIFY(test::waitUntil([&] { return auth.state().initialized; }));
-        QVERIFY(test::runTask(auth.signIn(QStringLiteral("admin"), QString::fromLatin1(test::Station::adminPassword))));
+        const bool signedIn =
+            test::runTask(auth.signIn(QStringLiteral("admin"), QString::fromLatin1(test::Station::adminPassword)));
+        if (damage == QLatin1String("structure")) {
+            QVERIFY(QFileInfo::exists(preferences + QStringLiteral(".damaged")));
+            QVERIFY(signedIn);
+        } else {
+            QVERIFY(!signedIn);
+            QVERIFY2(auth.state().errorMessage.value_or(QString()).startsWith(QStringLiteral("อ่านรายชื่อผู้ใช้ไม่สำเร็จ: ")),
+                     qPrintable(auth.state().errorMessage.value_or(QString())));
+        }
         test::runTask(started.container->shutdown(), 30s);
     }
 };

@@ -95,24 +95,8 @@ QCoro::Task<bool> SharedPreferencesUserRepository::replacePasswordHash(QString u
 }
 
 QCoro::Task<> SharedPreferencesUserRepository::initialize() {
-    // Whatever is stored, an empty list included, is the operators' own choice. A list that can
-    // no longer be read would lock every operator out: it is kept aside and the first
-    // administrator seeded as on a first start.
-    if (const auto stored = m_preferences->getString(QLatin1String(storageKey))) {
-        bool readable = true;
-        try {
-            if (!stored->isEmpty()) (void)decodeUserList(*stored);
-        } catch (const FormatError&) {
-            readable = false;
-        }
-        if (readable) co_return;
-        auto keeping = m_preferences->setString(QLatin1String(damagedStorageKey), *stored);
-        co_await std::move(keeping);
-        if (m_options.logger)
-            m_options.logger->warning(QStringLiteral("The stored user list could not be read; it was kept under %1 and "
-                                                     "the first administrator account was created again")
-                                          .arg(QLatin1String(damagedStorageKey)));
-    }
+    // Whatever is stored, an empty list included, is the operators' own choice.
+    if (m_preferences->containsKey(QLatin1String(storageKey))) co_return;
     const auto file = m_options.generatedPasswordFile;
     if (m_options.initialAdminPassword.isEmpty()) {
         if (file.isEmpty()) throw StateError(QStringLiteral("No initial administrator password is configured."));

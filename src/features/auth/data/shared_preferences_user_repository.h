@@ -14,8 +14,6 @@ struct AppFolders;
 class SharedPreferencesUserRepository final : public UserRepository {
 public:
     static constexpr auto storageKey = "app_users_v1";
-    // Where an unreadable stored list is kept when the first administrator is seeded again.
-    static constexpr auto damagedStorageKey = "app_users_v1_damaged";
 
     struct Options {
         // From the installation's configuration; when empty, seeding generates one.
