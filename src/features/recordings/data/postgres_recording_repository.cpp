@@ -1,0 +1,731 @@
+#include "features/recordings/data/postgres_recording_repository.h"
+
+#include "core/async/fire_and_forget.h"
+#include "core/async/serial_executor.h"
+#include "core/errors/app_error.h"
+#include "core/logging/app_logger.h"
+#include "features/recordings/data/postgres_registry_schema.h"
+#include "features/recordings/data/recording_outbox.h"
+#include "features/recordings/domain/recording_registry_events.h"
+
+#include <pqxx/pqxx>
+
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace corvanta {
+
+namespace {
+
+// The server cannot be reached (or went away during the statement): a registration goes to the
+// outbox instead.
+class RegistryUnreachable final : public AppError {
+public:
+    using AppError::AppError;
+};
+
+constexpr int kOutboxBatch = 200;
+
+#define CORVANTA_TIME(column) "to_char(" column ", 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')"
+
+// The columns a Recording is read from, in the order `RowReader` expects them.
+constexpr const char* kSelectColumns =
+    "SELECT uuid, tracking_number, order_number, file_name, local_path, " CORVANTA_TIME("started_at") ", "
+    CORVANTA_TIME("finished_at") ", duration_seconds, file_size, sha256, recording_status, is_returned, sync_status, "
+    "fps, audio_enabled, camera_id, camera_name, resolution_width, resolution_height, weight_value, weight_unit, "
+    CORVANTA_TIME("weight_measured_at") ", compressed_path, compressed_size, compression_status, "
+    CORVANTA_TIME("compressed_at") ", sync_progress, sync_error, drive_file_id, drive_url, share_url, "
+    CORVANTA_TIME("uploaded_at") ", google_account_email, station_name FROM recordings ";
+
+#undef CORVANTA_TIME
+
+constexpr const char* kInsertColumns =
+    "INSERT INTO recordings (uuid, tracking_number, order_number, file_name, local_path, started_at, finished_at, "
+    "duration_seconds, resolution_width, resolution_height, fps, audio_enabled, camera_id, camera_name, "
+    "weight_value, weight_unit, weight_measured_at, file_size, sha256, recording_status, is_returned, "
+    "sync_status, compressed_path, compressed_size, compression_status, compressed_at, created_at, updated_at, "
+    "station_name) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, "
+    "$20, $21, $22, $23, $24, $25, $26, $27, $28, $29)";
+
+std::string utf8(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// One text per column, in the insert's order; the outbox keeps exactly this.
+class Values {
+public:
+    Values& text(const QString& value) {
+        m_values.emplace_back(utf8(value));
+        return *this;
+    }
+    Values& text(const std::optional<QString>& value) { return value ? text(*value) : null(); }
+    Values& integer(qint64 value) {
+        m_values.emplace_back(std::to_string(value));
+        return *this;
+    }
+    template <class I>
+    Values& integer(const std::optional<I>& value) {
+        return value ? integer(static_cast<qint64>(*value)) : null();
+    }
+    Values& real(const std::optional<double>& value) {
+        if (!value) return null();
+        m_values.emplace_back(QString::number(*value, 'g', 17).toStdString());
+        return *this;
+    }
+    Values& boolean(bool value) {
+        m_values.emplace_back(value ? "true" : "false");
+        return *this;
+    }
+    Values& time(const QDateTime& value) { return text(toIsoLocalText(value)); }
+    Values& time(const std::optional<QDateTime>& value) { return value ? time(*value) : null(); }
+    Values& null() {
+        m_values.emplace_back();
+        return *this;
+    }
+    RegistryRowValues take() { return std::move(m_values); }
+
+private:
+    RegistryRowValues m_values;
+};
+
+// Parameters as libpq takes them: a null pointer is NULL.
+std::vector<const char*> pointers(const RegistryRowValues& values) {
+    std::vector<const char*> result;
+    result.reserve(values.size());
+    for (const auto& value : values) result.push_back(value ? value->c_str() : nullptr);
+    return result;
+}
+
+pqxx::result execute(pqxx::transaction_base& transaction, const std::string& sql, const RegistryRowValues& values) {
+    const auto parameters = pointers(values);
+    return transaction.exec_params(sql, pqxx::prepare::make_dynamic_params(parameters));
+}
+
+// Reads one row into a Recording; a required column without a value of its type fails the row.
+class RowReader {
+public:
+    void read(const pqxx::row& row, Recording& r) {
+        m_row = &row;
+        r.uuid = requiredText(0, "uuid");
+        r.trackingNumber = requiredText(1, "tracking_number");
+        r.orderNumber = optionalText(2);
+        r.fileName = requiredText(3, "file_name");
+        r.localPath = requiredText(4, "local_path");
+        r.startedAt = requiredTime(5, "started_at");
+        r.finishedAt = requiredTime(6, "finished_at");
+        r.durationSeconds = requiredInteger(7, "duration_seconds");
+        r.fileSize = requiredInteger(8, "file_size");
+        r.sha256 = requiredText(9, "sha256");
+        r.recordingStatus = fromName<StoredRecordingStatus>(view(10), StoredRecordingStatus::completed);
+        r.isReturnedProduct = isTrue(11);
+        r.syncStatus = fromName<SyncStatus>(view(12), SyncStatus::localOnly);
+        r.fps = static_cast<int>(optionalInteger(13).value_or(0));
+        r.audioEnabled = isTrue(14);
+        r.cameraId = optionalText(15);
+        r.cameraName = optionalText(16);
+        if (auto v = optionalInteger(17)) r.resolutionWidth = static_cast<int>(*v);
+        if (auto v = optionalInteger(18)) r.resolutionHeight = static_cast<int>(*v);
+        r.weightValue = optionalReal(19);
+        r.weightUnit = optionalText(20);
+        r.weightMeasuredAt = optionalTime(21, "weight_measured_at");
+        r.compressedPath = optionalText(22);
+        r.compressedSize = optionalInteger(23);
+        r.compressionStatus = fromName<CompressionStatus>(view(24), CompressionStatus::none);
+        r.compressedAt = optionalTime(25, "compressed_at");
+        r.syncProgress = optionalReal(26);
+        r.syncError = optionalText(27);
+        r.driveFileId = optionalText(28);
+        r.driveUrl = optionalText(29);
+        r.shareUrl = optionalText(30);
+        r.uploadedAt = optionalTime(31, "uploaded_at");
+        r.googleAccountEmail = optionalText(32);
+        r.stationName = requiredText(33, "station_name");
+    }
+
+private:
+    [[nodiscard]] bool isNull(int column) const { return (*m_row)[column].is_null(); }
+    [[nodiscard]] std::string_view view(int column) const {
+        const auto field = (*m_row)[column];
+        return {field.c_str(), field.size()};
+    }
+
+    [[noreturn]] void fail(const char* name) const {
+        throw FormatError(QStringLiteral("Recording %1 has no valid value in column %2.")
+                              .arg(QString::fromUtf8((*m_row)[0].c_str()), QLatin1String(name)));
+    }
+
+    QString textAt(int column) const {
+        const auto field = (*m_row)[column];
+        return QString::fromUtf8(field.c_str(), static_cast<qsizetype>(field.size()));
+    }
+    QString requiredText(int column, const char* name) const {
+        if (isNull(column)) fail(name);
+        return textAt(column);
+    }
+    std::optional<QString> optionalText(int column) const {
+        if (isNull(column)) return std::nullopt;
+        return textAt(column);
+    }
+    qint64 requiredInteger(int column, const char* name) const {
+        if (isNull(column)) fail(name);
+        return std::strtoll((*m_row)[column].c_str(), nullptr, 10);
+    }
+    std::optional<qint64> optionalInteger(int column) const {
+        if (isNull(column)) return std::nullopt;
+        return std::strtoll((*m_row)[column].c_str(), nullptr, 10);
+    }
+    std::optional<double> optionalReal(int column) const {
+        if (isNull(column)) return std::nullopt;
+        return std::strtod((*m_row)[column].c_str(), nullptr);
+    }
+    bool isTrue(int column) const { return !isNull(column) && view(column) == "t"; }
+    QDateTime requiredTime(int column, const char* name) {
+        if (isNull(column)) fail(name);
+        const auto time = m_times.read(QString::fromLatin1((*m_row)[column].c_str()));
+        if (!time.isValid()) fail(name);
+        return time;
+    }
+    std::optional<QDateTime> optionalTime(int column, const char* name) {
+        if (isNull(column)) return std::nullopt;
+        return requiredTime(column, name);
+    }
+
+    const pqxx::row* m_row = nullptr;
+    IsoLocalTextReader m_times;
+};
+
+std::shared_ptr<std::vector<Recording>> readAll(const pqxx::result& result) {
+    auto rows = std::make_shared<std::vector<Recording>>();
+    rows->reserve(result.size());
+    RowReader reader;
+    for (const auto& row : result) reader.read(row, rows->emplace_back());
+    return rows;
+}
+
+// SQLSTATE classes of a lost link: connection exceptions, and the server shutting down.
+bool isLinkFailure(const std::string& state) {
+    return state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" || state == "57P03";
+}
+
+// Keeps the link-free notifications of other stations, by uuid.
+class Receiver final : public pqxx::notification_receiver {
+public:
+    Receiver(pqxx::connection_base& connection, std::shared_ptr<std::atomic<int>> ownBackend, QStringList& received)
+        : pqxx::notification_receiver(connection, registryChannel), m_ownBackend(std::move(ownBackend)),
+          m_received(received) {}
+
+    void operator()(const std::string& payload, int backendPid) override {
+        // This desk's own statements: it knows about those already.
+        if (backendPid == m_ownBackend->load()) return;
+        const auto uuid = QString::fromStdString(payload);
+        if (!m_received.contains(uuid)) m_received << uuid;
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> m_ownBackend;
+    QStringList& m_received;
+};
+
+} // namespace
+
+// What statements use, on the worker thread only (the atomics are read elsewhere).
+struct Server {
+    std::string uri;
+    QString startFailure;
+    std::unique_ptr<pqxx::connection> connection;
+    bool schemaReady = false;
+    std::shared_ptr<AppLogger> logger;
+    std::atomic<bool> online{true};
+    std::shared_ptr<std::atomic<int>> backend = std::make_shared<std::atomic<int>>(0);
+
+    pqxx::connection& require() {
+        if (uri.empty())
+            throw StateError(startFailure.isEmpty() ? QStringLiteral("The recordings registry has not been started.")
+                                                    : startFailure);
+        if (!connection || !connection->is_open()) {
+            connection.reset();
+            connection = std::make_unique<pqxx::connection>(uri);
+            backend->store(connection->backendpid());
+            if (!schemaReady) {
+                prepareRegistrySchema(*connection, *logger);
+                schemaReady = true;
+            }
+        }
+        online = true;
+        return *connection;
+    }
+
+    [[noreturn]] void lose(const char* what) {
+        connection.reset();
+        online = false;
+        throw RegistryUnreachable(QStringLiteral("The recordings registry cannot be reached: ") +
+                                  QString::fromUtf8(what).trimmed());
+    }
+
+    // Runs `fn` on the open connection; a lost link becomes RegistryUnreachable, a refused
+    // statement an AppError with the server's words.
+    template <class F>
+    auto guarded(F& fn) -> decltype(fn(std::declval<pqxx::connection&>())) {
+        try {
+            return fn(require());
+        } catch (const pqxx::broken_connection& e) {
+            lose(e.what());
+        } catch (const pqxx::in_doubt_error& e) {
+            lose(e.what());
+        } catch (const pqxx::unique_violation& e) {
+            throw AppError(QStringLiteral("The recordings registry refused the row: ") + QString::fromUtf8(e.what()).trimmed());
+        } catch (const pqxx::sql_error& e) {
+            if (isLinkFailure(e.sqlstate()) || !connection || !connection->is_open()) lose(e.what());
+            throw AppError(QStringLiteral("The recordings registry failed: ") + QString::fromUtf8(e.what()).trimmed());
+        } catch (const pqxx::failure& e) {
+            if (!connection || !connection->is_open()) lose(e.what());
+            throw AppError(QStringLiteral("The recordings registry failed: ") + QString::fromUtf8(e.what()).trimmed());
+        }
+    }
+};
+
+// The second connection, on a thread of its own: waits for the trigger's notifications and hands
+// them to the events object on its own thread.
+struct Listener {
+    std::string uri;
+    std::shared_ptr<std::atomic<int>> ownBackend;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> listening{false};
+    std::mutex mutex;
+    std::condition_variable wake;
+    RecordingRegistryEvents* events = nullptr; // guarded by mutex; cleared when the repository goes
+    std::thread thread;
+
+    void announce(const QStringList& uuids) {
+        std::lock_guard lock(mutex);
+        if (!events) return;
+        QMetaObject::invokeMethod(events, [e = events, uuids] { e->announceRowsChanged(uuids); }, Qt::QueuedConnection);
+    }
+
+    void pause(std::chrono::milliseconds interval) {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, interval, [this] { return stopping.load(); });
+    }
+
+    static void run(const std::shared_ptr<Listener>& self) {
+        bool missed = false;
+        while (!self->stopping) {
+            try {
+                pqxx::connection connection(self->uri);
+                QStringList received;
+                Receiver receiver(connection, self->ownBackend, received);
+                self->listening = true;
+                if (missed) self->announce({}); // whatever changed meanwhile was not heard
+                missed = false;
+                while (!self->stopping) {
+                    connection.await_notification(0, 200000);
+                    if (!connection.is_open()) throw pqxx::broken_connection("registry listener lost its link");
+                    if (!received.isEmpty()) {
+                        self->announce(received);
+                        received.clear();
+                    }
+                }
+            } catch (const std::exception&) {
+                self->listening = false;
+                missed = true;
+                self->pause(std::chrono::seconds(1));
+            }
+        }
+        self->listening = false;
+    }
+};
+
+struct PostgresRecordingRepository::Shared {
+    Options options;
+    std::shared_ptr<SerialExecutor> executor = std::make_shared<SerialExecutor>("registry");
+    std::shared_ptr<Server> server = std::make_shared<Server>();
+    std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+    std::unique_ptr<RecordingOutbox> outbox;
+    QTimer retry;
+    bool sending = false;
+    bool started = false;
+    std::optional<int> backlog; // unknown until counted: rows queue until then, never overtake
+    std::shared_ptr<QPromise<void>> ready = std::make_shared<QPromise<void>>();
+
+    template <class F, class R = std::invoke_result_t<F&, pqxx::connection&>>
+    QCoro::Task<R> onServer(F fn) {
+        return executor->run([server = server, fn = std::move(fn)]() mutable -> R { return server->guarded(fn); });
+    }
+
+    QString nowText() const { return toIsoLocalText(options.now()); }
+
+    void setBacklog(int count) {
+        backlog = count;
+        if (options.events) options.events->setBacklog(count);
+    }
+};
+
+namespace {
+
+using Shared = PostgresRecordingRepository::Shared;
+
+QCoro::Task<> whenReady(std::shared_ptr<Shared> s) {
+    QFuture<void> ready = s->ready->future();
+    co_await ready;
+}
+
+QCoro::Task<> sendWaitingRows(std::shared_ptr<Shared> s);
+
+void scheduleRetry(const std::shared_ptr<Shared>& s) {
+    if (!s->retry.isActive()) s->retry.start();
+}
+
+QCoro::Task<> sendWaitingRows(std::shared_ptr<Shared> s) {
+    if (s->sending || !s->started) co_return;
+    s->sending = true;
+    bool lost = false;
+    try {
+        if (!s->backlog) s->setBacklog(co_await s->outbox->count());
+        for (;;) {
+            const auto batch = co_await s->outbox->oldest(kOutboxBatch);
+            if (batch.empty()) {
+                // Nothing to send: still find out whether the server is back.
+                if (!s->server->online) {
+                    auto probe = s->onServer([](pqxx::connection& c) { pqxx::nontransaction(c).exec("SELECT 1"); });
+                    co_await std::move(probe);
+                }
+                break;
+            }
+            auto send = s->onServer([batch](pqxx::connection& c) {
+                pqxx::work transaction(c, "outbox");
+                QStringList known;
+                for (const auto& entry : batch) {
+                    // Sent before and only not yet crossed off here: the uuid keeps it single.
+                    const auto result = execute(transaction, std::string(kInsertColumns) + " ON CONFLICT (uuid) DO NOTHING",
+                                                entry.values);
+                    if (result.affected_rows() == 0) known << entry.uuid;
+                }
+                transaction.commit();
+                return known;
+            });
+            const QStringList known = co_await std::move(send);
+            if (!known.isEmpty() && s->options.logger)
+                s->options.logger->warning(QStringLiteral("Queued recordings already in the registry: ") +
+                                           known.join(QStringLiteral(", ")));
+            s->setBacklog(co_await s->outbox->removeThrough(batch.back().sequence));
+        }
+    } catch (const RegistryUnreachable&) {
+        lost = true;
+    } catch (const std::exception& e) {
+        // A row the server refuses stays first in line; it is tried again later and logged.
+        if (s->options.logger)
+            s->options.logger->error(QStringLiteral("Queued recordings not sent: ") + QString::fromUtf8(e.what()));
+        lost = true;
+    }
+    s->sending = false;
+    if (lost) scheduleRetry(s);
+}
+
+QCoro::Task<> queue(std::shared_ptr<Shared> s, QString uuid, RegistryRowValues values) {
+    co_await s->outbox->append(uuid, std::move(values), s->nowText());
+    s->setBacklog(co_await s->outbox->count());
+    scheduleRetry(s);
+}
+
+} // namespace
+
+PostgresRecordingRepository::PostgresRecordingRepository(Options options) : m_shared(std::make_shared<Shared>()) {
+    auto& s = *m_shared;
+    s.options = std::move(options);
+    if (!s.options.now) s.options.now = [] { return QDateTime::currentDateTime(); };
+    if (!s.options.stationName) s.options.stationName = [] { return QString(); };
+    s.outbox = std::make_unique<RecordingOutbox>(s.options.localDatabase);
+    s.server->logger = s.options.logger;
+    s.listener->ownBackend = s.server->backend;
+    s.listener->events = s.options.events.get();
+    s.ready->start();
+    s.retry.setSingleShot(true);
+    s.retry.setInterval(s.options.retryInterval);
+    std::weak_ptr<Shared> weak = m_shared;
+    QObject::connect(&s.retry, &QTimer::timeout, [weak] {
+        if (auto shared = weak.lock()) fireAndForget(sendWaitingRows(shared), shared->options.logger.get());
+    });
+}
+
+PostgresRecordingRepository::~PostgresRecordingRepository() {
+    auto& listener = *m_shared->listener;
+    {
+        std::lock_guard lock(listener.mutex);
+        listener.events = nullptr;
+        listener.stopping = true;
+    }
+    listener.wake.notify_all();
+    // Never waits here: the thread holds its own state and ends within a moment.
+    if (listener.thread.joinable()) listener.thread.detach();
+}
+
+QCoro::Task<> PostgresRecordingRepository::start() {
+    auto s = m_shared;
+    if (s->started) co_return;
+    std::string uri;
+    std::exception_ptr failure;
+    QString failureMessage;
+    try {
+        uri = co_await registryConnectionUri(s->options.connection, s->options.secrets, s->options.logger);
+    } catch (const AppError& e) {
+        failure = std::current_exception();
+        failureMessage = e.message();
+    }
+    // Statements waiting for the start learn either the address or why there is none.
+    auto handOver = s->executor->run([server = s->server, uri, failureMessage] {
+        server->uri = uri;
+        server->startFailure = failureMessage;
+    });
+    co_await std::move(handOver);
+    if (failure) {
+        s->ready->finish();
+        std::rethrow_exception(failure);
+    }
+    s->started = true;
+    s->ready->finish();
+    s->listener->uri = uri;
+    s->listener->thread = std::thread([listener = s->listener] { Listener::run(listener); });
+    if (s->options.logger)
+        s->options.logger->log(QStringLiteral("Recordings registry at ") + registryDisplayName(s->options.connection.databaseUrl));
+    co_await sendWaitingRows(s);
+}
+
+QCoro::Task<> PostgresRecordingRepository::stop() {
+    auto listener = m_shared->listener;
+    {
+        std::lock_guard lock(listener->mutex);
+        listener->stopping = true;
+    }
+    listener->wake.notify_all();
+    if (!listener->thread.joinable()) co_return;
+    auto join = runInBackground([listener] { listener->thread.join(); });
+    co_await std::move(join);
+}
+
+QCoro::Task<> PostgresRecordingRepository::sendOutbox() { return sendWaitingRows(m_shared); }
+
+bool PostgresRecordingRepository::isOnline() const { return m_shared->server->online; }
+
+bool PostgresRecordingRepository::isListening() const { return m_shared->listener->listening; }
+
+QCoro::Task<> PostgresRecordingRepository::insert(Recording r) {
+    auto s = m_shared;
+    co_await whenReady(s);
+    const auto now = s->nowText();
+    const QString station = r.stationName.isEmpty() ? s->options.stationName() : r.stationName;
+    auto values = Values()
+                      .text(r.uuid)
+                      .text(r.trackingNumber)
+                      .text(r.orderNumber)
+                      .text(r.fileName)
+                      .text(r.localPath)
+                      .time(r.startedAt)
+                      .time(r.finishedAt)
+                      .integer(r.durationSeconds)
+                      .integer(r.resolutionWidth)
+                      .integer(r.resolutionHeight)
+                      .integer(r.fps)
+                      .boolean(r.audioEnabled)
+                      .text(r.cameraId)
+                      .text(r.cameraName)
+                      .real(r.weightValue)
+                      .text(r.weightUnit)
+                      .time(r.weightMeasuredAt)
+                      .integer(r.fileSize)
+                      .text(r.sha256)
+                      .text(nameText(r.recordingStatus))
+                      .boolean(r.isReturnedProduct)
+                      .text(nameText(r.syncStatus))
+                      .text(r.compressedPath)
+                      .integer(r.compressedSize)
+                      .text(nameText(r.compressionStatus))
+                      .time(r.compressedAt)
+                      .text(now)
+                      .text(now)
+                      .text(station)
+                      .take();
+    // Straight to the server only when nothing waits before this row and the link is believed up.
+    if (s->started && s->server->online && s->backlog == 0 && !s->sending) {
+        auto direct = s->onServer([values](pqxx::connection& c) {
+            pqxx::work transaction(c, "insert");
+            execute(transaction, kInsertColumns, values);
+            transaction.commit();
+        });
+        bool lost = false;
+        try {
+            co_await std::move(direct);
+        } catch (const RegistryUnreachable& e) {
+            lost = true;
+            if (s->options.logger) s->options.logger->warning(e.message() + QStringLiteral("; the recording is queued"));
+        }
+        if (!lost) co_return;
+    }
+    co_await queue(s, r.uuid, std::move(values));
+}
+
+QCoro::Task<std::vector<Recording>> PostgresRecordingRepository::getRecent(int limit) {
+    auto s = m_shared;
+    co_await whenReady(s);
+    auto query = s->onServer([limit](pqxx::connection& c) {
+        pqxx::read_transaction transaction(c);
+        return readAll(transaction.exec_params(
+            std::string(kSelectColumns) + "WHERE deleted_at IS NULL ORDER BY finished_at DESC, id DESC LIMIT $1", limit));
+    });
+    const auto rows = co_await std::move(query);
+    co_return std::move(*rows);
+}
+
+QCoro::Task<std::vector<Recording>> PostgresRecordingRepository::getByUuids(QStringList uuids) {
+    auto s = m_shared;
+    co_await whenReady(s);
+    auto query = s->onServer([uuids](pqxx::connection& c) {
+        pqxx::read_transaction transaction(c);
+        std::string list;
+        for (const auto& uuid : uuids) list += (list.empty() ? "" : ",") + transaction.quote(utf8(uuid));
+        if (list.empty()) return std::make_shared<std::vector<Recording>>();
+        return readAll(transaction.exec(std::string(kSelectColumns) + "WHERE uuid IN (" + list +
+                                        ") ORDER BY finished_at DESC, id DESC"));
+    });
+    const auto rows = co_await std::move(query);
+    co_return std::move(*rows);
+}
+
+QCoro::Task<std::vector<Recording>> PostgresRecordingRepository::getExpiredBefore(QDateTime cutoff) {
+    auto s = m_shared;
+    co_await whenReady(s);
+    const auto cutoffText = utf8(toIsoLocalText(cutoff));
+    auto query = s->onServer([cutoffText](pqxx::connection& c) {
+        pqxx::read_transaction transaction(c);
+        return readAll(transaction.exec_params(
+            std::string(kSelectColumns) + "WHERE deleted_at IS NULL AND finished_at <= $1 ORDER BY finished_at ASC, id ASC",
+            cutoffText));
+    });
+    const auto rows = co_await std::move(query);
+    co_return std::move(*rows);
+}
+
+namespace {
+
+// One statement that changes rows, with its parameters as texts.
+QCoro::Task<> change(std::shared_ptr<Shared> s, std::string sql, RegistryRowValues values) {
+    co_await whenReady(s);
+    auto statement = s->onServer([sql = std::move(sql), values = std::move(values)](pqxx::connection& c) {
+        pqxx::work transaction(c, "change");
+        execute(transaction, sql, values);
+        transaction.commit();
+    });
+    co_await std::move(statement);
+}
+
+} // namespace
+
+QCoro::Task<> PostgresRecordingRepository::softDelete(QString uuid, QString newLocalPath) {
+    const auto now = m_shared->nowText();
+    return change(m_shared, "UPDATE recordings SET local_path = $1, deleted_at = $2, updated_at = $3 WHERE uuid = $4",
+                  Values().text(newLocalPath).text(now).text(now).text(uuid).take());
+}
+
+QCoro::Task<> PostgresRecordingRepository::markDeleted(QString uuid) {
+    const auto now = m_shared->nowText();
+    return change(m_shared,
+                  "UPDATE recordings SET recording_status = $1, updated_at = $2, deleted_at = $3 WHERE uuid = $4",
+                  Values().text(nameText(StoredRecordingStatus::deleted)).text(now).text(now).text(uuid).take());
+}
+
+QCoro::Task<> PostgresRecordingRepository::updateCompression(CompressionStatus status, QString uuid,
+                                                             std::optional<QString> compressedPath,
+                                                             std::optional<qint64> compressedSize) {
+    const auto now = m_shared->nowText();
+    Values values;
+    values.text(nameText(status)).text(compressedPath).integer(compressedSize);
+    if (status == CompressionStatus::compressed) {
+        values.text(now);
+    } else {
+        values.null();
+    }
+    values.text(now).text(uuid);
+    return change(m_shared,
+                  "UPDATE recordings SET compression_status = $1, compressed_path = $2, compressed_size = $3, "
+                  "compressed_at = $4, updated_at = $5 WHERE uuid = $6",
+                  values.take());
+}
+
+QCoro::Task<> PostgresRecordingRepository::updateSyncStatus(QStringList uuids, SyncStatus status) {
+    // No statement for an empty list, but the same answer as every other operation when the
+    // registry was never started.
+    if (uuids.isEmpty()) {
+        auto s = m_shared;
+        co_await whenReady(s);
+        auto check = s->executor->run([server = s->server] {
+            if (server->uri.empty()) (void)server->require();
+        });
+        co_await std::move(check);
+        co_return;
+    }
+    const auto now = m_shared->nowText();
+    Values values;
+    values.text(nameText(status)).text(nameText(status)).text(now);
+    std::string sql = "UPDATE recordings SET sync_status = $1, sync_error = NULL, "
+                      "sync_progress = CASE WHEN $2 = 'pending' THEN 0 ELSE sync_progress END, "
+                      "updated_at = $3 WHERE uuid IN (";
+    for (qsizetype i = 0; i < uuids.size(); ++i) {
+        sql += (i == 0 ? "$" : ",$") + std::to_string(i + 4);
+        values.text(uuids[i]);
+    }
+    sql += ")";
+    co_await change(m_shared, std::move(sql), values.take());
+}
+
+QCoro::Task<> PostgresRecordingRepository::updateUploadProgress(QString uuid, double progress) {
+    // NaN would be stored as NaN; it means no progress yet.
+    const double limited = std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
+    const auto now = m_shared->nowText();
+    return change(m_shared,
+                  "UPDATE recordings SET sync_status = $1, sync_progress = $2, sync_error = NULL, updated_at = $3 "
+                  "WHERE uuid = $4",
+                  Values().text(nameText(SyncStatus::uploading)).real(limited).text(now).text(uuid).take());
+}
+
+QCoro::Task<> PostgresRecordingRepository::markUploaded(QString uuid, QString driveFileId, QString driveUrl,
+                                                        QString shareUrl, QString googleAccountEmail) {
+    const auto now = m_shared->nowText();
+    return change(m_shared,
+                  "UPDATE recordings SET sync_status = $1, sync_progress = 1.0, sync_error = NULL, drive_file_id = $2, "
+                  "drive_url = $3, share_url = $4, google_account_email = $5, uploaded_at = $6, updated_at = $7 "
+                  "WHERE uuid = $8",
+                  Values()
+                      .text(nameText(SyncStatus::uploaded))
+                      .text(driveFileId)
+                      .text(driveUrl)
+                      .text(shareUrl)
+                      .text(googleAccountEmail)
+                      .text(now)
+                      .text(now)
+                      .text(uuid)
+                      .take());
+}
+
+QCoro::Task<> PostgresRecordingRepository::markUploadFailed(QString uuid, QString error) {
+    const auto now = m_shared->nowText();
+    return change(m_shared, "UPDATE recordings SET sync_status = $1, sync_error = $2, updated_at = $3 WHERE uuid = $4",
+                  Values().text(nameText(SyncStatus::failed)).text(error).text(now).text(uuid).take());
+}
+
+QCoro::Task<> PostgresRecordingRepository::markRemoteDeleted(QString uuid) {
+    const auto now = m_shared->nowText();
+    return change(m_shared,
+                  "UPDATE recordings SET sync_status = $1, sync_progress = NULL, sync_error = NULL, drive_file_id = NULL, "
+                  "drive_url = NULL, share_url = NULL, uploaded_at = NULL, google_account_email = NULL, updated_at = $2 "
+                  "WHERE uuid = $3",
+                  Values().text(nameText(SyncStatus::localOnly)).text(now).text(uuid).take());
+}
+
+} // namespace corvanta
