@@ -30,6 +30,7 @@
 #include "support/station.h"
 #include "support/temp_profile.h"
 #include "login_wait_shots.h"
+#include "registry_shots.h"
 #include "users_shots.h"
 
 #include <QApplication>
@@ -190,6 +191,8 @@ int main(int argc, char* argv[]) {
     // A group's name renders only that group.
     if (only.isEmpty() || only == QLatin1String("users")) renderUsersScreens(g_outDir);
     if (only.isEmpty() || only == QLatin1String("login")) shots::loginWaitScreens(g_outDir);
+    if (only.isEmpty() || only == QLatin1String("registry")) renderRegistryBacklogScreens(g_outDir);
+    if (only == QLatin1String("registry")) return 0;
     if (only == QLatin1String("users") || only == QLatin1String("login")) return 0;
     const bool onlyRecord = only == QLatin1String("record");
     if (only == QLatin1String("general")) {

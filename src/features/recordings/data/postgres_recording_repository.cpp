@@ -415,7 +415,10 @@ QCoro::Task<> sendWaitingRows(std::shared_ptr<Shared> s) {
             if (!known.isEmpty() && s->options.logger)
                 s->options.logger->warning(QStringLiteral("Queued recordings already in the registry: ") +
                                            known.join(QStringLiteral(", ")));
-            s->setBacklog(co_await s->outbox->removeThrough(batch.back().sequence));
+            const int left = co_await s->outbox->removeThrough(batch.back().sequence);
+            if (left == 0) s->sending = false; // new rows may go straight to the server from now on
+            s->setBacklog(left);
+            if (left == 0) break;
         }
     } catch (const RegistryUnreachable&) {
         lost = true;
