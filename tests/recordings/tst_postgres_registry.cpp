@@ -9,13 +9,18 @@
 #include "features/recordings/data/recording_outbox.h"
 #include "features/recordings/data/recordings_schema.h"
 #include "features/recordings/data/registry_connection.h"
+#include "features/recordings/data/sqlite_recording_repository.h"
 #include "features/recordings/domain/recording_registry_events.h"
+#include "features/recordings/recordings_providers.h"
+#include "features/settings/domain/app_settings.h"
+#include "support/test_container.h"
 #include "support/postgres_server.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 
 #include <pqxx/pqxx>
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
@@ -271,11 +276,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return a->repository->isListening() && b->repository->isListening(); }, 10000));
         QSignalSpy heardByA(a->events.get(), &RecordingRegistryEvents::rowsChanged);
         QSignalSpy heardByB(b->events.get(), &RecordingRegistryEvents::rowsChanged);
+        // Announcements can arrive while a statement's task is still being awaited: counted, not waited for.
         test::runTask(a->repository->insert(clip(QStringLiteral("from-a"))));
-        QVERIFY(heardByB.wait(5000));
+        QVERIFY(QTest::qWaitFor([&] { return !heardByB.isEmpty(); }, 5000));
         QCOMPARE(heardByB.takeFirst().first().toStringList(), QStringList({"from-a"}));
         test::runTask(b->repository->markUploadFailed(QStringLiteral("from-a"), QStringLiteral("no network")));
-        QVERIFY(heardByA.wait(5000));
+        QVERIFY(QTest::qWaitFor([&] { return !heardByA.isEmpty(); }, 5000));
         QCOMPARE(heardByA.takeFirst().first().toStringList(), QStringList({"from-a"}));
         // A station is not told about its own rows.
         QTest::qWait(500);
@@ -285,11 +291,34 @@ private Q_SLOTS:
         m_server->stop();
         QVERIFY(QTest::qWaitFor([&] { return !b->repository->isListening(); }, 5000));
         QVERIFY(m_server->start().isEmpty());
-        QVERIFY(heardByB.wait(10000));
+        QVERIFY(QTest::qWaitFor([&] { return !heardByB.isEmpty(); }, 10000));
         QCOMPARE(heardByB.takeFirst().first().toStringList(), QStringList());
         test::runTask(a->repository->insert(clip(QStringLiteral("after"))));
-        QVERIFY(heardByB.wait(5000));
+        QVERIFY(QTest::qWaitFor([&] { return !heardByB.isEmpty(); }, 5000));
         QCOMPARE(heardByB.takeFirst().first().toStringList(), QStringList({"after"}));
+    }
+
+    // The installation configuration picks the registry; rows carry the station name setting.
+    void configurationChoosesTheRegistry() {
+        test::TempProfile profile;
+        auto config = test::TestContainer::simulatedCamera();
+        config.libraryDatabaseUrl = m_server->url(m_database);
+        config.libraryPasswordFile = m_server->passwordFile();
+        AppSettings settings;
+        settings.stationName = QStringLiteral("โต๊ะ 3");
+        test::TestContainer station(profile, {.settings = settings, .config = config});
+        auto& container = *station.container;
+        auto* registry = dynamic_cast<PostgresRecordingRepository*>(&container.read(recordingRepositoryProvider));
+        QVERIFY(registry);
+        QVERIFY(container.read(recordingRegistryEventsProvider).isShared());
+        test::runTask(registry->insert(clip(QStringLiteral("configured"))));
+        QCOMPARE(serverRows(), QStringList({"configured@โต๊ะ 3"}));
+        station.shutdown();
+
+        test::TempProfile ownProfile;
+        test::TestContainer own(ownProfile, {});
+        QVERIFY(dynamic_cast<SqliteRecordingRepository*>(&own.container->read(recordingRepositoryProvider)));
+        QVERIFY(!own.container->read(recordingRegistryEventsProvider).isShared());
     }
 
     void passwordNeverInTheAddress_data() {
@@ -315,8 +344,16 @@ private Q_SLOTS:
 
     // The password comes from the system's secret store first, else from the password file.
     void passwordFromTheSecretStore() {
+        // Stored the way corvanta.conf.example tells an administrator to.
+        QProcess store;
+        store.start(QStringLiteral("secret-tool"), {"store", "--label=Corvanta registry", "server", "Corvanta", "user",
+                                                    registryPasswordKey, "type", "plaintext"});
+        store.write(m_server->password().toUtf8());
+        store.closeWriteChannel();
+        QVERIFY(store.waitForFinished(10000));
+        QCOMPARE(store.exitCode(), 0);
         auto secrets = SecretStore::createForPlatform();
-        test::runTask(secrets->write(QString::fromLatin1(registryPasswordKey), m_server->password()));
+        QCOMPARE(test::runTask(secrets->read(QString::fromLatin1(registryPasswordKey))), std::optional(m_server->password()));
         Station desk(QStringLiteral("A"), {.databaseUrl = m_server->url(m_database)}, secrets);
         test::runTask(desk.repository->start());
         test::runTask(desk.repository->insert(clip(QStringLiteral("with-secret"))));

@@ -385,6 +385,8 @@ void scheduleRetry(const std::shared_ptr<Shared>& s) {
 
 QCoro::Task<> sendWaitingRows(std::shared_ptr<Shared> s) {
     if (s->sending || !s->started) co_return;
+    // Nothing waits and the server answered last time: nothing to do.
+    if (s->backlog == 0 && s->server->online) co_return;
     s->sending = true;
     bool lost = false;
     try {
@@ -488,6 +490,9 @@ QCoro::Task<> PostgresRecordingRepository::start() {
         server->startFailure = failureMessage;
     });
     co_await std::move(handOver);
+    // Rows left from an earlier session are counted before any new one can be registered: a new
+    // row goes straight to the server only when none waits before it.
+    if (!failure) s->setBacklog(co_await s->outbox->count());
     if (failure) {
         s->ready->finish();
         std::rethrow_exception(failure);
