@@ -361,8 +361,14 @@ private Q_SLOTS:
         QCOMPARE(serverRows(), QStringList({"with-secret@A"}));
 
         // A wrong password: the server refuses, the row is kept on the desk.
-        test::runTask(secrets->write(QString::fromLatin1(registryPasswordKey), QStringLiteral("wrong")));
-        Station refused(QStringLiteral("B"), {.databaseUrl = m_server->url(m_database)}, secrets, std::chrono::minutes(10));
+        test::TempProfile scratch;
+        QFile wrong(scratch.file(QStringLiteral("wrong.pgpass")));
+        QVERIFY(wrong.open(QIODevice::WriteOnly));
+        wrong.write("127.0.0.1:*:*:corvanta:wrong\n");
+        wrong.close();
+        wrong.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        Station refused(QStringLiteral("B"), {.databaseUrl = m_server->url(m_database), .passwordFile = wrong.fileName()},
+                        nullptr, std::chrono::minutes(10));
         test::runTask(refused.repository->start());
         test::runTask(refused.repository->insert(clip(QStringLiteral("refused"))));
         QCOMPARE(refused.outboxCount(), 1);
