@@ -133,6 +133,24 @@ private Q_SLOTS:
         QCOMPARE(rows[1].stationName, QStringLiteral("แพ็ก-02"));
     }
 
+    // Clean-up and compression recovery act on files: a desk only gets its own rows for them.
+    void housekeepingListsOnlyThisStationsRows() {
+        auto a = station(QStringLiteral("A"));
+        auto b = station(QStringLiteral("B"));
+        for (const auto& [desk, uuid] : {std::pair{a.get(), "a1"}, std::pair{b.get(), "b1"}}) {
+            test::runTask(desk->repository->insert(clip(QString::fromLatin1(uuid))));
+            test::runTask(desk->repository->updateCompression(CompressionStatus::compressing, QString::fromLatin1(uuid)));
+        }
+        const auto cutoff = clip(QStringLiteral("x"), 10).finishedAt;
+        QCOMPARE(test::runTask(a->repository->getExpiredBefore(cutoff)).size(), 1u);
+        QCOMPARE(test::runTask(a->repository->getExpiredBefore(cutoff)).front().uuid, QStringLiteral("a1"));
+        const auto compressing = test::runTask(b->repository->getByCompressionStatus(CompressionStatus::compressing));
+        QCOMPARE(compressing.size(), 1u);
+        QCOMPARE(compressing.front().uuid, QStringLiteral("b1"));
+        // The library itself lists every station's rows.
+        QCOMPARE(test::runTask(a->repository->getRecent(10)).size(), 2u);
+    }
+
     void twoStationsInsertingAtOnceLoseAndDoubleNothing() {
         auto a = station(QStringLiteral("A"));
         auto b = station(QStringLiteral("B"));

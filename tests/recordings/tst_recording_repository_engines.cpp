@@ -241,6 +241,20 @@ const std::map<QString, Behaviour>& behaviours() {
              QVERIFY(!r.syncProgress && !r.syncError && !r.driveFileId && !r.driveUrl && !r.shareUrl && !r.uploadedAt &&
                      !r.googleAccountEmail);
          }},
+        {"rows at one compression status, oldest first, without deleted rows",
+         [](Subject& s) {
+             s.insert(sample(QStringLiteral("new"), at(6, 3, 8, 0)));
+             s.insert(sample(QStringLiteral("old"), at(6, 1, 8, 0)));
+             s.insert(sample(QStringLiteral("done"), at(6, 2, 8, 0)));
+             s.insert(sample(QStringLiteral("trashed"), at(6, 2, 9, 0)));
+             for (const auto* uuid : {"new", "old", "trashed"})
+                 test::runTask(s.repository.updateCompression(CompressionStatus::compressing, QString::fromLatin1(uuid)));
+             test::runTask(s.repository.softDelete(QStringLiteral("trashed"), QStringLiteral("/t")));
+             const auto rows = test::runTask(s.repository.getByCompressionStatus(CompressionStatus::compressing));
+             QCOMPARE(uuidsOf(rows), QStringList({"old", "new"}));
+             QCOMPARE(uuidsOf(test::runTask(s.repository.getByCompressionStatus(CompressionStatus::none))),
+                      QStringList({"done"}));
+         }},
         {"a moved clip keeps its new path while hidden",
          [](Subject& s) {
              s.insert(sample(QStringLiteral("a"), at(6, 1, 8, 0)));

@@ -6,6 +6,8 @@
 #include "core/logging/app_logger.h"
 #include "features/recordings/data/postgres_registry_schema.h"
 #include "features/recordings/data/recording_outbox.h"
+#include "features/recordings/data/registry_listener.h"
+#include "features/recordings/data/registry_rows.h"
 #include "features/recordings/domain/recording_registry_events.h"
 
 #include <pqxx/pqxx>
@@ -15,12 +17,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 
 namespace corvanta {
+
+using namespace registry;
 
 namespace {
 
@@ -33,206 +34,10 @@ public:
 
 constexpr int kOutboxBatch = 200;
 
-#define CORVANTA_TIME(column) "to_char(" column ", 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')"
-
-// The columns a Recording is read from, in the order `RowReader` expects them.
-constexpr const char* kSelectColumns =
-    "SELECT uuid, tracking_number, order_number, file_name, local_path, " CORVANTA_TIME("started_at") ", "
-    CORVANTA_TIME("finished_at") ", duration_seconds, file_size, sha256, recording_status, is_returned, sync_status, "
-    "fps, audio_enabled, camera_id, camera_name, resolution_width, resolution_height, weight_value, weight_unit, "
-    CORVANTA_TIME("weight_measured_at") ", compressed_path, compressed_size, compression_status, "
-    CORVANTA_TIME("compressed_at") ", sync_progress, sync_error, drive_file_id, drive_url, share_url, "
-    CORVANTA_TIME("uploaded_at") ", google_account_email, station_name FROM recordings ";
-
-#undef CORVANTA_TIME
-
-constexpr const char* kInsertColumns =
-    "INSERT INTO recordings (uuid, tracking_number, order_number, file_name, local_path, started_at, finished_at, "
-    "duration_seconds, resolution_width, resolution_height, fps, audio_enabled, camera_id, camera_name, "
-    "weight_value, weight_unit, weight_measured_at, file_size, sha256, recording_status, is_returned, "
-    "sync_status, compressed_path, compressed_size, compression_status, compressed_at, created_at, updated_at, "
-    "station_name) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, "
-    "$20, $21, $22, $23, $24, $25, $26, $27, $28, $29)";
-
-std::string utf8(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-// One text per column, in the insert's order; the outbox keeps exactly this.
-class Values {
-public:
-    Values& text(const QString& value) {
-        m_values.emplace_back(utf8(value));
-        return *this;
-    }
-    Values& text(const std::optional<QString>& value) { return value ? text(*value) : null(); }
-    Values& integer(qint64 value) {
-        m_values.emplace_back(std::to_string(value));
-        return *this;
-    }
-    template <class I>
-    Values& integer(const std::optional<I>& value) {
-        return value ? integer(static_cast<qint64>(*value)) : null();
-    }
-    Values& real(const std::optional<double>& value) {
-        if (!value) return null();
-        m_values.emplace_back(QString::number(*value, 'g', 17).toStdString());
-        return *this;
-    }
-    Values& boolean(bool value) {
-        m_values.emplace_back(value ? "true" : "false");
-        return *this;
-    }
-    Values& time(const QDateTime& value) { return text(toIsoLocalText(value)); }
-    Values& time(const std::optional<QDateTime>& value) { return value ? time(*value) : null(); }
-    Values& null() {
-        m_values.emplace_back();
-        return *this;
-    }
-    RegistryRowValues take() { return std::move(m_values); }
-
-private:
-    RegistryRowValues m_values;
-};
-
-// Parameters as libpq takes them: a null pointer is NULL.
-std::vector<const char*> pointers(const RegistryRowValues& values) {
-    std::vector<const char*> result;
-    result.reserve(values.size());
-    for (const auto& value : values) result.push_back(value ? value->c_str() : nullptr);
-    return result;
-}
-
-pqxx::result execute(pqxx::transaction_base& transaction, const std::string& sql, const RegistryRowValues& values) {
-    const auto parameters = pointers(values);
-    return transaction.exec_params(sql, pqxx::prepare::make_dynamic_params(parameters));
-}
-
-// Reads one row into a Recording; a required column without a value of its type fails the row.
-class RowReader {
-public:
-    void read(const pqxx::row& row, Recording& r) {
-        m_row = &row;
-        r.uuid = requiredText(0, "uuid");
-        r.trackingNumber = requiredText(1, "tracking_number");
-        r.orderNumber = optionalText(2);
-        r.fileName = requiredText(3, "file_name");
-        r.localPath = requiredText(4, "local_path");
-        r.startedAt = requiredTime(5, "started_at");
-        r.finishedAt = requiredTime(6, "finished_at");
-        r.durationSeconds = requiredInteger(7, "duration_seconds");
-        r.fileSize = requiredInteger(8, "file_size");
-        r.sha256 = requiredText(9, "sha256");
-        r.recordingStatus = fromName<StoredRecordingStatus>(view(10), StoredRecordingStatus::completed);
-        r.isReturnedProduct = isTrue(11);
-        r.syncStatus = fromName<SyncStatus>(view(12), SyncStatus::localOnly);
-        r.fps = static_cast<int>(optionalInteger(13).value_or(0));
-        r.audioEnabled = isTrue(14);
-        r.cameraId = optionalText(15);
-        r.cameraName = optionalText(16);
-        if (auto v = optionalInteger(17)) r.resolutionWidth = static_cast<int>(*v);
-        if (auto v = optionalInteger(18)) r.resolutionHeight = static_cast<int>(*v);
-        r.weightValue = optionalReal(19);
-        r.weightUnit = optionalText(20);
-        r.weightMeasuredAt = optionalTime(21, "weight_measured_at");
-        r.compressedPath = optionalText(22);
-        r.compressedSize = optionalInteger(23);
-        r.compressionStatus = fromName<CompressionStatus>(view(24), CompressionStatus::none);
-        r.compressedAt = optionalTime(25, "compressed_at");
-        r.syncProgress = optionalReal(26);
-        r.syncError = optionalText(27);
-        r.driveFileId = optionalText(28);
-        r.driveUrl = optionalText(29);
-        r.shareUrl = optionalText(30);
-        r.uploadedAt = optionalTime(31, "uploaded_at");
-        r.googleAccountEmail = optionalText(32);
-        r.stationName = requiredText(33, "station_name");
-    }
-
-private:
-    [[nodiscard]] bool isNull(int column) const { return (*m_row)[column].is_null(); }
-    [[nodiscard]] std::string_view view(int column) const {
-        const auto field = (*m_row)[column];
-        return {field.c_str(), field.size()};
-    }
-
-    [[noreturn]] void fail(const char* name) const {
-        throw FormatError(QStringLiteral("Recording %1 has no valid value in column %2.")
-                              .arg(QString::fromUtf8((*m_row)[0].c_str()), QLatin1String(name)));
-    }
-
-    QString textAt(int column) const {
-        const auto field = (*m_row)[column];
-        return QString::fromUtf8(field.c_str(), static_cast<qsizetype>(field.size()));
-    }
-    QString requiredText(int column, const char* name) const {
-        if (isNull(column)) fail(name);
-        return textAt(column);
-    }
-    std::optional<QString> optionalText(int column) const {
-        if (isNull(column)) return std::nullopt;
-        return textAt(column);
-    }
-    qint64 requiredInteger(int column, const char* name) const {
-        if (isNull(column)) fail(name);
-        return std::strtoll((*m_row)[column].c_str(), nullptr, 10);
-    }
-    std::optional<qint64> optionalInteger(int column) const {
-        if (isNull(column)) return std::nullopt;
-        return std::strtoll((*m_row)[column].c_str(), nullptr, 10);
-    }
-    std::optional<double> optionalReal(int column) const {
-        if (isNull(column)) return std::nullopt;
-        return std::strtod((*m_row)[column].c_str(), nullptr);
-    }
-    bool isTrue(int column) const { return !isNull(column) && view(column) == "t"; }
-    QDateTime requiredTime(int column, const char* name) {
-        if (isNull(column)) fail(name);
-        const auto time = m_times.read(QString::fromLatin1((*m_row)[column].c_str()));
-        if (!time.isValid()) fail(name);
-        return time;
-    }
-    std::optional<QDateTime> optionalTime(int column, const char* name) {
-        if (isNull(column)) return std::nullopt;
-        return requiredTime(column, name);
-    }
-
-    const pqxx::row* m_row = nullptr;
-    IsoLocalTextReader m_times;
-};
-
-std::shared_ptr<std::vector<Recording>> readAll(const pqxx::result& result) {
-    auto rows = std::make_shared<std::vector<Recording>>();
-    rows->reserve(result.size());
-    RowReader reader;
-    for (const auto& row : result) reader.read(row, rows->emplace_back());
-    return rows;
-}
-
 // SQLSTATE classes of a lost link: connection exceptions, and the server shutting down.
 bool isLinkFailure(const std::string& state) {
     return state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" || state == "57P03";
 }
-
-// Keeps the link-free notifications of other stations, by uuid.
-class Receiver final : public pqxx::notification_receiver {
-public:
-    Receiver(pqxx::connection_base& connection, std::shared_ptr<std::atomic<int>> ownBackend, QStringList& received)
-        : pqxx::notification_receiver(connection, registryChannel), m_ownBackend(std::move(ownBackend)),
-          m_received(received) {}
-
-    void operator()(const std::string& payload, int backendPid) override {
-        // This desk's own statements: it knows about those already.
-        if (backendPid == m_ownBackend->load()) return;
-        const auto uuid = QString::fromStdString(payload);
-        if (!m_received.contains(uuid)) m_received << uuid;
-    }
-
-private:
-    std::shared_ptr<std::atomic<int>> m_ownBackend;
-    QStringList& m_received;
-};
 
 } // namespace
 
@@ -254,10 +59,11 @@ struct Server {
             connection.reset();
             connection = std::make_unique<pqxx::connection>(uri);
             backend->store(connection->backendpid());
-            if (!schemaReady) {
-                prepareRegistrySchema(*connection, *logger);
-                schemaReady = true;
-            }
+        }
+        // Tried again on the next statement when it failed (a server refusing the step).
+        if (!schemaReady) {
+            prepareRegistrySchema(*connection, *logger);
+            schemaReady = true;
         }
         online = true;
         return *connection;
@@ -292,62 +98,11 @@ struct Server {
     }
 };
 
-// The second connection, on a thread of its own: waits for the trigger's notifications and hands
-// them to the events object on its own thread.
-struct Listener {
-    std::string uri;
-    std::shared_ptr<std::atomic<int>> ownBackend;
-    std::atomic<bool> stopping{false};
-    std::atomic<bool> listening{false};
-    std::mutex mutex;
-    std::condition_variable wake;
-    RecordingRegistryEvents* events = nullptr; // guarded by mutex; cleared when the repository goes
-    std::thread thread;
-
-    void announce(const QStringList& uuids) {
-        std::lock_guard lock(mutex);
-        if (!events) return;
-        QMetaObject::invokeMethod(events, [e = events, uuids] { e->announceRowsChanged(uuids); }, Qt::QueuedConnection);
-    }
-
-    void pause(std::chrono::milliseconds interval) {
-        std::unique_lock lock(mutex);
-        wake.wait_for(lock, interval, [this] { return stopping.load(); });
-    }
-
-    static void run(const std::shared_ptr<Listener>& self) {
-        bool missed = false;
-        while (!self->stopping) {
-            try {
-                pqxx::connection connection(self->uri);
-                QStringList received;
-                Receiver receiver(connection, self->ownBackend, received);
-                self->listening = true;
-                if (missed) self->announce({}); // whatever changed meanwhile was not heard
-                missed = false;
-                while (!self->stopping) {
-                    connection.await_notification(0, 200000);
-                    if (!connection.is_open()) throw pqxx::broken_connection("registry listener lost its link");
-                    if (!received.isEmpty()) {
-                        self->announce(received);
-                        received.clear();
-                    }
-                }
-            } catch (const std::exception&) {
-                self->listening = false;
-                missed = true;
-                self->pause(std::chrono::seconds(1));
-            }
-        }
-        self->listening = false;
-    }
-};
-
 struct PostgresRecordingRepository::Shared {
     Options options;
     std::shared_ptr<SerialExecutor> executor = std::make_shared<SerialExecutor>("registry");
     std::shared_ptr<Server> server = std::make_shared<Server>();
-    std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+    std::shared_ptr<RegistryListener> listener = std::make_shared<RegistryListener>();
     std::unique_ptr<RecordingOutbox> outbox;
     QTimer retry;
     bool sending = false;
@@ -500,7 +255,7 @@ QCoro::Task<> PostgresRecordingRepository::start() {
     s->started = true;
     s->ready->finish();
     s->listener->uri = uri;
-    s->listener->thread = std::thread([listener = s->listener] { Listener::run(listener); });
+    s->listener->thread = std::thread([listener = s->listener] { RegistryListener::run(listener); });
     if (s->options.logger)
         s->options.logger->log(QStringLiteral("Recordings registry at ") + registryDisplayName(s->options.connection.databaseUrl));
     co_await sendWaitingRows(s);
@@ -606,15 +361,36 @@ QCoro::Task<std::vector<Recording>> PostgresRecordingRepository::getByUuids(QStr
     co_return std::move(*rows);
 }
 
+// The two housekeeping listings (the daily clean-up, a compression cut off by a closed program)
+// act on files: each desk looks after its own rows only, so one desk never moves or deletes the
+// clips another desk is still working on.
 QCoro::Task<std::vector<Recording>> PostgresRecordingRepository::getExpiredBefore(QDateTime cutoff) {
     auto s = m_shared;
     co_await whenReady(s);
     const auto cutoffText = utf8(toIsoLocalText(cutoff));
-    auto query = s->onServer([cutoffText](pqxx::connection& c) {
+    const auto station = utf8(s->options.stationName());
+    auto query = s->onServer([cutoffText, station](pqxx::connection& c) {
         pqxx::read_transaction transaction(c);
-        return readAll(transaction.exec_params(
-            std::string(kSelectColumns) + "WHERE deleted_at IS NULL AND finished_at <= $1 ORDER BY finished_at ASC, id ASC",
-            cutoffText));
+        return readAll(transaction.exec_params(std::string(kSelectColumns) +
+                                                   "WHERE deleted_at IS NULL AND finished_at <= $1 AND station_name = $2 "
+                                                   "ORDER BY finished_at ASC, id ASC",
+                                               cutoffText, station));
+    });
+    const auto rows = co_await std::move(query);
+    co_return std::move(*rows);
+}
+
+QCoro::Task<std::vector<Recording>> PostgresRecordingRepository::getByCompressionStatus(CompressionStatus status) {
+    auto s = m_shared;
+    co_await whenReady(s);
+    const auto statusText = utf8(nameText(status));
+    const auto station = utf8(s->options.stationName());
+    auto query = s->onServer([statusText, station](pqxx::connection& c) {
+        pqxx::read_transaction transaction(c);
+        return readAll(transaction.exec_params(std::string(kSelectColumns) +
+                                                   "WHERE deleted_at IS NULL AND compression_status = $1 AND "
+                                                   "station_name = $2 ORDER BY finished_at ASC, id ASC",
+                                               statusText, station));
     });
     const auto rows = co_await std::move(query);
     co_return std::move(*rows);
