@@ -7,9 +7,8 @@
 #include <windows.h>
 #include <wincred.h>
 #else
-#include <qt6keychain/keychain.h>
+#include "core/platform/keychain_job.h"
 
-#include <QCoroSignal>
 #endif
 
 namespace corvanta {
@@ -72,22 +71,12 @@ std::shared_ptr<SecretStore> SecretStore::createForPlatform() { return std::make
 
 namespace {
 
-template <class Job>
-QCoro::Task<std::unique_ptr<Job>> finish(std::unique_ptr<Job> job) {
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);
-    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
-    job->start();
-    co_await std::move(finished);
-    co_return job;
-}
-
 class SecretServiceStore final : public SecretStore {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override {
         auto job = std::make_unique<QKeychain::ReadPasswordJob>(service);
         job->setKey(key);
-        job = co_await finish(std::move(job));
+        job = co_await runKeychainJob(std::move(job));
         if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
         if (job->error() != QKeychain::NoError)
             throw AppError(QStringLiteral("Secret Service failed: ") + job->errorString());
@@ -98,7 +87,7 @@ public:
         auto job = std::make_unique<QKeychain::WritePasswordJob>(service);
         job->setKey(key);
         job->setTextData(secret);
-        job = co_await finish(std::move(job));
+        job = co_await runKeychainJob(std::move(job));
         if (job->error() != QKeychain::NoError)
             throw AppError(QStringLiteral("Secret Service failed: ") + job->errorString());
     }

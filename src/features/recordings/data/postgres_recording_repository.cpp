@@ -42,7 +42,7 @@ bool isLinkFailure(const std::string& state) {
 } // namespace
 
 // What statements use, on the worker thread only (the atomics are read elsewhere).
-struct Server {
+struct RegistryServer {
     std::string uri;
     QString startFailure;
     std::unique_ptr<pqxx::connection> connection;
@@ -101,7 +101,7 @@ struct Server {
 struct PostgresRecordingRepository::Shared {
     Options options;
     std::shared_ptr<SerialExecutor> executor = std::make_shared<SerialExecutor>("registry");
-    std::shared_ptr<Server> server = std::make_shared<Server>();
+    std::shared_ptr<RegistryServer> server = std::make_shared<RegistryServer>();
     std::shared_ptr<RegistryListener> listener = std::make_shared<RegistryListener>();
     std::unique_ptr<RecordingOutbox> outbox;
     QTimer retry;
@@ -334,66 +334,51 @@ QCoro::Task<> PostgresRecordingRepository::insert(Recording r) {
     co_await queue(s, r.uuid, std::move(values));
 }
 
-QCoro::Task<std::vector<Recording>> PostgresRecordingRepository::getRecent(int limit) {
-    auto s = m_shared;
+namespace {
+
+// The rows matching `condition` (an SQL tail with its parameters as texts).
+QCoro::Task<std::vector<Recording>> list(std::shared_ptr<Shared> s, std::string condition, RegistryRowValues values) {
     co_await whenReady(s);
-    auto query = s->onServer([limit](pqxx::connection& c) {
+    auto query = s->onServer([condition = std::move(condition), values = std::move(values)](pqxx::connection& c) {
         pqxx::read_transaction transaction(c);
-        return readAll(transaction.exec_params(
-            std::string(kSelectColumns) + "WHERE deleted_at IS NULL ORDER BY finished_at DESC, id DESC LIMIT $1", limit));
+        return readAll(execute(transaction, std::string(kSelectColumns) + condition, values));
     });
     const auto rows = co_await std::move(query);
     co_return std::move(*rows);
 }
 
+} // namespace
+
+QCoro::Task<std::vector<Recording>> PostgresRecordingRepository::getRecent(int limit) {
+    return list(m_shared, "WHERE deleted_at IS NULL ORDER BY finished_at DESC, id DESC LIMIT $1",
+                Values().integer(limit).take());
+}
+
 QCoro::Task<std::vector<Recording>> PostgresRecordingRepository::getByUuids(QStringList uuids) {
-    auto s = m_shared;
-    co_await whenReady(s);
-    auto query = s->onServer([uuids](pqxx::connection& c) {
-        pqxx::read_transaction transaction(c);
-        std::string list;
-        for (const auto& uuid : uuids) list += (list.empty() ? "" : ",") + transaction.quote(utf8(uuid));
-        if (list.empty()) return std::make_shared<std::vector<Recording>>();
-        return readAll(transaction.exec(std::string(kSelectColumns) + "WHERE uuid IN (" + list +
-                                        ") ORDER BY finished_at DESC, id DESC"));
-    });
-    const auto rows = co_await std::move(query);
-    co_return std::move(*rows);
+    Values values;
+    std::string placeholders;
+    for (qsizetype i = 0; i < uuids.size(); ++i) {
+        placeholders += (i == 0 ? "$" : ",$") + std::to_string(i + 1);
+        values.text(uuids[i]);
+    }
+    if (uuids.isEmpty()) placeholders = "NULL";
+    return list(m_shared, "WHERE uuid IN (" + placeholders + ") ORDER BY finished_at DESC, id DESC", values.take());
 }
 
 // The two housekeeping listings (the daily clean-up, a compression cut off by a closed program)
 // act on files: each desk looks after its own rows only, so one desk never moves or deletes the
 // clips another desk is still working on.
 QCoro::Task<std::vector<Recording>> PostgresRecordingRepository::getExpiredBefore(QDateTime cutoff) {
-    auto s = m_shared;
-    co_await whenReady(s);
-    const auto cutoffText = utf8(toIsoLocalText(cutoff));
-    const auto station = utf8(s->options.stationName());
-    auto query = s->onServer([cutoffText, station](pqxx::connection& c) {
-        pqxx::read_transaction transaction(c);
-        return readAll(transaction.exec_params(std::string(kSelectColumns) +
-                                                   "WHERE deleted_at IS NULL AND finished_at <= $1 AND station_name = $2 "
-                                                   "ORDER BY finished_at ASC, id ASC",
-                                               cutoffText, station));
-    });
-    const auto rows = co_await std::move(query);
-    co_return std::move(*rows);
+    return list(m_shared,
+                "WHERE deleted_at IS NULL AND finished_at <= $1 AND station_name = $2 ORDER BY finished_at ASC, id ASC",
+                Values().time(cutoff).text(m_shared->options.stationName()).take());
 }
 
 QCoro::Task<std::vector<Recording>> PostgresRecordingRepository::getByCompressionStatus(CompressionStatus status) {
-    auto s = m_shared;
-    co_await whenReady(s);
-    const auto statusText = utf8(nameText(status));
-    const auto station = utf8(s->options.stationName());
-    auto query = s->onServer([statusText, station](pqxx::connection& c) {
-        pqxx::read_transaction transaction(c);
-        return readAll(transaction.exec_params(std::string(kSelectColumns) +
-                                                   "WHERE deleted_at IS NULL AND compression_status = $1 AND "
-                                                   "station_name = $2 ORDER BY finished_at ASC, id ASC",
-                                               statusText, station));
-    });
-    const auto rows = co_await std::move(query);
-    co_return std::move(*rows);
+    return list(m_shared,
+                "WHERE deleted_at IS NULL AND compression_status = $1 AND station_name = $2 "
+                "ORDER BY finished_at ASC, id ASC",
+                Values().text(nameText(status)).text(m_shared->options.stationName()).take());
 }
 
 namespace {
