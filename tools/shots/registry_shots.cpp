@@ -6,6 +6,7 @@
 #include "features/recordings/recordings_providers.h"
 #include "features/settings/domain/settings_controller.h"
 #include "features/settings/settings_providers.h"
+#include "support/run_task.h"
 #include "support/station.h"
 
 #include <QApplication>
