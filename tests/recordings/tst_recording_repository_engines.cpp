@@ -103,6 +103,18 @@ const std::map<QString, Behaviour>& behaviours() {
              QCOMPARE(uuidsOf(s.recent()), QStringList({"new", "mid", "old"}));
              QCOMPARE(uuidsOf(s.recent(2)), QStringList({"new", "mid"}));
          }},
+        {"rows by uuid: the named ones not deleted, newest first",
+         [](Subject& s) {
+             s.insert(sample(QStringLiteral("a"), at(6, 1, 8, 0)));
+             s.insert(sample(QStringLiteral("b"), at(6, 3, 8, 0)));
+             s.insert(full(QStringLiteral("c"), at(6, 2, 8, 0)));
+             s.insert(sample(QStringLiteral("gone"), at(6, 4, 8, 0)));
+             test::runTask(s.repository.softDelete(QStringLiteral("gone"), QStringLiteral("/t")));
+             const auto rows = test::runTask(s.repository.getByUuids({"c", "gone", "missing", "a"}));
+             QCOMPARE(uuidsOf(rows), QStringList({"c", "a"}));
+             QCOMPARE(rows.front(), s.asStored(full(QStringLiteral("c"), at(6, 2, 8, 0))));
+             QVERIFY(test::runTask(s.repository.getByUuids({})).empty());
+         }},
         {"expired rows include the cutoff itself, oldest first",
          [](Subject& s) {
              const auto cutoff = at(5, 31, 3, 0);

@@ -49,9 +49,12 @@ const Provider<RecordingRepository> recordingRepositoryProvider{
         c.onDispose(recordingRepositoryProvider, [weak]() -> QCoro::Task<> {
             if (auto r = weak.lock()) co_await r->stop();
         });
-        // Other stations' rows reach an open library.
+        // Other stations' rows reach an open library: only the rows they name are read again.
         QObject::connect(events.get(), &RecordingRegistryEvents::rowsChanged, events.get(),
-                         [&c] { invalidateRecentRecordings(c); });
+                         [&c](const QStringList& uuids) {
+                             if (c.contains(recentRecordingsProvider))
+                                 fireAndForget(c.read(recentRecordingsProvider).refreshRows(uuids));
+                         });
         return repository;
     }};
 

@@ -362,7 +362,8 @@ QCoro::Task<std::vector<Recording>> PostgresRecordingRepository::getByUuids(QStr
         values.text(uuids[i]);
     }
     if (uuids.isEmpty()) placeholders = "NULL";
-    return list(m_shared, "WHERE uuid IN (" + placeholders + ") ORDER BY finished_at DESC, id DESC", values.take());
+    return list(m_shared, "WHERE deleted_at IS NULL AND uuid IN (" + placeholders + ") ORDER BY finished_at DESC, id DESC",
+                values.take());
 }
 
 // The two housekeeping listings (the daily clean-up, a compression cut off by a closed program)

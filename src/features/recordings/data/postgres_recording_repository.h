@@ -55,6 +55,7 @@ public:
 
     [[nodiscard]] QCoro::Task<> insert(Recording recording) override;
     [[nodiscard]] QCoro::Task<std::vector<Recording>> getRecent(int limit) override;
+    [[nodiscard]] QCoro::Task<std::vector<Recording>> getByUuids(QStringList uuids) override;
     [[nodiscard]] QCoro::Task<> softDelete(QString uuid, QString newLocalPath) override;
     [[nodiscard]] QCoro::Task<> markDeleted(QString uuid) override;
     // This station's rows only (see the .cpp), as getByCompressionStatus.
@@ -69,8 +70,6 @@ public:
                                              QString googleAccountEmail) override;
     [[nodiscard]] QCoro::Task<> markUploadFailed(QString uuid, QString error) override;
     [[nodiscard]] QCoro::Task<> markRemoteDeleted(QString uuid) override;
-    // The rows with these uuids (deleted ones too), for a screen that refreshes only what changed.
-    [[nodiscard]] QCoro::Task<std::vector<Recording>> getByUuids(QStringList uuids);
 
     struct Shared;
 
