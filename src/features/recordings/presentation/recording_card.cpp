@@ -67,9 +67,10 @@ QString recordingCardStyle(const QWidget* widget) {
     const auto colors = AppTheme::of(widget).colors();
     return QStringLiteral("QFrame#recordingCard { border-radius: 14px; }"
                           "QLabel#recordingWeight { color: %1; }"
+                          "QLabel#recordingUnreachable { color: %3; }"
                           "QFrame#recordingCard QProgressBar { background: %2; border: none; border-radius: 3px; }"
                           "QFrame#recordingCard QProgressBar::chunk { background: %1; border-radius: 3px; }")
-        .arg(colors.primary.name(), colors.primaryContainer.name());
+        .arg(colors.primary.name(), colors.primaryContainer.name(), colors.error.name());
 }
 
 QColor successColor(const QWidget* widget) {
@@ -115,7 +116,6 @@ RecordingCard::RecordingCard(QWidget* parent) : QFrame(parent) {
     setTextColor(m_error, colors.error);
     m_unreachable = new QLabel(unreachableFileText, this);
     m_unreachable->setObjectName(QStringLiteral("recordingUnreachable"));
-    setTextColor(m_unreachable, colors.error);
     m_unreachable->hide();
     for (auto* line : std::initializer_list<QWidget*>{m_tracking, m_details, m_weight, m_path, m_unreachable,
                                                       m_compressedPath, m_progress, m_progressText, m_error})

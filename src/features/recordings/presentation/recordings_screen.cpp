@@ -144,6 +144,7 @@ void RecordingsScreen::buildHeader(QVBoxLayout* layout) {
     });
     m_station = new QComboBox(this);
     m_station->setToolTip(QStringLiteral("สถานีที่บันทึก"));
+    m_station->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_station->setVisible(m_shared);
     connect(m_station, &QComboBox::activated, this, [this](int index) {
         auto next = m_filter;
