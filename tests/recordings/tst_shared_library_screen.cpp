@@ -13,6 +13,7 @@
 #include "features/recordings/domain/recording_repository.h"
 #include "features/recordings/presentation/recording_card.h"
 #include "features/recordings/presentation/recordings_screen.h"
+#include "features/recordings/presentation/recordings_toolbars.h"
 #include "features/recordings/recordings_providers.h"
 #include "support/account_fixture.h"
 #include "support/postgres_server.h"
@@ -22,6 +23,7 @@
 #include "ui/widgets/dialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -246,6 +248,16 @@ private Q_SLOTS:
         });
         for (const auto action : {Action::play, Action::share, Action::remove, Action::compress, Action::queueUpload}) {
             here->card(QStringLiteral("TH-AWAY"))->button(action)->click();
+            QApplication::processEvents();
+            QCOMPARE(screen.messageText(), unreachableFileText);
+        }
+        // A selection holding such a clip starts nothing either.
+        here->card(QStringLiteral("TH-HERE"))->selectBox()->click();
+        here->card(QStringLiteral("TH-AWAY"))->selectBox()->click();
+        QCOMPARE(screen.selectedIds().size(), 2);
+        for (const auto& request : {&BulkToolbar::deleteRequested, &BulkToolbar::compressRequested,
+                                    &BulkToolbar::uploadRequested}) {
+            Q_EMIT(screen.bulk()->*request)();
             QApplication::processEvents();
             QCOMPARE(screen.messageText(), unreachableFileText);
         }

@@ -450,6 +450,13 @@ bool RecordingsScreen::refuseUnreachable(const QString& path) {
     return true;
 }
 
+bool RecordingsScreen::refuseUnreachable(const std::vector<Recording>& recordings) {
+    for (const auto& recording : recordings) {
+        if (refuseUnreachable(recording.localPath)) return true;
+    }
+    return false;
+}
+
 QCoro::Task<> RecordingsScreen::pickDate() {
     QPointer<RecordingsScreen> self(this);
     const auto now = m_container.read(clockProvider).now();
@@ -540,7 +547,7 @@ QCoro::Task<> RecordingsScreen::deleteOne(Recording recording) {
 QCoro::Task<> RecordingsScreen::deleteSelected() {
     if (!allowed(AppPermission::recordingsDelete)) co_return;
     auto chosen = selectedRecordings();
-    if (chosen.empty()) co_return;
+    if (chosen.empty() || refuseUnreachable(chosen)) co_return;
     QPointer<RecordingsScreen> self(this);
     if (!co_await confirmTrash(static_cast<int>(chosen.size())) || !self) co_return;
     // One after the other; a failure shows its message and the next one goes on.
@@ -555,7 +562,7 @@ QCoro::Task<> RecordingsScreen::deleteSelected() {
 }
 
 QCoro::Task<> RecordingsScreen::compressFlow(std::vector<Recording> recordings) {
-    if (!allowed(AppPermission::recordingsCompress) || recordings.empty()) co_return;
+    if (!allowed(AppPermission::recordingsCompress) || recordings.empty() || refuseUnreachable(recordings)) co_return;
     auto& compression = m_container.read(compressionControllerProvider);
     QPointer<CompressDialog> dialog = new CompressDialog(recordings, this);
     const int result = co_await openDialog(dialog);
@@ -565,7 +572,8 @@ QCoro::Task<> RecordingsScreen::compressFlow(std::vector<Recording> recordings) 
 }
 
 QCoro::Task<> RecordingsScreen::uploadFlow(std::vector<Recording> recordings) {
-    if (!allowed(AppPermission::recordingsQueueUpload) || recordings.empty()) co_return;
+    if (!allowed(AppPermission::recordingsQueueUpload) || recordings.empty() || refuseUnreachable(recordings))
+        co_return;
     QPointer<RecordingsScreen> self(this);
     auto& compression = m_container.read(compressionControllerProvider);
     auto repository = m_container.readShared(recordingRepositoryProvider);

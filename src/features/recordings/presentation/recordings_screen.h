@@ -119,6 +119,8 @@ private:
     void checkReachability(const std::vector<const Recording*>& shown);
     // Says so and returns true when the action's file is out of reach.
     bool refuseUnreachable(const QString& path);
+    // The same for a selection: nothing starts when one of its files is out of reach.
+    bool refuseUnreachable(const std::vector<Recording>& recordings);
     void showMessage(const QString& text);
     void placeMessageBar();
     void applyWidth();
