@@ -606,15 +606,6 @@ QString RecordingsScreen::messageText() const { return m_messageBar->isVisible()
 
 void RecordingsScreen::showMessage(const QString& text) {
     m_messageBar->showMessage(text);
-    placeMessageBar();
-}
-
-void RecordingsScreen::placeMessageBar() {
-    const int barWidth = std::min(560, width() - 32);
-    m_messageBar->setFixedWidth(std::max(barWidth, 120));
-    m_messageBar->adjustSize();
-    m_messageBar->move((width() - m_messageBar->width()) / 2, height() - m_messageBar->height() - 16);
-    m_messageBar->raise();
 }
 
 void RecordingsScreen::applyWidth() {
@@ -641,7 +632,6 @@ void RecordingsScreen::applyWidth() {
 void RecordingsScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyWidth();
-    placeMessageBar();
 }
 
 } // namespace corvanta

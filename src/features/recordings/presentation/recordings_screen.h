@@ -122,7 +122,6 @@ private:
     // The same for a selection: nothing starts when one of its files is out of reach.
     bool refuseUnreachable(const std::vector<Recording>& recordings);
     void showMessage(const QString& text);
-    void placeMessageBar();
     void applyWidth();
 
     ServiceContainer& m_container;
