@@ -15,6 +15,7 @@
 #include "features/settings/domain/app_settings.h"
 #include "support/test_container.h"
 #include "support/postgres_server.h"
+#include "support/registry_desk.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 
@@ -47,32 +48,7 @@ Recording clip(const QString& uuid, int minute = 0) {
     return r;
 }
 
-// One station: its own SQLite file (the outbox) and its repository on the shared database.
-struct Station {
-    test::TempProfile profile;
-    std::shared_ptr<AppLogger> logger = std::make_shared<AppLogger>(AppLogger::Options{false});
-    std::shared_ptr<AppDatabase> local;
-    std::shared_ptr<RecordingRegistryEvents> events = std::make_shared<RecordingRegistryEvents>(true);
-    std::shared_ptr<PostgresRecordingRepository> repository;
-
-    Station(const QString& name, RegistryConnectionSettings connection, std::shared_ptr<SecretStore> secrets = {},
-            std::chrono::milliseconds retry = std::chrono::milliseconds(200)) {
-        local = std::make_shared<AppDatabase>(logger, profile.folders().applicationSupport, recordingsDatabaseSchema());
-        test::runTask(local->initialize());
-        repository = std::make_shared<PostgresRecordingRepository>(PostgresRecordingRepository::Options{
-            .connection = std::move(connection),
-            .secrets = std::move(secrets),
-            .localDatabase = local,
-            .events = events,
-            .logger = logger,
-            .stationName = [name] { return name; },
-            .retryInterval = retry,
-        });
-    }
-    ~Station() { test::runTask(repository->stop()); }
-
-    int outboxCount() { return test::runTask(RecordingOutbox(local).count()); }
-};
+using Station = test::RegistryDesk;
 
 } // namespace
 

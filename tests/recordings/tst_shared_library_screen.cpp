@@ -17,7 +17,9 @@
 #include "features/recordings/recordings_providers.h"
 #include "support/account_fixture.h"
 #include "support/postgres_server.h"
+#include "support/registry_desk.h"
 #include "support/recording_desktop_shell.h"
+#include "support/recording_samples.h"
 #include "support/run_task.h"
 #include "support/test_container.h"
 #include "ui/widgets/dialogs.h"
@@ -39,43 +41,14 @@ using Action = RecordingCard::Action;
 namespace {
 
 const QString kPassword = QStringLiteral("shared-pw-1");
-const QDateTime kBase = QDateTime(QDate(2025, 6, 2), QTime(9, 0), Qt::LocalTime);
 
+// A row of `tracking` whose clip lies at `path`, finished `minute` minutes after 9:00.
 Recording clip(const QString& tracking, int minute, const QString& path) {
-    Recording r;
-    r.uuid = QStringLiteral("uuid-") + tracking;
+    Recording r = test::sample(QStringLiteral("uuid-") + tracking, test::at(6, 2, 9, minute));
     r.trackingNumber = tracking;
-    r.fileName = tracking + QStringLiteral(".mp4");
     r.localPath = path;
-    r.finishedAt = kBase.addSecs(60 * minute);
-    r.startedAt = r.finishedAt.addSecs(-30);
-    r.durationSeconds = 30;
-    r.fileSize = 4;
-    r.sha256 = QString(64, u'c');
     return r;
 }
-
-// Another desk on the same registry, without screens: its repository only.
-struct OtherDesk {
-    test::TempProfile profile;
-    std::shared_ptr<AppLogger> logger = std::make_shared<AppLogger>(AppLogger::Options{false});
-    std::shared_ptr<AppDatabase> local;
-    std::shared_ptr<PostgresRecordingRepository> repository;
-
-    OtherDesk(const QString& station, RegistryConnectionSettings connection) {
-        local = std::make_shared<AppDatabase>(logger, profile.folders().applicationSupport, recordingsDatabaseSchema());
-        test::runTask(local->initialize());
-        repository = std::make_shared<PostgresRecordingRepository>(PostgresRecordingRepository::Options{
-            .connection = std::move(connection),
-            .localDatabase = local,
-            .events = std::make_shared<RecordingRegistryEvents>(true),
-            .logger = logger,
-            .stationName = [station] { return station; },
-        });
-        test::runTask(repository->start());
-    }
-    ~OtherDesk() { test::runTask(repository->stop()); }
-};
 
 // This desk: the whole container configured for the registry, an operator signed in, the library
 // screen open; the desktop shell records what it is asked to open.
@@ -177,7 +150,8 @@ private Q_SLOTS:
         bool reloaded = false;
         connect(&here->recent(), &ControllerBase::changed, this,
                 [&] { reloaded = reloaded || here->recent().state().isLoading(); });
-        OtherDesk other(QStringLiteral("โต๊ะ 2"), settings());
+        test::RegistryDesk other(QStringLiteral("โต๊ะ 2"), settings());
+        test::runTask(other.repository->start());
         test::runTask(other.repository->insert(clip(QStringLiteral("TH-MID"), 10, QStringLiteral("/x/mid.mp4"))));
         QVERIFY(test::waitUntil([&] { return here->shownTrackings().size() == 3; }));
         QCOMPARE(here->shownTrackings(), QStringList({"TH-NEW", "TH-MID", "TH-OLD"}));
@@ -195,7 +169,8 @@ private Q_SLOTS:
     // The stations in the list are offered; choosing one shows its rows only.
     void theStationFilterShowsOneStationsRows() {
         auto here = desk();
-        OtherDesk other(QStringLiteral("โต๊ะ 2"), settings());
+        test::RegistryDesk other(QStringLiteral("โต๊ะ 2"), settings());
+        test::runTask(other.repository->start());
         test::runTask(here->registry().insert(clip(QStringLiteral("TH-A1"), 1, QStringLiteral("/x/a1.mp4"))));
         test::runTask(other.repository->insert(clip(QStringLiteral("TH-B1"), 2, QStringLiteral("/x/b1.mp4"))));
         test::runTask(here->registry().insert(clip(QStringLiteral("TH-A2"), 3, QStringLiteral("/x/a2.mp4"))));
@@ -233,7 +208,8 @@ private Q_SLOTS:
         }
         const QString elsewhere = QStringLiteral("/mnt/desk-2-not-mounted/TH-AWAY.mp4");
         test::runTask(here->registry().insert(clip(QStringLiteral("TH-HERE"), 2, reachable)));
-        OtherDesk other(QStringLiteral("โต๊ะ 2"), settings());
+        test::RegistryDesk other(QStringLiteral("โต๊ะ 2"), settings());
+        test::runTask(other.repository->start());
         test::runTask(other.repository->insert(clip(QStringLiteral("TH-AWAY"), 1, elsewhere)));
         auto& screen = here->open();
         QCOMPARE(screen.face(), RecordingsScreen::Face::loaded);
