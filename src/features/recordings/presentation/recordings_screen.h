@@ -34,7 +34,9 @@ class ServiceContainer;
 
 // The library at "/recordings": search, filter and page through every recording not deleted, and
 // play, share, show, copy, queue for upload, compress or move clips to the trash. Only the rows
-// of the current page exist as widgets; the search runs over the loaded list.
+// of the current page exist as widgets; the search runs over the loaded list. Over a registry
+// several stations share it also filters by station, and marks the page's clips whose files this
+// desk cannot reach (their file actions then start nothing).
 class RecordingsScreen final : public QWidget {
     Q_OBJECT
 public:
