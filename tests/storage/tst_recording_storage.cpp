@@ -105,7 +105,13 @@ private Q_SLOTS:
         QTest::newRow("cut never splits a character")
             << QString(79, u'a') + QStringLiteral("😀b") << QString(79, u'a');
         QTest::newRow("device name") << QStringLiteral("CON") << QStringLiteral("CON_");
-        QTest::newRow("device name, any case, extension") << QStringLiteral("lpt1.x") << QStringLiteral("lpt1.x_");
+        QTest::newRow("device name, any case, extension") << QStringLiteral("lpt1.x") << QStringLiteral("lpt1_.x");
+        QTest::newRow("device name at the limit")
+            << QStringLiteral("CON.") + QString(80, u'a') << QStringLiteral("CON_.") + QString(75, u'a');
+        // Found by fuzz_path_segment.
+        QTest::newRow("lone surrogates")
+            << QString(3, QChar(0xD9D9)) + QStringLiteral("A") + QChar(0xDC00) << QStringLiteral("_A_");
+        QTest::newRow("points cut at the limit") << QString(81, u'.') + QStringLiteral("x") << QStringLiteral("unknown");
         QTest::newRow("device name inside a code") << QStringLiteral("CONSOLE1") << QStringLiteral("CONSOLE1");
         QTest::newRow("COM0 is no device") << QStringLiteral("COM0") << QStringLiteral("COM0");
     }

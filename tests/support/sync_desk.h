@@ -45,6 +45,7 @@ public:
     QCoro::Task<std::vector<Recording>> getExpiredBefore(QDateTime cutoff) override {
         return inner->getExpiredBefore(std::move(cutoff));
     }
+    QCoro::Task<std::vector<Recording>> getUnderPath(QString path) override { return inner->getUnderPath(std::move(path)); }
     QCoro::Task<std::vector<Recording>> getByCompressionStatus(CompressionStatus status) override {
         return inner->getByCompressionStatus(status);
     }

@@ -1,7 +1,10 @@
 #include "features/recordings/data/recordings_schema.h"
 #include "app/startup/app_bootstrap.h"
 
+#include "app/startup/evidence_command.h"
 #include "app/velmora_app.h"
+#include "core/async/fire_and_forget.h"
+#include "features/recordings/domain/recording_storage.h"
 #include "core/async/run_on.h"
 #include "core/async/with_timeout.h"
 #include "core/database/app_database.h"
@@ -115,9 +118,18 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
     auto& autoDelete = container->read(recordingAutoDeleteServiceProvider);
     const AppSettings current = container->read(settingsControllerProvider).state();
     co_await autoDelete.applySettings(current);
+    // The last day's clips against their metadata and rows, in the background; findings are logged.
+    fireAndForget(checkRecentEvidence(container->readShared(recordingRepositoryProvider),
+                                      RecordingStorage(folders.documents).resolveRoot(current.storageFolder), logger),
+                  logger.get());
     // 12–13.
     logger->info(QStringLiteral("Corvanta %1 started on %2").arg(QLatin1String(CORVANTA_VERSION), platform->operatingSystem));
     auto app = m_options.createApp(*container);
+    if (!preferences->damagedCopy().isEmpty()) {
+        logger->warning(QStringLiteral("The preferences file was damaged; it was kept as %1").arg(preferences->damagedCopy()));
+        app->showMessage(QStringLiteral("ไฟล์การตั้งค่าเสียหาย ใช้ค่าที่อ่านได้ต่อ และเก็บไฟล์เดิมไว้ที่ %1")
+                             .arg(preferences->damagedCopy()));
+    }
     co_return AppBootstrapResult{std::move(container), std::move(app)};
 }
 

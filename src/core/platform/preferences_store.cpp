@@ -44,18 +44,41 @@ PreferencesStore::PreferencesStore(QString filePath, QHash<QString, QString> val
       m_writer(std::make_unique<SerialExecutor>("preferences")) {}
 
 QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesStore::open(QString filePath) {
+    struct Opened {
+        QHash<QString, QString> values;
+        QString damagedCopy;
+    };
     auto read = runInBackground([filePath] {
         ensureUserOnlyFile(filePath);
-        QSettings settings(filePath, QSettings::IniFormat);
-        throwOnStatus(settings, filePath);
-        QHash<QString, QString> read;
-        settings.beginGroup(QLatin1String(kGroup));
-        for (const auto& key : settings.childKeys()) read.insert(key, settings.value(key).toString());
-        settings.endGroup();
-        return read;
+        Opened opened;
+        {
+            QSettings settings(filePath, QSettings::IniFormat);
+            settings.beginGroup(QLatin1String(kGroup));
+            for (const auto& key : settings.childKeys()) opened.values.insert(key, settings.value(key).toString());
+            settings.endGroup();
+            if (settings.status() != QSettings::FormatError) {
+                throwOnStatus(settings, filePath);
+                return opened;
+            }
+        }
+        // QSettings never writes over a file it could not read, so every later save would fail:
+        // the damaged file is kept for whoever looks into it, and what was readable starts anew.
+        opened.damagedCopy = filePath + QStringLiteral(".damaged");
+        QFile::remove(opened.damagedCopy);
+        if (!QFile::rename(filePath, opened.damagedCopy))
+            throw FileSystemError(QStringLiteral("The preferences file %1 is damaged").arg(filePath), filePath);
+        ensureUserOnlyFile(filePath);
+        QSettings fresh(filePath, QSettings::IniFormat);
+        for (auto it = opened.values.cbegin(); it != opened.values.cend(); ++it)
+            fresh.setValue(QStringLiteral("%1/%2").arg(QLatin1String(kGroup), it.key()), it.value());
+        fresh.sync();
+        throwOnStatus(fresh, filePath);
+        return opened;
     });
-    auto values = co_await std::move(read);
-    co_return std::make_shared<PreferencesStore>(filePath, std::move(values));
+    auto opened = co_await std::move(read);
+    auto store = std::make_shared<PreferencesStore>(filePath, std::move(opened.values));
+    store->m_damagedCopy = std::move(opened.damagedCopy);
+    co_return store;
 }
 
 std::optional<QString> PreferencesStore::getString(const QString& key) const {

@@ -17,11 +17,15 @@ namespace corvanta {
 // finishing when its bytes are in the file. The file is user-only from the moment it exists.
 class PreferencesStore final {
 public:
+    // A damaged file (not readable as preferences) is moved aside to "<file>.damaged", and the
+    // values that could still be read are written into a new file: the station starts with them.
     [[nodiscard]] static QCoro::Task<std::shared_ptr<PreferencesStore>> open(QString filePath);
 
     [[nodiscard]] std::optional<QString> getString(const QString& key) const;
     [[nodiscard]] bool containsKey(const QString& key) const { return m_values.contains(key); }
     [[nodiscard]] const QString& filePath() const { return m_filePath; }
+    // Where the damaged file found at opening was kept; empty when the file was sound.
+    [[nodiscard]] const QString& damagedCopy() const { return m_damagedCopy; }
 
     [[nodiscard]] QCoro::Task<> setString(const QString& key, QString value);
     [[nodiscard]] QCoro::Task<> remove(const QString& key);
@@ -34,6 +38,7 @@ public:
 private:
     QString m_filePath;
     QHash<QString, QString> m_values;
+    QString m_damagedCopy;
     std::shared_ptr<std::function<void(const QString&)>> m_beforeWrite;
     std::unique_ptr<SerialExecutor> m_writer;
 };

@@ -40,18 +40,6 @@ void writeUserOnlyFile(const QString& path, const QByteArray& content) {
         throw FileSystemError(QStringLiteral("Cannot move %1 into place").arg(path), path);
 }
 
-// The stored list as JSON; throws FormatError when it is not a JSON array.
-nlohmann::ordered_json parseStoredList(const QString& stored) {
-    nlohmann::ordered_json json;
-    try {
-        json = nlohmann::ordered_json::parse(stored.toStdString());
-    } catch (const nlohmann::json::exception& e) {
-        throw FormatError(QStringLiteral("The stored user list is not valid JSON: %1").arg(QString::fromUtf8(e.what())));
-    }
-    if (!json.is_array()) throw FormatError(QStringLiteral("The stored user list is not a JSON array"));
-    return json;
-}
-
 } // namespace
 
 SharedPreferencesUserRepository::SharedPreferencesUserRepository(std::shared_ptr<PreferencesStore> preferences,
@@ -87,7 +75,7 @@ QCoro::Task<bool> SharedPreferencesUserRepository::replacePasswordHash(QString u
     // (also names and keys this version does not know).
     const auto stored = m_preferences->getString(QLatin1String(storageKey));
     if (!stored || stored->isEmpty()) co_return false;
-    auto json = parseStoredList(*stored);
+    auto json = parseUserListJson(*stored);
     const std::string name = username.toStdString();
     const std::string hash = currentHash.toStdString();
     for (auto& item : json) {
@@ -138,12 +126,7 @@ QCoro::Task<> SharedPreferencesUserRepository::initialize() {
 QCoro::Task<QList<UserAccount>> SharedPreferencesUserRepository::loadUsers() {
     const auto stored = m_preferences->getString(QLatin1String(storageKey));
     if (!stored || stored->isEmpty()) co_return QList<UserAccount>{};
-    auto json = parseStoredList(*stored);
-    QList<UserAccount> users;
-    for (const auto& item : json) {
-        if (item.is_object()) users.append(UserAccount::fromJson(item));
-    }
-    co_return users;
+    co_return decodeUserList(*stored);
 }
 
 QCoro::Task<> SharedPreferencesUserRepository::saveUsers(QList<UserAccount> users) {

@@ -44,4 +44,23 @@ nlohmann::ordered_json UserAccount::toJson() const {
     return object;
 }
 
+nlohmann::ordered_json parseUserListJson(const QString& text) {
+    nlohmann::ordered_json json;
+    try {
+        json = nlohmann::ordered_json::parse(text.toStdString());
+    } catch (const nlohmann::json::exception& e) {
+        throw FormatError(QStringLiteral("The stored user list is not valid JSON: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!json.is_array()) throw FormatError(QStringLiteral("The stored user list is not a JSON array"));
+    return json;
+}
+
+QList<UserAccount> decodeUserList(const QString& text) {
+    QList<UserAccount> users;
+    for (const auto& item : parseUserListJson(text)) {
+        if (item.is_object()) users.append(UserAccount::fromJson(item));
+    }
+    return users;
+}
+
 } // namespace corvanta

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <QList>
 #include <QString>
 
 namespace corvanta {
@@ -22,5 +23,10 @@ struct UserAccount {
 
     bool operator==(const UserAccount&) const = default;
 };
+
+// The stored user list (`app_users_v1`) as JSON; throws FormatError when it is not a JSON array.
+[[nodiscard]] nlohmann::ordered_json parseUserListJson(const QString& text);
+// The accounts of a stored list; entries that are not objects are skipped. Throws FormatError.
+[[nodiscard]] QList<UserAccount> decodeUserList(const QString& text);
 
 } // namespace corvanta

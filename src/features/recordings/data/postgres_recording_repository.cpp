@@ -375,6 +375,21 @@ QCoro::Task<std::vector<Recording>> PostgresRecordingRepository::getExpiredBefor
                 Values().time(cutoff).text(m_shared->options.stationName()).take());
 }
 
+QCoro::Task<std::vector<Recording>> PostgresRecordingRepository::getUnderPath(QString path) {
+    // Compared as text, not with LIKE, so '%' and '_' in folder names match only themselves.
+    QString folder = path;
+    while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))) folder.chop(1);
+    return list(m_shared,
+                "WHERE deleted_at IS NULL AND station_name = $4 AND (local_path = $1 OR "
+                "left(local_path, length($2)) = $2 OR left(local_path, length($3)) = $3) ORDER BY finished_at ASC, id ASC",
+                Values()
+                    .text(folder)
+                    .text(folder + QLatin1Char('/'))
+                    .text(folder + QLatin1Char('\\'))
+                    .text(m_shared->options.stationName())
+                    .take());
+}
+
 QCoro::Task<std::vector<Recording>> PostgresRecordingRepository::getByCompressionStatus(CompressionStatus status) {
     return list(m_shared,
                 "WHERE deleted_at IS NULL AND compression_status = $1 AND station_name = $2 "

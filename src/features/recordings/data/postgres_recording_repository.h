@@ -60,6 +60,7 @@ public:
     [[nodiscard]] QCoro::Task<> markDeleted(QString uuid) override;
     // This station's rows only (see the .cpp), as getByCompressionStatus.
     [[nodiscard]] QCoro::Task<std::vector<Recording>> getExpiredBefore(QDateTime cutoff) override;
+    [[nodiscard]] QCoro::Task<std::vector<Recording>> getUnderPath(QString path) override;
     [[nodiscard]] QCoro::Task<std::vector<Recording>> getByCompressionStatus(CompressionStatus status) override;
     [[nodiscard]] QCoro::Task<> updateCompression(CompressionStatus status, QString uuid,
                                                   std::optional<QString> compressedPath = std::nullopt,

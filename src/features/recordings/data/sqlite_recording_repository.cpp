@@ -411,6 +411,26 @@ QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getExpiredBefore(
     co_return std::move(*rows);
 }
 
+QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getUnderPath(QString path) {
+    // Compared as text, not with LIKE, so '%' and '_' in folder names match only themselves.
+    QString folder = path;
+    while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))) folder.chop(1);
+    const std::string exact = utf8(folder);
+    const std::string slash = utf8(folder + QLatin1Char('/'));
+    const std::string backslash = utf8(folder + QLatin1Char('\\'));
+    auto query = m_database->run([exact, slash, backslash](SQLite::Database& db) {
+        Query q(db, std::string(kSelectColumns) +
+                        "WHERE deleted_at IS NULL AND (local_path = ?1 OR substr(local_path, 1, length(?2)) = ?2 "
+                        "OR substr(local_path, 1, length(?3)) = ?3) ORDER BY finished_at ASC");
+        q.bindText(1, exact);
+        q.bindText(2, slash);
+        q.bindText(3, backslash);
+        return std::make_shared<std::vector<Recording>>(q.readAll());
+    });
+    const auto rows = co_await std::move(query);
+    co_return std::move(*rows);
+}
+
 QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getByCompressionStatus(CompressionStatus status) {
     const auto statusText = nameText(status);
     auto query = m_database->run([statusText](SQLite::Database& db) {

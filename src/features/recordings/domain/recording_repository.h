@@ -27,6 +27,8 @@ public:
     [[nodiscard]] virtual QCoro::Task<> markDeleted(QString uuid) = 0;
     // Rows not deleted that finished at or before `cutoff`, oldest first.
     [[nodiscard]] virtual QCoro::Task<std::vector<Recording>> getExpiredBefore(QDateTime cutoff) = 0;
+    // Rows not deleted whose clip lies at `path` or anywhere under it (a clip or a folder).
+    [[nodiscard]] virtual QCoro::Task<std::vector<Recording>> getUnderPath(QString path) = 0;
     // Rows not deleted at this compression status, oldest finish first.
     [[nodiscard]] virtual QCoro::Task<std::vector<Recording>> getByCompressionStatus(CompressionStatus status) = 0;
     [[nodiscard]] virtual QCoro::Task<> updateCompression(CompressionStatus status, QString uuid,

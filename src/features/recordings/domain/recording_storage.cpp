@@ -7,12 +7,9 @@
 #include "core/platform/durable_files.h"
 #include "core/platform/file_digest.h"
 
-#include <nlohmann/json.hpp>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <filesystem>
@@ -26,12 +23,6 @@ namespace {
 
 // Large enough that system calls cost nothing next to the bytes; small enough to stay in cache.
 constexpr qint64 kChunkSize = 4 * 1024 * 1024;
-
-std::string utf8(const QString& text) { return text.toStdString(); }
-
-nlohmann::ordered_json textOrNull(const std::optional<QString>& text) {
-    return text ? nlohmann::ordered_json(utf8(*text)) : nlohmann::ordered_json(nullptr);
-}
 
 [[noreturn]] void failWith(const QString& what, const QFile& file) {
     throw FileSystemError(QStringLiteral("%1 %2: %3").arg(what, file.fileName(), file.errorString()), file.fileName());
@@ -164,30 +155,6 @@ Recording finalizeBlocking(const RecordingStorage::FinalizeRequest& request, con
 
 } // namespace
 
-QString sanitizePathSegment(const QString& text) {
-    static const QRegularExpression reserved(QStringLiteral("[<>:\"/\\\\|?*\\x00-\\x1F]"));
-    static const QRegularExpression trailingPointsAndSpaces(QStringLiteral("[. ]+$"));
-    static const QRegularExpression underscores(QStringLiteral("_+"));
-    // Windows opens a device, not a folder, under these names, with or without an extension.
-    static const QRegularExpression deviceName(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    QString result = text.trimmed();
-    result.replace(reserved, QStringLiteral("_"));
-    result.remove(trailingPointsAndSpaces);
-    result.replace(underscores, QStringLiteral("_"));
-    if (result.isEmpty() || result == QLatin1String(".") || result == QLatin1String("..")) return QStringLiteral("unknown");
-    if (result.size() > 80) {
-        // Never cut a character written as two UTF-16 units in half.
-        qsizetype length = 80;
-        if (result.at(length - 1).isHighSurrogate()) --length;
-        result.truncate(length);
-        // Windows drops a trailing point or space from a folder name, which would move the clip.
-        result.remove(trailingPointsAndSpaces);
-    }
-    if (deviceName.match(result).hasMatch()) result += QLatin1Char('_');
-    return result;
-}
-
 RecordingStorage::RecordingStorage(QString documentsFolder) : m_documentsFolder(std::move(documentsFolder)) {}
 
 QString RecordingStorage::resolveRoot(const QString& storageFolder) const {
@@ -201,35 +168,6 @@ QCoro::Task<Recording> RecordingStorage::finalize(FinalizeRequest request) {
     // Built outside the co_await: g++ 12 destroys a lambda's captures twice inside one.
     auto work = runInBackground([request = std::move(request), root] { return finalizeBlocking(request, root); });
     co_return co_await std::move(work);
-}
-
-QByteArray RecordingStorage::metadataText(const Recording& r, const QString& stationName) {
-    nlohmann::ordered_json json;
-    json["uuid"] = utf8(r.uuid);
-    json["trackingNumber"] = utf8(r.trackingNumber);
-    json["orderNumber"] = r.orderNumber && !r.orderNumber->isEmpty() ? textOrNull(r.orderNumber) : nullptr;
-    json["recordedAt"] = utf8(toIsoLocalText(r.finishedAt));
-    json["durationSeconds"] = static_cast<std::int64_t>(r.durationSeconds);
-    json["fileName"] = utf8(r.fileName);
-    json["fileSize"] = static_cast<std::int64_t>(r.fileSize);
-    json["camera"] = textOrNull(r.cameraName);
-    if (r.resolutionWidth && r.resolutionHeight) {
-        json["resolution"] = utf8(QStringLiteral("%1x%2").arg(*r.resolutionWidth).arg(*r.resolutionHeight));
-    } else {
-        json["resolution"] = nullptr;
-    }
-    json["fps"] = r.fps;
-    json["audioEnabled"] = r.audioEnabled;
-    // A double is always written with a fraction ("2.0").
-    json["weightValue"] = r.weightValue ? nlohmann::ordered_json(*r.weightValue) : nlohmann::ordered_json(nullptr);
-    json["weightUnit"] = textOrNull(r.weightUnit);
-    json["weightMeasuredAt"] =
-        r.weightMeasuredAt ? nlohmann::ordered_json(utf8(toIsoLocalText(*r.weightMeasuredAt))) : nullptr;
-    json["station"] = utf8(stationName);
-    json["sha256"] = utf8(r.sha256);
-    json["isReturnedProduct"] = r.isReturnedProduct;
-    const std::string text = json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace corvanta

@@ -4,23 +4,13 @@
 #include "core/logging/app_logger.h"
 #include "core/platform/preferences_store.h"
 
-#include <nlohmann/json.hpp>
-
 namespace corvanta {
 
 SharedPreferencesSettingsRepository::SharedPreferencesSettingsRepository(std::shared_ptr<PreferencesStore> preferences,
                                                                          std::shared_ptr<AppLogger> logger)
     : m_preferences(std::move(preferences)), m_logger(std::move(logger)) {}
 
-AppSettings SharedPreferencesSettingsRepository::decode(const QString& text) {
-    nlohmann::ordered_json json;
-    try {
-        json = nlohmann::ordered_json::parse(text.toStdString());
-    } catch (const nlohmann::json::exception& e) {
-        throw FormatError(QStringLiteral("Stored settings are not valid JSON: %1").arg(QString::fromUtf8(e.what())));
-    }
-    return AppSettings::fromJson(json);
-}
+AppSettings SharedPreferencesSettingsRepository::decode(const QString& text) { return AppSettings::fromJsonText(text); }
 
 QCoro::Task<AppSettings> SharedPreferencesSettingsRepository::load() {
     const auto stored = m_preferences->getString(QLatin1String(storageKey));

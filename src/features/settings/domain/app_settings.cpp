@@ -247,6 +247,16 @@ Json AppSettings::toJson() const {
     return j;
 }
 
+AppSettings AppSettings::fromJsonText(const QString& text) {
+    Json json;
+    try {
+        json = Json::parse(text.toStdString());
+    } catch (const nlohmann::json::exception& e) {
+        throw FormatError(QStringLiteral("Stored settings are not valid JSON: %1").arg(QString::fromUtf8(e.what())));
+    }
+    return fromJson(json);
+}
+
 QString AppSettings::toJsonText() const { return QString::fromStdString(toJson().dump()); }
 
 const AppSettings& defaultAppSettings() {

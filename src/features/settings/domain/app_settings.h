@@ -120,6 +120,8 @@ struct AppSettings {
     [[nodiscard]] AppSettings copyWith(const Changes& changes) const;
     // Throws FormatError when a value has the wrong JSON type; unknown enumeration names fall back.
     [[nodiscard]] static AppSettings fromJson(const nlohmann::ordered_json& json);
+    // The record a stored text stands for; throws FormatError on anything unreadable.
+    [[nodiscard]] static AppSettings fromJsonText(const QString& text);
     [[nodiscard]] nlohmann::ordered_json toJson() const;
     // Compact JSON text (UTF-8 as itself), the stored form.
     [[nodiscard]] QString toJsonText() const;
