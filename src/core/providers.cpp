@@ -137,7 +137,8 @@ const Provider<CameraService> cameraServiceProvider{"cameraServiceProvider", [](
     const auto& folders = c.read(appFoldersProvider);
     std::shared_ptr<CameraService> service;
     if (config.usesSimulatedCamera()) {
-        service = std::make_shared<SimulatedCameraService>(SimulatedCameraService::optionsFrom(config, folders));
+        service = std::make_shared<SimulatedCameraService>(SimulatedCameraService::optionsFrom(config, folders),
+                                                           c.readShared(appLoggerProvider));
     } else {
         PlatformCameraService::Options options;
         options.temporaryFolder = folders.temporary;
@@ -189,9 +190,21 @@ const Provider<VideoOverlayService> videoOverlayServiceProvider{
         return service;
     }};
 
+namespace {
+
+QCoro::Task<> recoverLeftovers(std::shared_ptr<RecordingController> controller, QString folder) {
+    auto recovering = controller->recoverLeftoverCaptures(std::move(folder));
+    (void)co_await std::move(recovering);
+}
+
+} // namespace
+
 const Provider<RecordingController> recordingControllerProvider{
     "recordingControllerProvider", [](ServiceContainer& c) {
         auto controller = std::make_shared<RecordingController>(c);
+        // Captures an earlier run left behind go into the library before anything else is recorded.
+        fireAndForget(recoverLeftovers(controller, c.read(appFoldersProvider).temporary),
+                      c.readShared(appLoggerProvider).get());
         std::weak_ptr<RecordingController> weak = controller;
         c.onDispose(recordingControllerProvider, [weak]() -> QCoro::Task<> {
             if (auto alive = weak.lock()) alive->dispose();

@@ -6,7 +6,10 @@
 #include <QProcess>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <vector>
 
 namespace corvanta::test {
 
@@ -53,6 +56,64 @@ inline bool decodesCleanly(const QString& path) {
                                             QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     if (!ffmpeg.waitForFinished(60000)) return false;
     return ffmpeg.exitCode() == 0 && ffmpeg.readAllStandardError().trimmed().isEmpty();
+}
+
+// Times (seconds) at which a clip of the simulated camera turns bright/dark (lower half of the
+// picture, below the evidence band) and its tone starts/stops. `fps` is the clip's frame rate.
+struct MarkTimes {
+    std::vector<double> picture;
+    std::vector<double> sound;
+};
+
+inline MarkTimes markTimes(const QString& path, int fps) {
+    MarkTimes marks;
+    QProcess video;
+    video.start(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-an"),
+                 QStringLiteral("-vf"), QStringLiteral("crop=iw/8:ih/4:0:ih*3/4,scale=4:4,format=gray"),
+                 QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-")});
+    if (!video.waitForFinished(120000)) return marks;
+    const QByteArray luma = video.readAllStandardOutput();
+    bool bright = false;
+    for (qsizetype frame = 0; (frame + 1) * 16 <= luma.size(); ++frame) {
+        int sum = 0;
+        for (int i = 0; i < 16; ++i) sum += uchar(luma[frame * 16 + i]);
+        const bool now = sum / 16 > 120;
+        if (frame > 0 && now != bright) marks.picture.push_back(double(frame) / fps);
+        bright = now;
+    }
+    QProcess audio;
+    audio.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                           QStringLiteral("-vn"), QStringLiteral("-ac"), QStringLiteral("1"),
+                                           QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-f"),
+                                           QStringLiteral("s16le"), QStringLiteral("-")});
+    if (!audio.waitForFinished(120000)) return marks;
+    const QByteArray pcm = audio.readAllStandardOutput();
+    const auto* samples = reinterpret_cast<const qint16*>(pcm.constData());
+    const qsizetype count = pcm.size() / 2;
+    constexpr qsizetype window = 240; // 5 ms
+    bool sounding = false;
+    for (qsizetype at = 0; at + window <= count; at += window) {
+        double energy = 0;
+        for (qsizetype i = at; i < at + window; ++i) energy += double(samples[i]) * samples[i];
+        const bool now = std::sqrt(energy / window) > 1000;
+        if (at > 0 && now != sounding) marks.sound.push_back(double(at) / 48000);
+        sounding = now;
+    }
+    return marks;
+}
+
+// The largest distance between a change of the picture and the nearest change of the sound;
+// none when either has no change.
+inline std::optional<double> worstOffset(const MarkTimes& marks) {
+    if (marks.picture.empty() || marks.sound.empty()) return std::nullopt;
+    double worst = 0;
+    for (double p : marks.picture) {
+        double nearest = 1e9;
+        for (double s : marks.sound) nearest = std::min(nearest, std::abs(p - s));
+        worst = std::max(worst, nearest);
+    }
+    return worst;
 }
 
 } // namespace corvanta::test

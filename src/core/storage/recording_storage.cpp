@@ -175,7 +175,7 @@ Recording finalizeBlocking(const RecordingStorage::FinalizeRequest& request, con
 
         const QString metadataPath =
             QDir(folder).filePath(QFileInfo(videoPath).completeBaseName() + QStringLiteral(".metadata.json"));
-        writeFileDurably(metadataPath, RecordingStorage::metadataText(r, request.stationName));
+        writeFileDurably(metadataPath, RecordingStorage::metadataText(r, request.stationName, request.recovered));
 
         QFile incomingFile(request.tempVideoPath);
         if (!incomingFile.remove()) failWith(QStringLiteral("Cannot delete"), incomingFile);
@@ -227,7 +227,7 @@ QCoro::Task<Recording> RecordingStorage::finalize(FinalizeRequest request) {
     co_return co_await std::move(work);
 }
 
-QByteArray RecordingStorage::metadataText(const Recording& r, const QString& stationName) {
+QByteArray RecordingStorage::metadataText(const Recording& r, const QString& stationName, bool recovered) {
     nlohmann::ordered_json json;
     json["uuid"] = utf8(r.uuid);
     json["trackingNumber"] = utf8(r.trackingNumber);
@@ -252,6 +252,8 @@ QByteArray RecordingStorage::metadataText(const Recording& r, const QString& sta
     json["station"] = utf8(stationName);
     json["sha256"] = utf8(r.sha256);
     json["isReturnedProduct"] = r.isReturnedProduct;
+    // Only on clips finished after the program stopped mid-recording; other files stay as they were.
+    if (recovered) json["recovered"] = true;
     const std::string text = json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }

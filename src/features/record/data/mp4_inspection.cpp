@@ -162,4 +162,44 @@ QCoro::Task<> ensureUsableRecording(QString path, std::optional<double> recorded
     }
 }
 
+qint64 completeFragmentsLength(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(QStringLiteral("Cannot read the capture %1: %2").arg(path, file.errorString()), path);
+    const qint64 fileSize = file.size();
+    qint64 at = 0;
+    qint64 complete = 0;
+    bool haveIndex = false;
+    bool inFragment = false; // a moof was read, its mdat not yet
+    while (at + 8 <= fileSize) {
+        if (!file.seek(at)) break;
+        const QByteArray header = file.read(16);
+        if (header.size() < 8) break;
+        quint64 size = be32(header.constData());
+        qint64 headerSize = 8;
+        if (size == 1) {
+            if (header.size() < 16) break;
+            size = be64(header.constData() + 8);
+            headerSize = 16;
+        }
+        // Size 0 ("to the end of the file") is what a writer leaves in a box it never closed.
+        if (size < quint64(headerSize) || qint64(size) > fileSize - at) break;
+        const QByteArray type = header.mid(4, 4);
+        const qint64 end = at + qint64(size);
+        if (type == "moov") {
+            haveIndex = true;
+            complete = end;
+        } else if (type == "moof") {
+            inFragment = true;
+        } else if (type == "mdat") {
+            if (inFragment && haveIndex) complete = end;
+            inFragment = false;
+        } else if (!inFragment && haveIndex && type != "ftyp") {
+            complete = end; // mfra and the like, after the last fragment
+        }
+        at = end;
+    }
+    return haveIndex ? complete : 0;
+}
+
 } // namespace corvanta

@@ -62,6 +62,7 @@ public:
     [[nodiscard]] QString scaleStatusText() const;
     // Empty when hidden.
     [[nodiscard]] QString failureText() const;
+    [[nodiscard]] QString noticeText() const;
     [[nodiscard]] QString savedPathText() const;
     [[nodiscard]] const ElidedLabel* savedPathLabel() const { return m_savedPath; }
     // Which icon the button shows: "busy", "stop" or "record".
@@ -80,6 +81,7 @@ private:
     QLabel* m_returnedChip;
     QLabel* m_cameraChip;
     LiveWeightPanel* m_weight;
+    QLabel* m_notice = nullptr;
     QLabel* m_failure;
     ElidedLabel* m_savedPath;
     QPushButton* m_button;

@@ -6,6 +6,7 @@
 #include "core/logging/app_logger.h"
 #include "core/providers.h"
 #include "core/storage/recording_storage.h"
+#include "features/record/data/capture_recovery.h"
 #include "features/record/data/video_overlay_service.h"
 #include "features/record/domain/camera_service.h"
 #include "features/record/domain/tracking_number_validator.h"
@@ -36,6 +37,56 @@ QCoro::Task<> suspendAfterFailure(std::shared_ptr<CameraSessionController> sessi
     } catch (...) {
         if (logger) logger->warning(QStringLiteral("Camera could not be closed: ") + errorText(std::current_exception()));
     }
+}
+
+// Everything the library needs of a recording but its file and end time.
+RecordingStorage::FinalizeRequest describeRecording(const AppSettings& settings, const RecordingState& current,
+                                                    const CameraSessionController& session,
+                                                    const std::optional<ScaleReading>& reading, const QDateTime& startedAt) {
+    RecordingStorage::FinalizeRequest request;
+    if (const auto& sessionValue = session.state().value()) {
+        if (const auto* device = sessionValue->selectedDevice()) {
+            request.cameraId = device->id;
+            request.cameraName = device->name;
+        }
+    }
+    request.trackingNumber = current.trackingNumber.value_or(QString());
+    request.orderNumber = current.orderNumber;
+    request.isReturnedProduct = current.isReturnedProduct;
+    request.startedAt = startedAt;
+    request.storageFolder = settings.storageFolder;
+    request.stationName = settings.stationName;
+    if (const auto size = nominalFrameSize(settings.cameraResolution)) {
+        request.resolutionWidth = size->width;
+        request.resolutionHeight = size->height;
+    }
+    request.fps = settings.cameraFps;
+    request.audioEnabled = settings.recordAudio;
+    if (reading) {
+        request.weightValue = reading->weight;
+        request.weightUnit = nameText(reading->unit);
+        request.weightMeasuredAt = reading->measuredAt;
+    }
+    return request;
+}
+
+EvidenceOverlayRequest bandFor(const AppSettings& settings, const RecordingState& current,
+                               const std::optional<ScaleReading>& reading, const QDateTime& startedAt) {
+    EvidenceOverlayRequest band;
+    band.trackingNumber = current.trackingNumber.value_or(QString());
+    band.orderNumber = current.orderNumber;
+    if (reading) band.weightText = reading->format(settings.scaleSettings.decimalPlaces);
+    band.shopName = settings.shopName;
+    band.stationName = settings.stationName;
+    band.startedAt = startedAt;
+    band.showShopNameOverlay = settings.showShopNameOverlay;
+    band.showStationOverlay = settings.showStationOverlay;
+    band.showTrackingOverlay = settings.showTrackingOverlay;
+    band.showOrderOverlay = settings.showOrderOverlay;
+    band.showWeightOverlay = settings.showWeightOverlay;
+    band.showDateTimeOverlay = settings.showDateTimeOverlay;
+    band.showEvidenceBarOverlay = settings.showEvidenceBarOverlay;
+    return band;
 }
 
 } // namespace
@@ -100,13 +151,26 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
         // Everything needed once capture runs is obtained first: after the capture has started,
         // nothing may fail before the recording is published (a running capture is never closed).
         auto clock = m_container.readShared(clockProvider);
-        (void)m_container.read(settingsControllerProvider);
+        const AppSettings settings = m_container.read(settingsControllerProvider).state();
         session = m_container.readShared(cameraSessionControllerProvider);
         auto camera = m_container.readShared(cameraServiceProvider);
+        auto overlay = m_container.readShared(videoOverlayServiceProvider);
+        watchCamera(camera.get());
 
         co_await session->activate();
         if (!self) co_return;
-        co_await camera->startVideoRecording();
+        // The band is burned while recording, so everything it shows is fixed now: the weight is
+        // the reading at the start scan (the stored weight stays the reading at the stop).
+        const std::optional<ScaleReading> reading = m_container.read(scaleControllerProvider).state().reading;
+        const QDateTime bandStart = clock->now();
+        RecordingRequest request;
+        request.band = bandFor(settings, state(), reading, bandStart);
+        request.fontFile = overlay->fontFile();
+        request.logoPath = co_await overlay->resolveLogoPath();
+        if (!self) co_return;
+        request.description = describeCapture(describeRecording(settings, state(), *session, reading, bandStart));
+        m_interrupted = false;
+        co_await camera->startVideoRecording(std::move(request));
         if (!self) co_return;
         m_startedAt = clock->now();
         scheduleAutomaticStop();
@@ -121,6 +185,26 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
     co_await suspendAfterFailure(session, logger);
     if (!self) co_return;
     publish(state().copyWith({.status = RecordingStatus::error, .failure = RecordingFailure::encoderError}));
+}
+
+void RecordingController::watchCamera(CameraService* camera) {
+    if (m_watched == camera) return;
+    if (m_watched) disconnect(m_watched, nullptr, this, nullptr);
+    m_watched = camera;
+    // A capture that lost its picture or encoder is stopped at once and what it has is saved;
+    // the page then shows the failure with the saved clip.
+    connect(camera, &CameraService::captureInterrupted, this, [this](const QString& reason) {
+        if (state().status != RecordingStatus::recording) return;
+        try {
+            m_container.read(appLoggerProvider).error(QStringLiteral("Recording interrupted: ") + reason);
+        } catch (const std::exception&) {
+        }
+        m_interrupted = true;
+        fireAndForget(stopRecording());
+    });
+    connect(camera, &CameraService::soundUnavailable, this, [this](const QString&) {
+        publish(state().copyWith({.notice = QString::fromUtf8(soundUnavailableNotice)}));
+    });
 }
 
 void RecordingController::scheduleAutomaticStop() {
@@ -162,51 +246,9 @@ QCoro::Task<> RecordingController::stopRecording() {
         if (!current.trackingNumber) throw StateError(QStringLiteral("The recording has no tracking number."));
         const QDateTime startedAt = m_startedAt.value_or(finishedAt);
 
-        EvidenceOverlayRequest overlayRequest;
-        overlayRequest.inputPath = capturedPath;
-        overlayRequest.trackingNumber = *current.trackingNumber;
-        overlayRequest.orderNumber = current.orderNumber;
-        if (reading) overlayRequest.weightText = reading->format(settings.scaleSettings.decimalPlaces);
-        overlayRequest.shopName = settings.shopName;
-        overlayRequest.stationName = settings.stationName;
-        overlayRequest.startedAt = startedAt;
-        overlayRequest.showShopNameOverlay = settings.showShopNameOverlay;
-        overlayRequest.showStationOverlay = settings.showStationOverlay;
-        overlayRequest.showTrackingOverlay = settings.showTrackingOverlay;
-        overlayRequest.showOrderOverlay = settings.showOrderOverlay;
-        overlayRequest.showWeightOverlay = settings.showWeightOverlay;
-        overlayRequest.showDateTimeOverlay = settings.showDateTimeOverlay;
-        overlayRequest.showEvidenceBarOverlay = settings.showEvidenceBarOverlay;
-        auto overlay = m_container.readShared(videoOverlayServiceProvider);
-        const QString processedPath = co_await overlay->burnEvidenceOverlay(std::move(overlayRequest));
-        if (!self) co_return;
-
-        RecordingStorage::FinalizeRequest finalizeRequest;
-        if (const auto& sessionValue = session->state().value()) {
-            if (const auto* device = sessionValue->selectedDevice()) {
-                finalizeRequest.cameraId = device->id;
-                finalizeRequest.cameraName = device->name;
-            }
-        }
-        finalizeRequest.tempVideoPath = processedPath;
-        finalizeRequest.trackingNumber = *current.trackingNumber;
-        finalizeRequest.orderNumber = current.orderNumber;
-        finalizeRequest.isReturnedProduct = current.isReturnedProduct;
-        finalizeRequest.startedAt = startedAt;
+        RecordingStorage::FinalizeRequest finalizeRequest = describeRecording(settings, current, *session, reading, startedAt);
+        finalizeRequest.tempVideoPath = capturedPath;
         finalizeRequest.finishedAt = finishedAt;
-        finalizeRequest.storageFolder = settings.storageFolder;
-        finalizeRequest.stationName = settings.stationName;
-        if (const auto size = nominalFrameSize(settings.cameraResolution)) {
-            finalizeRequest.resolutionWidth = size->width;
-            finalizeRequest.resolutionHeight = size->height;
-        }
-        finalizeRequest.fps = settings.cameraFps;
-        finalizeRequest.audioEnabled = settings.recordAudio;
-        if (reading) {
-            finalizeRequest.weightValue = reading->weight;
-            finalizeRequest.weightUnit = nameText(reading->unit);
-            finalizeRequest.weightMeasuredAt = reading->measuredAt;
-        }
         auto storage = m_container.readShared(recordingStorageProvider);
         recording = co_await storage->finalize(std::move(finalizeRequest));
         if (!self) co_return;
@@ -246,7 +288,46 @@ QCoro::Task<> RecordingController::stopRecording() {
     RecordingState completed;
     completed.status = RecordingStatus::completed;
     completed.outputPath = recording->localPath;
+    completed.notice = state().notice;
+    if (std::exchange(m_interrupted, false)) {
+        // Saved, but cut short: the operator must see that this parcel's clip is incomplete.
+        completed.status = RecordingStatus::error;
+        completed.failure = RecordingFailure::encoderError;
+    }
     publish(completed);
+}
+
+QCoro::Task<int> RecordingController::recoverLeftoverCaptures(QString temporaryFolder, QString ffmpegProgram) {
+    QPointer<RecordingController> self(this);
+    auto logger = m_container.readShared(appLoggerProvider);
+    QStringList problems;
+    auto recovering = recoverCaptures(temporaryFolder, ffmpegProgram, m_createdAt, &problems);
+    const std::vector<RecoveredCapture> recovered = co_await std::move(recovering);
+    if (!self) co_return 0;
+    std::shared_ptr<RecordingStorage> storage;
+    std::shared_ptr<RecordingRepository> repository;
+    if (!recovered.empty()) {
+        storage = m_container.readShared(recordingStorageProvider);
+        repository = m_container.readShared(recordingRepositoryProvider);
+    }
+    for (const auto& problem : problems) logger->error(QStringLiteral("A capture left behind could not be recovered: ") + problem);
+    int saved = 0;
+    for (const auto& capture : recovered) {
+        try {
+            const Recording recording = co_await storage->finalize(capture.request);
+            co_await repository->insert(recording);
+            co_await discardCapture(capture.capturePath);
+            logger->warning(QStringLiteral("A recording interrupted by the program's end was recovered: %1")
+                                .arg(recording.localPath));
+            ++saved;
+        } catch (...) {
+            logger->error(QStringLiteral("A recovered capture could not be saved (%1): %2")
+                              .arg(capture.capturePath, errorText(std::current_exception())));
+        }
+    }
+    if (saved > 0 && self && m_container.contains(recentRecordingsProvider))
+        m_container.read(recentRecordingsProvider).invalidate();
+    co_return saved;
 }
 
 } // namespace corvanta
