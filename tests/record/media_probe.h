@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -115,5 +116,31 @@ inline std::optional<double> worstOffset(const MarkTimes& marks) {
     }
     return worst;
 }
+
+// Two shell loops that keep both cores busy (at a slightly lower priority, as other programs of a
+// desk would) for as long as the object lives.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count = 2) {
+        for (int i = 0; i < count; ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->start(QStringLiteral("nice"), {QStringLiteral("-n"), QStringLiteral("5"), QStringLiteral("sh"),
+                                                    QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            process->waitForStarted(5000);
+            m_loops.push_back(std::move(process));
+        }
+    }
+    ~BusyLoops() {
+        for (auto& loop : m_loops) {
+            loop->kill();
+            loop->waitForFinished(5000);
+        }
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_loops;
+};
 
 } // namespace corvanta::test

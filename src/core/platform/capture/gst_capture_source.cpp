@@ -242,7 +242,11 @@ public:
             GstElement* recordQueue = make("queue");
             GstElement* recordSink = make("appsink");
             GstElement* previewQueue = make("queue");
+            // The preview needs fewer and smaller pictures: fewer first, then the cheapest scaling.
+            GstElement* previewRate = make("videorate");
+            g_object_set(previewRate, "max-rate", 15, "drop-only", TRUE, nullptr);
             GstElement* scale = make("videoscale");
+            g_object_set(scale, "method", 0 /* nearest */, nullptr);
             GstElement* previewConvert = make("videoconvert");
             GstElement* previewCaps = capsFilter(QStringLiteral("video/x-raw,format=BGRx,width=%1,height=%2")
                                                      .arg(preview.width())
@@ -252,7 +256,7 @@ public:
                 g_object_set(queue, "max-size-buffers", 3u, "max-size-bytes", 0u, "max-size-time", guint64(0), "leaky",
                              2 /* downstream */, nullptr);
             gst_bin_add_many(GST_BIN(pipeline), source, wanted, convert, i420, tee, recordQueue, recordSink, previewQueue,
-                             scale, previewConvert, previewCaps, previewSink, nullptr);
+                             previewRate, scale, previewConvert, previewCaps, previewSink, nullptr);
             bool linked = gst_element_link(source, wanted);
             GstElement* last = wanted;
             if (format.isCompressed()) {
@@ -263,7 +267,8 @@ public:
             }
             linked = linked && gst_element_link_many(last, convert, i420, tee, nullptr) &&
                      gst_element_link_many(tee, recordQueue, recordSink, nullptr) &&
-                     gst_element_link_many(tee, previewQueue, scale, previewConvert, previewCaps, previewSink, nullptr);
+                     gst_element_link_many(tee, previewQueue, previewRate, scale, previewConvert, previewCaps, previewSink,
+                                           nullptr);
             if (!linked) {
                 gst_object_unref(pipeline);
                 throw CameraError(QStringLiteral("CameraError"),

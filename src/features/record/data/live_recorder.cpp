@@ -133,6 +133,7 @@ public:
 
     std::atomic<qint64> written{0};
     std::atomic<qint64> dropped{0};
+    std::atomic<qint64> repeated{0};
 
 Q_SIGNALS:
     void stalled();
@@ -171,14 +172,20 @@ private:
         if (frame.isEmpty()) frame = m_black;
         bool droppedNow = false;
         for (qint64 slot = written + dropped; slot < due; ++slot) {
+            const qint64 queued = m_process->bytesToWrite();
             // The queue is bounded: an encoder that cannot keep up loses frames, counted, rather
             // than memory without end.
-            if (m_process->bytesToWrite() > m_maxQueuedBytes) {
+            if (queued > m_maxQueuedBytes) {
                 ++dropped;
                 droppedNow = true;
                 continue;
             }
-            m_process->write(frame);
+            // Falling behind, it is first given repeats of the picture it already has, which cost
+            // it next to nothing to encode: the clip keeps its clock at a lower picture rate.
+            const bool behind = queued > m_maxQueuedBytes / 3 && !m_lastWritten.isEmpty();
+            if (behind) ++repeated;
+            m_lastWritten = behind ? m_lastWritten : frame;
+            m_process->write(m_lastWritten);
             ++written;
         }
         if (droppedNow) Q_EMIT framesDropped(dropped);
@@ -194,6 +201,7 @@ private:
     qint64 m_maxQueuedBytes;
     qint64 m_stallNs;
     QByteArray m_black;
+    QByteArray m_lastWritten;
     QTimer m_ticker;
     QProcess* m_process = nullptr;
     qint64 m_originNs = 0;
@@ -238,9 +246,9 @@ QStringList LiveRecorder::encoderArguments(const Settings& s, const QString& cap
                      QStringLiteral("%1x%2").arg(s.frameSize.width()).arg(s.frameSize.height()),
                      QStringLiteral("-framerate"), QString::number(s.fps), QStringLiteral("-i"),
                      QStringLiteral("pipe:0")};
-    if (VideoOverlayService::hasTextItems(s.band)) {
+    if (s.band && VideoOverlayService::hasTextItems(*s.band)) {
         if (s.logoPath) args << QStringLiteral("-i") << *s.logoPath;
-        args << VideoOverlayService::filterArguments(s.band, s.fontFile, s.logoPath.has_value(),
+        args << VideoOverlayService::filterArguments(*s.band, s.fontFile, s.logoPath.has_value(),
                                                      QStringLiteral("format=yuv420p"));
     }
     // A key frame every second and fragments of at most a second: a crash loses at most that.
@@ -248,7 +256,9 @@ QStringList LiveRecorder::encoderArguments(const Settings& s, const QString& cap
          << QStringLiteral("-crf") << QStringLiteral("20") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
          << QStringLiteral("-g") << QString::number(s.fps) << QStringLiteral("-f") << QStringLiteral("mp4")
          << QStringLiteral("-movflags") << QStringLiteral("+frag_keyframe+empty_moov+default_base_moof")
-         << QStringLiteral("-frag_duration") << QStringLiteral("1000000") << QStringLiteral("-y") << capturePath;
+         << QStringLiteral("-frag_duration") << QStringLiteral("1000000")
+         // Each fragment goes to the file as soon as it is complete, not when a buffer fills.
+         << QStringLiteral("-flush_packets") << QStringLiteral("1") << QStringLiteral("-y") << capturePath;
     return args;
 }
 
@@ -347,6 +357,9 @@ QCoro::Task<QString> LiveRecorder::finish() {
     if (!outcome.succeeded() && m_logger)
         m_logger->warning(QStringLiteral("The video encoder ended badly (%1); keeping what was captured.")
                               .arg(tail(outcome.standardError)));
+    if (const qint64 repeats = worker->repeated.load(); repeats > 0 && m_logger)
+        m_logger->warning(QStringLiteral("The video encoder fell behind; %1 picture(s) were repeated to catch up.")
+                              .arg(repeats));
     if (const qint64 lost = worker->dropped.load(); lost > 0 && m_logger)
         m_logger->warning(QStringLiteral("%1 frame(s) of %2 were dropped while recording.")
                               .arg(lost)

@@ -37,13 +37,14 @@ public:
         QSize frameSize;
         int fps = 30;
         bool withSound = false;
-        EvidenceOverlayRequest band; // nothing is drawn when it has no text item
+        std::optional<EvidenceOverlayRequest> band; // none, or no text item: nothing is drawn
         QString fontFile;
         std::optional<QString> logoPath;
         // Written beside the capture, so a capture left behind by a crash can be finished later.
         QByteArray description;
-        // Frames waiting for the encoder before new ones are dropped.
-        int maxQueuedFrames = 20;
+        // Frames waiting for the encoder before new ones are dropped (two seconds at 30 fps: ffmpeg
+        // takes a moment to start on a busy machine).
+        int maxQueuedFrames = 60;
         std::chrono::milliseconds stallLimit{2000};
     };
 

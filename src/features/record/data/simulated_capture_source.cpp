@@ -42,7 +42,7 @@ QRect barAt(QSize size, qint64 sinceStartNs) {
 void drawI420(QByteArray& frame, QSize size, qint64 sinceStartNs) {
     const bool marked = SimulatedCaptureSource::isMarked(sinceStartNs);
     const qsizetype lumaBytes = qsizetype(size.width()) * size.height();
-    std::memset(frame.data(), marked ? 200 : 40, size_t(lumaBytes));
+    std::memset(frame.data(), marked ? 170 : 40, size_t(lumaBytes));
     std::memset(frame.data() + lumaBytes, 128, size_t(frame.size() - lumaBytes));
     const QRect bar = barAt(size, sinceStartNs);
     if (bar.isEmpty()) return;

@@ -19,7 +19,7 @@ class CameraPreview;
 // What a recording burns into its picture while it is captured, and what identifies it should
 // the program stop before the clip is saved.
 struct RecordingRequest {
-    EvidenceOverlayRequest band; // nothing is drawn when it has no text item
+    std::optional<EvidenceOverlayRequest> band; // none, or no text item: nothing is drawn
     QString fontFile;
     std::optional<QString> logoPath;
     QByteArray description; // kept beside the capture until the clip is finished
