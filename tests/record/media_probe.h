@@ -105,11 +105,12 @@ inline MarkTimes markTimes(const QString& path, int fps) {
 }
 
 // The largest distance between a change of the picture and the nearest change of the sound;
-// none when either has no change.
+// none when either has no change. A change in the first 0.2 s has no sound before it to compare.
 inline std::optional<double> worstOffset(const MarkTimes& marks) {
     if (marks.picture.empty() || marks.sound.empty()) return std::nullopt;
     double worst = 0;
     for (double p : marks.picture) {
+        if (p < 0.2) continue;
         double nearest = 1e9;
         for (double s : marks.sound) nearest = std::min(nearest, std::abs(p - s));
         worst = std::max(worst, nearest);

@@ -158,6 +158,27 @@ private Q_SLOTS:
         QVERIFY2(service.controller()->isInitialized(), "the camera stays open after a capture");
     }
 
+    // Picture and tone change together once a second; in the clip they must still change within
+    // 0.1 s of each other, all through it.
+    void soundStaysInStepWithThePicture() {
+        test::TempProfile profile;
+        SimulatedCameraService service(quickOptions(profile));
+        (void)test::runTask(service.discoverDevices());
+        test::runTask(service.initialize("0", {CameraResolution::low, 30, true}));
+        test::runTask(service.startVideoRecording());
+        QTest::qWait(6500);
+        const QString path = test::runTask(service.stopVideoRecording(), 30s);
+        const auto marks = test::markTimes(path, 30);
+        QVERIFY2(marks.picture.size() >= 5, qPrintable(QString::number(marks.picture.size())));
+        const auto offset = test::worstOffset(marks);
+        QVERIFY(offset.has_value());
+        QStringList shown;
+        for (double t : marks.picture) shown << QString::number(t, 'f', 2);
+        shown << "/";
+        for (double t : marks.sound) shown << QString::number(t, 'f', 2);
+        QVERIFY2(*offset <= 0.1, qPrintable(QString("picture and sound %1 s apart: %2").arg(*offset).arg(shown.join(" "))));
+    }
+
     void missingFfmpegIsAProcessError() {
         test::TempProfile profile;
         auto options = quickOptions(profile);

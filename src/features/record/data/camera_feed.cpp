@@ -21,12 +21,18 @@ namespace corvanta {
 struct CaptureRoute {
     std::mutex mutex;
     LiveRecorder* recorder = nullptr;
+    CapturedFrame latest;
     QPointer<QVideoSink> sink;
     std::atomic<bool> previewPending{false};
 
     void frame(const CapturedFrame& frame) {
         std::lock_guard lock(mutex);
+        latest = frame;
         if (recorder) recorder->pushFrame(frame);
+    }
+    CapturedFrame latestFrame() {
+        std::lock_guard lock(mutex);
+        return latest;
     }
     void audio(const CapturedAudio& audio) {
         std::lock_guard lock(mutex);
@@ -157,6 +163,7 @@ QCoro::Task<> CameraFeed::startRecording(LiveRecorder::Settings settings) {
     }
     if (!self) throw StateError(QStringLiteral("The camera was closed while capture was starting."));
 
+    settings.latestFrame = m_route->latestFrame();
     auto recorder = std::make_unique<LiveRecorder>(std::move(settings), m_logger);
     connect(recorder.get(), &LiveRecorder::interrupted, this, &CameraFeed::recordingInterrupted);
     std::exception_ptr failure;

@@ -307,6 +307,7 @@ QCoro::Task<> LiveRecorder::start() {
     m_thread->setObjectName(QStringLiteral("encoder"));
     m_worker = new EncoderWorker(m_settings.frameSize, m_settings.fps, m_settings.maxQueuedFrames,
                                  qint64(m_settings.stallLimit.count()) * 1'000'000);
+    m_worker->offer(m_settings.latestFrame);
     m_worker->moveToThread(m_thread);
     QPointer<LiveRecorder> self(this);
     connect(m_worker, &EncoderWorker::stalled, this, [this] {

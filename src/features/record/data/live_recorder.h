@@ -46,6 +46,8 @@ public:
         // takes a moment to start on a busy machine).
         int maxQueuedFrames = 60;
         std::chrono::milliseconds stallLimit{2000};
+        // The camera's latest picture: the clip starts with it, not with black.
+        CapturedFrame latestFrame;
     };
 
     static constexpr auto capturePrefix = "capture-";

@@ -47,7 +47,7 @@ void drawI420(QByteArray& frame, QSize size, qint64 sinceStartNs) {
     const QRect bar = barAt(size, sinceStartNs);
     if (bar.isEmpty()) return;
     for (int y = 0; y < size.height(); ++y)
-        std::memset(frame.data() + qsizetype(y) * size.width() + bar.x(), 110, size_t(bar.width()));
+        std::memset(frame.data() + qsizetype(y) * size.width() + bar.x(), marked ? 140 : 80, size_t(bar.width()));
 }
 
 QImage drawPreview(QSize size, qint64 sinceStartNs, const QString& name) {
