@@ -1,10 +1,10 @@
 #include "bench.h"
 
-#include "core/bootstrap/app_bootstrap.h"
+#include "app/startup/app_bootstrap.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/preferences_store.h"
-#include "core/providers_base.h"
-#include "features/settings/settings_repository.h"
+#include "core/container/service_container.h"
+#include "features/settings/data/settings_repository.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 

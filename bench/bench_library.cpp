@@ -1,12 +1,13 @@
 // Library figures: finalising a large clip, listing the whole library, one clean-up pass.
+#include "features/recordings/data/recordings_schema.h"
 #include "bench.h"
 
 #include "core/async/clock.h"
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
-#include "core/storage/recording_storage.h"
-#include "features/recordings/recording_auto_delete_service.h"
-#include "features/recordings/sqlite_recording_repository.h"
+#include "features/recordings/domain/recording_storage.h"
+#include "features/recordings/domain/recording_auto_delete_service.h"
+#include "features/recordings/data/sqlite_recording_repository.h"
 #include "support/run_task.h"
 
 #include <SQLiteCpp/Database.h>
@@ -92,7 +93,7 @@ void plainDurableCopyAndHash(const QString& source, const QString& target) {
 }
 
 std::shared_ptr<AppDatabase> openDatabase(const QString& folder) {
-    auto database = std::make_shared<AppDatabase>(std::make_shared<AppLogger>(AppLogger::Options{false}), folder);
+    auto database = std::make_shared<AppDatabase>(std::make_shared<AppLogger>(AppLogger::Options{false}), folder, recordingsDatabaseSchema());
     test::runTask(database->initialize());
     return database;
 }

@@ -1,12 +1,16 @@
+#include "features/recordings/data/recordings_schema.h"
 #include "bench.h"
 
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/installation_config.h"
-#include "core/providers.h"
+#include "core/container/core_providers.h"
+#include "features/record/record_providers.h"
+#include "features/recordings/recordings_providers.h"
+#include "features/settings/settings_providers.h"
 #include "features/record/data/video_overlay_service.h"
 #include "features/record/presentation/recording_controller.h"
-#include "features/recordings/recording_repository.h"
+#include "features/recordings/domain/recording_repository.h"
 #include "record/media_probe.h"
 #include "record/fake_camera_service.h"
 #include "support/media.h"
@@ -116,7 +120,7 @@ QList<qint64> children(const QString& name) {
 struct BenchStation {
     BenchStation(const test::TempProfile& profile, const QString& temporary, CameraResolution resolution) {
         auto logger = std::make_shared<AppLogger>(AppLogger::Options{false});
-        database = std::make_shared<AppDatabase>(logger, profile.folders().applicationSupport);
+        database = std::make_shared<AppDatabase>(logger, profile.folders().applicationSupport, recordingsDatabaseSchema());
         test::runTask(database->initialize());
         auto settingsRepository = std::make_shared<test::MemorySettingsRepository>();
         settingsRepository->stored = AppSettings{}.copyWith({.storageFolder = profile.file(QStringLiteral("library")),

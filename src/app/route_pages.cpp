@@ -1,11 +1,11 @@
 #include "app/route_pages.h"
 
 #include "app/router.h"
-#include "app/theme/app_theme.h"
-#include "core/providers.h"
-#include "features/auth/auth_controller.h"
-#include "features/navigation/permission_gates.h"
-#include "features/navigation/user_profile.h"
+#include "ui/theme/app_theme.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/domain/auth_controller.h"
+#include "features/navigation/presentation/permission_gates.h"
+#include "features/navigation/presentation/user_profile.h"
 #include "features/record/presentation/record_screen.h"
 #include "features/settings/presentation/settings_screen.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/auth_state.h"
+#include "features/auth/domain/auth_state.h"
 
 #include <QObject>
 #include <QString>

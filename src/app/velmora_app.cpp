@@ -1,20 +1,34 @@
 #include "app/velmora_app.h"
 
-#include "app/message_bar.h"
+#include "ui/widgets/message_bar.h"
 #include "app/route_pages.h"
 #include "app/router.h"
-#include "app/theme/app_theme.h"
-#include "core/providers.h"
-#include "features/auth/auth_controller.h"
-#include "features/auth/login_screen.h"
-#include "features/navigation/app_shell.h"
-#include "features/settings/settings_controller.h"
+#include "ui/theme/app_theme.h"
+#include "app/app_providers.h"
+#include "features/settings/settings_providers.h"
+#include "features/auth/domain/auth_controller.h"
+#include "features/auth/presentation/login_screen.h"
+#include "app/frame/app_shell.h"
+#include "features/settings/domain/settings_controller.h"
 
 #include <QLocale>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace corvanta {
+
+namespace {
+
+AppTheme themeFor(AppThemeModePreference mode) {
+    switch (mode) {
+    case AppThemeModePreference::light: return AppTheme::light();
+    case AppThemeModePreference::dark: return AppTheme::dark();
+    case AppThemeModePreference::system: break;
+    }
+    return AppTheme::forSystem();
+}
+
+} // namespace
 
 VelmoraApp::VelmoraApp(ServiceContainer& container, QWidget* parent) : QWidget(parent), m_container(container) {
     setObjectName(QStringLiteral("VelmoraApp"));
@@ -67,7 +81,7 @@ void VelmoraApp::applySettings() {
     const int mode = static_cast<int>(settings.themeMode);
     if (mode == m_themeMode) return;
     m_themeMode = mode;
-    AppTheme::forMode(settings.themeMode).applyTo(this);
+    themeFor(settings.themeMode).applyTo(this);
     if (m_router) rebuild(); // icons are tinted when made
 }
 

@@ -1,8 +1,8 @@
-#include "core/bootstrap/app_bootstrap.h"
+#include "app/startup/app_bootstrap.h"
 #include "core/logging/app_logger.h"
-#include "core/providers.h"
-#include "features/auth/auth_controller.h"
-#include "features/auth/shared_preferences_user_repository.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/domain/auth_controller.h"
+#include "features/auth/data/shared_preferences_user_repository.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 

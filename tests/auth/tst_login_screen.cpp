@@ -1,5 +1,5 @@
-#include "app/theme/app_theme.h"
-#include "features/auth/login_screen.h"
+#include "ui/theme/app_theme.h"
+#include "features/auth/presentation/login_screen.h"
 #include "support/account_fixture.h"
 
 #include <QAction>

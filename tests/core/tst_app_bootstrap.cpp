@@ -1,9 +1,10 @@
-#include "core/bootstrap/corvanta_bootstrap.h"
+#include "app/startup/corvanta_bootstrap.h"
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/preferences_store.h"
-#include "core/providers.h"
-#include "features/settings/settings_controller.h"
+#include "core/container/core_providers.h"
+#include "features/settings/settings_providers.h"
+#include "features/settings/domain/settings_controller.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 

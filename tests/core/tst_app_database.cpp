@@ -1,3 +1,4 @@
+#include "features/recordings/data/recordings_schema.h"
 #include "core/database/app_database.h"
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"
@@ -60,7 +61,7 @@ struct Fixture {
     std::shared_ptr<AppLogger> logger = std::make_shared<AppLogger>(AppLogger::Options{false});
     Fixture() { logger->captureEntries(); }
     std::unique_ptr<AppDatabase> make() {
-        return std::make_unique<AppDatabase>(logger, profile.folders().applicationSupport);
+        return std::make_unique<AppDatabase>(logger, profile.folders().applicationSupport, recordingsDatabaseSchema());
     }
     QString dbPath() const { return profile.folders().applicationSupport + "/velmora/database/velmora.db"; }
     int count(const QString& fragment) const {

@@ -1,7 +1,8 @@
 #include "core/errors/app_error.h"
-#include "core/providers.h"
+#include "core/container/core_providers.h"
+#include "features/settings/settings_providers.h"
 #include "core/logging/app_logger.h"
-#include "features/settings/app_settings.h"
+#include "features/settings/domain/app_settings.h"
 #include "support/run_task.h"
 
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "core/errors/app_error.h"
 #include "features/record/domain/camera_preview.h"
 #include "features/record/domain/camera_service.h"
-#include "features/settings/settings_repository.h"
+#include "features/settings/data/settings_repository.h"
 
 #include <QCoroTimer>
 #include <QStringList>

@@ -1,12 +1,15 @@
+#include "features/recordings/data/recordings_schema.h"
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/installation_config.h"
-#include "core/providers.h"
+#include "core/container/core_providers.h"
+#include "features/record/record_providers.h"
+#include "features/settings/settings_providers.h"
 #include "features/record/data/platform_camera_service.h"
 #include "features/record/data/simulated_camera_service.h"
 #include "features/record/presentation/camera_preview_controller.h"
 #include "features/record/presentation/camera_session_controller.h"
-#include "features/settings/settings_controller.h"
+#include "features/settings/domain/settings_controller.h"
 #include "record/fake_camera_service.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
@@ -27,7 +30,7 @@ struct Station {
         config->cameraBackend = backend;
         auto logger = std::make_shared<AppLogger>(AppLogger::Options{false});
         // Settings changes re-plan the daily clean-up, which reads the database.
-        auto database = std::make_shared<AppDatabase>(logger, profile.folders().applicationSupport);
+        auto database = std::make_shared<AppDatabase>(logger, profile.folders().applicationSupport, recordingsDatabaseSchema());
         test::runTask(database->initialize());
         container = std::make_unique<ServiceContainer>(
             ServiceContainer::Overrides{}

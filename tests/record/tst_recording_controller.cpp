@@ -1,16 +1,21 @@
+#include "features/recordings/data/recordings_schema.h"
 #include "core/database/app_database.h"
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/installation_config.h"
-#include "core/providers.h"
+#include "core/container/core_providers.h"
+#include "features/record/record_providers.h"
+#include "features/recordings/recordings_providers.h"
+#include "features/scale/scale_providers.h"
+#include "features/settings/settings_providers.h"
 #include "features/record/data/video_overlay_service.h"
 #include "features/record/domain/camera_preview.h"
 #include "features/record/domain/camera_service.h"
 #include "features/record/presentation/camera_session_controller.h"
 #include "features/record/presentation/recording_controller.h"
-#include "features/recordings/recent_recordings.h"
-#include "features/recordings/recording_repository.h"
-#include "features/scale/presentation/scale_controller.h"
+#include "features/recordings/domain/recent_recordings.h"
+#include "features/recordings/domain/recording_repository.h"
+#include "features/scale/domain/scale_controller.h"
 #include "record/fake_camera_service.h"
 #include "record/media_probe.h"
 #include "support/run_task.h"
@@ -66,7 +71,7 @@ struct Station {
     }
 
     RecordingController& start(ServiceContainer::Overrides overrides = {}) {
-        database = std::make_shared<AppDatabase>(logger, profile.folders().applicationSupport);
+        database = std::make_shared<AppDatabase>(logger, profile.folders().applicationSupport, recordingsDatabaseSchema());
         test::runTask(database->initialize());
         settingsRepository->stored = settings;
         overrides.set(appLoggerProvider, logger)

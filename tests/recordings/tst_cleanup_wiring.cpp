@@ -1,17 +1,20 @@
 // The daily clean-up as the rest of the program drives it: start-up plans it, and settings changes
 // re-plan it through the container.
+#include "features/recordings/data/recordings_schema.h"
 #include "core/async/clock.h"
-#include "core/bootstrap/app_bootstrap.h"
+#include "app/startup/app_bootstrap.h"
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/preferences_store.h"
-#include "core/providers.h"
-#include "features/recordings/recent_recordings.h"
-#include "features/recordings/recording_auto_delete_service.h"
-#include "features/recordings/recording_repository.h"
-#include "features/settings/settings_controller.h"
-#include "features/settings/settings_repository.h"
+#include "core/container/core_providers.h"
+#include "features/recordings/recordings_providers.h"
+#include "features/settings/settings_providers.h"
+#include "features/recordings/domain/recent_recordings.h"
+#include "features/recordings/domain/recording_auto_delete_service.h"
+#include "features/recordings/domain/recording_repository.h"
+#include "features/settings/domain/settings_controller.h"
+#include "features/settings/data/settings_repository.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
@@ -65,7 +68,7 @@ private Q_SLOTS:
     void init() {
         m_profile = std::make_unique<test::TempProfile>();
         auto logger = std::make_shared<AppLogger>(AppLogger::Options{false});
-        auto database = std::make_shared<AppDatabase>(logger, m_profile->folders().applicationSupport);
+        auto database = std::make_shared<AppDatabase>(logger, m_profile->folders().applicationSupport, recordingsDatabaseSchema());
         test::runTask(database->initialize());
         auto preferences = test::runTask(PreferencesStore::open(m_profile->file(QStringLiteral("preferences.ini"))));
         m_clock = std::make_shared<test::ManualClock>(at(6, 30, 10, 0));

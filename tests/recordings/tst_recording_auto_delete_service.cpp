@@ -1,10 +1,11 @@
+#include "features/recordings/data/recordings_schema.h"
 #include "core/database/app_database.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include "core/logging/app_logger.h"
-#include "features/recordings/recording_auto_delete_service.h"
-#include "features/recordings/sqlite_recording_repository.h"
+#include "features/recordings/domain/recording_auto_delete_service.h"
+#include "features/recordings/data/sqlite_recording_repository.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
@@ -93,7 +94,7 @@ private Q_SLOTS:
         m_profile = std::make_unique<test::TempProfile>();
         m_logger = std::make_shared<AppLogger>(AppLogger::Options{false});
         m_logger->captureEntries();
-        m_database = std::make_shared<AppDatabase>(m_logger, m_profile->folders().applicationSupport);
+        m_database = std::make_shared<AppDatabase>(m_logger, m_profile->folders().applicationSupport, recordingsDatabaseSchema());
         test::runTask(m_database->initialize());
         m_clock = std::make_shared<test::ManualClock>(at(6, 30, 10, 0));
         m_repository = std::make_shared<SqliteRecordingRepository>(m_database, [clock = m_clock] { return clock->now(); });

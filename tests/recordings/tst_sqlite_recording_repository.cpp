@@ -1,8 +1,9 @@
+#include "features/recordings/data/recordings_schema.h"
 #include "core/database/app_database.h"
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"
-#include "features/recordings/recent_recordings.h"
-#include "features/recordings/sqlite_recording_repository.h"
+#include "features/recordings/domain/recent_recordings.h"
+#include "features/recordings/data/sqlite_recording_repository.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 
@@ -97,7 +98,7 @@ private Q_SLOTS:
     void init() {
         m_profile = std::make_unique<test::TempProfile>();
         m_database = std::make_shared<AppDatabase>(std::make_shared<AppLogger>(AppLogger::Options{false}),
-                                                   m_profile->folders().applicationSupport);
+                                                   m_profile->folders().applicationSupport, recordingsDatabaseSchema());
         test::runTask(m_database->initialize());
         m_now = at(6, 30, 10, 0, 0, 123);
         m_repository = std::make_unique<SqliteRecordingRepository>(m_database, [this] { return m_now; });
@@ -416,7 +417,7 @@ private Q_SLOTS:
 
     void everyOperationNeedsAnOpenDatabase() {
         auto closed = std::make_shared<AppDatabase>(std::make_shared<AppLogger>(AppLogger::Options{false}),
-                                                    m_profile->file(QStringLiteral("closed")));
+                                                    m_profile->file(QStringLiteral("closed")), recordingsDatabaseSchema());
         SqliteRecordingRepository repository(closed);
         const auto r = sample(QStringLiteral("x"), at(6, 1, 8, 0));
         std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> operations{

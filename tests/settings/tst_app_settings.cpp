@@ -1,7 +1,7 @@
 #include "core/logging/app_logger.h"
 #include "core/platform/preferences_store.h"
-#include "features/settings/app_settings.h"
-#include "features/settings/settings_repository.h"
+#include "features/settings/domain/app_settings.h"
+#include "features/settings/data/settings_repository.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/platform/preferences_store.h"
-#include "core/providers.h"
-#include "features/auth/auth_controller.h"
-#include "features/auth/shared_preferences_user_repository.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/domain/auth_controller.h"
+#include "features/auth/data/shared_preferences_user_repository.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 

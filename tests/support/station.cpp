@@ -1,9 +1,9 @@
 #include "support/station.h"
 
 #include "core/logging/app_logger.h"
-#include "core/providers.h"
-#include "features/auth/shared_preferences_user_repository.h"
-#include "features/auth/user_repository.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/data/shared_preferences_user_repository.h"
+#include "features/auth/domain/user_repository.h"
 #include "support/run_task.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/bootstrap/app_bootstrap.h"
-#include "features/auth/app_permission.h"
+#include "app/startup/app_bootstrap.h"
+#include "features/auth/domain/app_permission.h"
 #include "support/temp_profile.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
-#include "app/theme/app_theme.h"
-#include "core/bootstrap/corvanta_bootstrap.h"
+#include "ui/theme/app_theme.h"
+#include "app/startup/corvanta_bootstrap.h"
 #include "core/errors/app_error.h"
 #include "core/platform/preferences_store.h"
 #include "support/temp_profile.h"

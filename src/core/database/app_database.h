@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/serial_executor.h"
+#include "core/database/database_schema.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -19,9 +20,7 @@ class AppLogger;
 // the order it was asked for: `co_await db.run([](SQLite::Database& c) { ... })`.
 class AppDatabase final {
 public:
-    static constexpr int schemaVersion = 7;
-
-    AppDatabase(std::shared_ptr<AppLogger> logger, QString applicationSupportFolder);
+    AppDatabase(std::shared_ptr<AppLogger> logger, QString applicationSupportFolder, DatabaseSchema schema);
     ~AppDatabase();
 
     // Opens, creates or upgrades the file; does nothing when it is already open.
@@ -39,11 +38,6 @@ public:
         });
     }
 
-    // The private steps, public for the worker and for tests that build old files.
-    static void onCreate(SQLite::Database& db);
-    static void onUpgrade(SQLite::Database& db, int oldVersion, int newVersion, AppLogger& logger);
-    static void addColumnIfMissing(SQLite::Database& db, const char* column, const char* definition);
-
 private:
     struct State {
         std::unique_ptr<SQLite::Database> connection;
@@ -54,6 +48,7 @@ private:
 
     std::shared_ptr<AppLogger> m_logger;
     QString m_applicationSupportFolder;
+    std::shared_ptr<const DatabaseSchema> m_schema;
     std::shared_ptr<State> m_state;
     // Shared with pending jobs: dropping the database never waits for them.
     std::shared_ptr<SerialExecutor> m_executor;

@@ -4,6 +4,11 @@
 
 namespace corvanta {
 
+// The product's earlier name: existing installations keep their database (lower case, in the
+// application folder) and their library (in Documents) under it, so neither moves.
+inline constexpr auto storedDataFolderName = "velmora";
+inline constexpr auto storedLibraryFolderName = "Velmora";
+
 // The platform folders the product uses.
 struct AppFolders {
     QString applicationSupport; // per-user data: database, preferences

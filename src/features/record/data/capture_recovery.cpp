@@ -4,7 +4,7 @@
 #include "core/errors/app_error.h"
 #include "features/record/data/live_recorder.h"
 #include "features/record/data/mp4_inspection.h"
-#include "features/recordings/recording.h"
+#include "features/recordings/domain/recording.h"
 
 #include <QDir>
 #include <QFile>

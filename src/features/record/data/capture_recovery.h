@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/recording_storage.h"
+#include "features/recordings/domain/recording_storage.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors/app_error.h"
-#include "features/settings/settings_enums.h"
+#include "features/settings/domain/settings_enums.h"
 
 #include <QSize>
 #include <QString>

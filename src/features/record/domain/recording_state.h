@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/settings_enums.h"
+#include "features/settings/domain/settings_enums.h"
 
 #include <QString>
 

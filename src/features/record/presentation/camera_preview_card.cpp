@@ -1,13 +1,13 @@
 #include "features/record/presentation/camera_preview_card.h"
 
-#include "app/widgets/progress_spinner.h"
+#include "ui/widgets/progress_spinner.h"
 #include "core/errors/app_error.h"
 #include "features/record/domain/camera_preview.h"
 #include "features/record/domain/recording_state.h"
 #include "features/record/presentation/camera_preview_faces.h"
 #include "features/record/presentation/evidence_preview_bar.h"
 #include "features/record/presentation/video_frame_widget.h"
-#include "features/settings/app_settings.h"
+#include "features/settings/domain/app_settings.h"
 #include "features/scale/domain/scale_reading.h"
 
 #include <QGraphicsDropShadowEffect>

@@ -1,6 +1,6 @@
 #include "features/record/presentation/camera_preview_controller.h"
 
-#include "core/providers.h"
+#include "features/record/record_providers.h"
 #include "features/record/domain/camera_service.h"
 #include "features/record/presentation/camera_session_controller.h"
 

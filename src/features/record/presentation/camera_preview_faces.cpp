@@ -1,7 +1,7 @@
 #include "features/record/presentation/camera_preview_faces.h"
 
-#include "app/theme/app_theme.h"
-#include "app/theme/icons.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/icons.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

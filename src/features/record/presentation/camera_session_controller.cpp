@@ -4,7 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "features/record/domain/camera_configuration.h"
 #include "features/record/domain/camera_service.h"
-#include "features/settings/settings_controller.h"
+#include "features/settings/domain/settings_controller.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>

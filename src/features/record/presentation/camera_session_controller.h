@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/async_value.h"
-#include "core/controllers/state_controller.h"
+#include "core/records/state_controller.h"
 #include "features/record/domain/camera_device.h"
 
 #include <QCoroTask>

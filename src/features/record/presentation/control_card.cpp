@@ -1,13 +1,13 @@
 #include "features/record/presentation/control_card.h"
 
-#include "app/theme/app_theme.h"
-#include "app/theme/icons.h"
-#include "app/widgets/progress_spinner.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/icons.h"
+#include "ui/widgets/progress_spinner.h"
 #include "features/record/domain/recording_state.h"
-#include "features/record/presentation/elided_label.h"
+#include "ui/widgets/elided_label.h"
 #include "features/record/presentation/live_weight_panel.h"
-#include "features/scale/presentation/scale_state.h"
-#include "features/settings/app_settings.h"
+#include "features/scale/domain/scale_state.h"
+#include "features/settings/domain/app_settings.h"
 
 #include <QAction>
 #include <QCheckBox>

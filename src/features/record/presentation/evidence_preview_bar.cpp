@@ -1,8 +1,8 @@
 #include "features/record/presentation/evidence_preview_bar.h"
 
-#include "app/theme/icons.h"
+#include "ui/theme/icons.h"
 #include "features/scale/domain/scale_reading.h"
-#include "features/settings/app_settings.h"
+#include "features/settings/domain/app_settings.h"
 
 #include <QLocale>
 #include <QPainter>

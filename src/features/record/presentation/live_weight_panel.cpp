@@ -1,8 +1,8 @@
 #include "features/record/presentation/live_weight_panel.h"
 
-#include "app/theme/icons.h"
-#include "features/scale/presentation/scale_state.h"
-#include "features/settings/app_settings.h"
+#include "ui/theme/icons.h"
+#include "features/scale/domain/scale_state.h"
+#include "features/settings/domain/app_settings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

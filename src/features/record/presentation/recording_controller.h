@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/controllers/state_controller.h"
+#include "core/records/state_controller.h"
 #include "features/record/domain/recording_state.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/app_settings.h"
+#include "features/settings/domain/app_settings.h"
 
 #include <QCoroTask>
 #include <QStringList>

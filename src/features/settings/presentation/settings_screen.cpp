@@ -1,10 +1,10 @@
 #include "features/settings/presentation/settings_screen.h"
 
-#include "app/theme/app_theme.h"
-#include "app/theme/icons.h"
-#include "core/providers.h"
-#include "features/auth/auth_controller.h"
-#include "features/navigation/permission_gates.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/icons.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/domain/auth_controller.h"
+#include "features/settings/presentation/permission_tab.h"
 
 #include <QLabel>
 #include <QStackedWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/app_permission.h"
+#include "features/auth/domain/app_permission.h"
 
 #include <QWidget>
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/container/service_container.h"
+
+namespace corvanta {
+
+class AppLogger;
+struct PlatformInfo;
+class AppDatabase;
+struct InstallationConfig;
+struct AppFolders;
+class Clock;
+class MediaPermissionService;
+class RouteLeaveHooks;
+
+// Start-up values: start-up overrides them; reading one that was not fails with its message.
+extern const Provider<AppLogger> appLoggerProvider;
+extern const Provider<PlatformInfo> platformInfoProvider;
+extern const Provider<AppDatabase> appDatabaseProvider;
+// Installation facts that start-up reads before anything else (configuration file, folders).
+extern const Provider<InstallationConfig> installationConfigProvider;
+extern const Provider<AppFolders> appFoldersProvider;
+
+// The wall clock and one-shot timers (tests override it to stand at any time).
+extern const Provider<Clock> clockProvider;
+// The system's camera and microphone privacy pages.
+extern const Provider<MediaPermissionService> mediaPermissionServiceProvider;
+// Work the frame runs before a route is left; features register what they must release.
+extern const Provider<RouteLeaveHooks> routeLeaveHooksProvider;
+
+} // namespace corvanta

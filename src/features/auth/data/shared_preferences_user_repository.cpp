@@ -1,0 +1,149 @@
+#include "features/auth/data/shared_preferences_user_repository.h"
+
+#include "core/async/run_on.h"
+#include "core/errors/app_error.h"
+#include "core/logging/app_logger.h"
+#include "core/platform/app_folders.h"
+#include "core/platform/preferences_store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QUuid>
+
+namespace corvanta {
+
+namespace {
+
+// Written under a temporary name with user-only permissions, then renamed into place.
+void writeUserOnlyFile(const QString& path, const QByteArray& content) {
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw FileSystemError(QStringLiteral("Cannot create the folder %1").arg(info.absolutePath()), path);
+    const auto temporary = path + QStringLiteral(".tmp");
+    QFile::remove(temporary);
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw FileSystemError(QStringLiteral("Cannot create %1: %2").arg(temporary, file.errorString()), temporary);
+    if (file.write(content) != content.size() || !file.flush()) {
+        const auto reason = file.errorString();
+        file.close();
+        QFile::remove(temporary);
+        throw FileSystemError(QStringLiteral("Cannot write %1: %2").arg(temporary, reason), temporary);
+    }
+    file.close();
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        throw FileSystemError(QStringLiteral("Cannot replace %1").arg(path), path);
+    if (!QFile::rename(temporary, path))
+        throw FileSystemError(QStringLiteral("Cannot move %1 into place").arg(path), path);
+}
+
+} // namespace
+
+SharedPreferencesUserRepository::SharedPreferencesUserRepository(std::shared_ptr<PreferencesStore> preferences,
+                                                                 Options options)
+    : m_preferences(std::move(preferences)), m_options(std::move(options)) {}
+
+QString SharedPreferencesUserRepository::hashOf(const QString& password, const QString& salt) {
+    const auto salted = (salt + QLatin1Char(':') + password).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(salted, QCryptographicHash::Sha256).toHex());
+}
+
+QString SharedPreferencesUserRepository::hashPassword(const QString& password, const QString& salt) const {
+    return hashOf(password, salt);
+}
+
+QString SharedPreferencesUserRepository::newSalt() {
+    // Version-4 UUIDs from the system's secure random source.
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString SharedPreferencesUserRepository::generatePassword() {
+    static constexpr char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    constexpr int alphabetSize = sizeof(alphabet) - 1;
+    auto* random = QRandomGenerator::system();
+    QString password;
+    for (int i = 0; i < 20; ++i) {
+        if (i > 0 && i % 5 == 0) password += QLatin1Char('-');
+        password += QLatin1Char(alphabet[random->bounded(alphabetSize)]);
+    }
+    return password;
+}
+
+QString SharedPreferencesUserRepository::generatedPasswordFilePath(const AppFolders& folders) {
+    return QDir(folders.applicationSupport).filePath(QStringLiteral("initial-admin-password.txt"));
+}
+
+UserAccount SharedPreferencesUserRepository::createUser(AppPermissionSet permissions) {
+    if (m_options.initialAdminPassword.isEmpty())
+        throw StateError(QStringLiteral("No initial administrator password is available."));
+    const auto salt = newSalt();
+    return UserAccount{QStringLiteral("admin"), hashOf(m_options.initialAdminPassword, salt), salt, permissions};
+}
+
+QCoro::Task<> SharedPreferencesUserRepository::initialize() {
+    // Whatever is stored, an empty list included, is the operators' own choice.
+    if (m_preferences->containsKey(QLatin1String(storageKey))) co_return;
+    const auto file = m_options.generatedPasswordFile;
+    if (m_options.initialAdminPassword.isEmpty()) {
+        if (file.isEmpty()) throw StateError(QStringLiteral("No initial administrator password is configured."));
+        const auto password = generatePassword();
+        // The file is written before the account exists, so the password is never lost.
+        // Tasks are built before co_await: g++ 12 releases the captures of a lambda written
+        // inside a co_await operand twice.
+        auto writing = runInBackground([file, content = (password + QLatin1Char('\n')).toUtf8()] {
+            writeUserOnlyFile(file, content);
+        });
+        co_await std::move(writing);
+        m_options.initialAdminPassword = password;
+        if (m_options.logger)
+            m_options.logger->info(
+                QStringLiteral("No initial administrator password is configured; a generated one was written to %1")
+                    .arg(file));
+    } else if (!file.isEmpty()) {
+        // A file left from an earlier seeding would now name the wrong password.
+        auto removing = runInBackground([file] { QFile::remove(file); });
+        co_await std::move(removing);
+    }
+    QList<UserAccount> users{createUser(allAppPermissions)};
+    co_await saveUsers(std::move(users));
+}
+
+QCoro::Task<QList<UserAccount>> SharedPreferencesUserRepository::loadUsers() {
+    const auto stored = m_preferences->getString(QLatin1String(storageKey));
+    if (!stored || stored->isEmpty()) co_return QList<UserAccount>{};
+    nlohmann::ordered_json json;
+    try {
+        json = nlohmann::ordered_json::parse(stored->toStdString());
+    } catch (const nlohmann::json::exception& e) {
+        throw FormatError(QStringLiteral("The stored user list is not valid JSON: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!json.is_array()) throw FormatError(QStringLiteral("The stored user list is not a JSON array"));
+    QList<UserAccount> users;
+    for (const auto& item : json) {
+        if (item.is_object()) users.append(UserAccount::fromJson(item));
+    }
+    co_return users;
+}
+
+QCoro::Task<> SharedPreferencesUserRepository::saveUsers(QList<UserAccount> users) {
+    auto json = nlohmann::ordered_json::array();
+    for (const auto& user : users) json.push_back(user.toJson());
+    // Handed to the store before the first suspension, so saves reach the file in call order.
+    auto write = m_preferences->setString(QLatin1String(storageKey), QString::fromStdString(json.dump()));
+    co_await std::move(write);
+}
+
+QCoro::Task<std::optional<QString>> SharedPreferencesUserRepository::pendingPasswordFile() const {
+    const auto file = m_options.generatedPasswordFile;
+    if (file.isEmpty()) co_return std::nullopt;
+    auto checking = runInBackground([file] { return QFileInfo::exists(file); });
+    const bool exists = co_await std::move(checking);
+    co_return exists ? std::optional<QString>(file) : std::nullopt;
+}
+
+} // namespace corvanta

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/async/async_value.h"
+#include "core/records/state_controller.h"
+#include "features/recordings/domain/recording.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <vector>
+
+namespace corvanta {
+
+class RecordingRepository;
+
+// The library's list of recent recordings (loading, data or error). Anything that changes rows
+// calls `reload`; the screens that show the list observe `changed()`.
+class RecentRecordings final : public StateController<AsyncValue<std::vector<Recording>>> {
+    Q_OBJECT
+public:
+    static constexpr int limit = 100000;
+
+    // Starts the first load at once.
+    explicit RecentRecordings(std::shared_ptr<RecordingRepository> repository);
+
+    // Reads the list again; while it loads the last list stays visible. When reloads overlap, the
+    // list of the newest one wins. Never fails: a failure becomes the error state.
+    QCoro::Task<> reload();
+    // What a writer calls after changing rows: starts a reload without waiting for it. (The entry
+    // itself is never dropped from the container: screens hold it and observe `changed()`.)
+    void invalidate();
+
+private:
+    std::shared_ptr<RecordingRepository> m_repository;
+    quint64 m_generation = 0;
+};
+
+} // namespace corvanta

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "features/recordings/domain/recording.h"
+
+#include <QCoroTask>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace corvanta {
+
+// Every read and change of recording rows. Each operation is one statement; updates address one
+// row by uuid, and a uuid that matches no row changes nothing without failing.
+class RecordingRepository {
+public:
+    virtual ~RecordingRepository() = default;
+
+    // Fails when the uuid already exists.
+    [[nodiscard]] virtual QCoro::Task<> insert(Recording recording) = 0;
+    // Rows not deleted, newest finish first, at most `limit`.
+    [[nodiscard]] virtual QCoro::Task<std::vector<Recording>> getRecent(int limit) = 0;
+    [[nodiscard]] virtual QCoro::Task<> softDelete(QString uuid, QString newLocalPath) = 0;
+    [[nodiscard]] virtual QCoro::Task<> markDeleted(QString uuid) = 0;
+    // Rows not deleted that finished at or before `cutoff`, oldest first.
+    [[nodiscard]] virtual QCoro::Task<std::vector<Recording>> getExpiredBefore(QDateTime cutoff) = 0;
+    [[nodiscard]] virtual QCoro::Task<> updateCompression(QString status, QString uuid,
+                                                          std::optional<QString> compressedPath = std::nullopt,
+                                                          std::optional<qint64> compressedSize = std::nullopt) = 0;
+    [[nodiscard]] virtual QCoro::Task<> updateSyncStatus(QStringList uuids, QString status) = 0;
+    [[nodiscard]] virtual QCoro::Task<> updateUploadProgress(QString uuid, double progress) = 0;
+    [[nodiscard]] virtual QCoro::Task<> markUploaded(QString uuid, QString driveFileId, QString driveUrl,
+                                                     QString shareUrl, QString googleAccountEmail) = 0;
+    [[nodiscard]] virtual QCoro::Task<> markUploadFailed(QString uuid, QString error) = 0;
+    [[nodiscard]] virtual QCoro::Task<> markRemoteDeleted(QString uuid) = 0;
+};
+
+} // namespace corvanta

@@ -1,0 +1,263 @@
+#include "features/recordings/domain/recording_storage.h"
+
+#include "core/platform/app_folders.h"
+
+#include "core/async/run_on.h"
+#include "core/errors/app_error.h"
+#include "core/platform/durable_files.h"
+
+#include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QUuid>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+namespace corvanta {
+
+namespace {
+
+// Large enough that system calls cost nothing next to the bytes; small enough to stay in cache.
+constexpr qint64 kChunkSize = 4 * 1024 * 1024;
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+nlohmann::ordered_json textOrNull(const std::optional<QString>& text) {
+    return text ? nlohmann::ordered_json(utf8(*text)) : nlohmann::ordered_json(nullptr);
+}
+
+[[noreturn]] void failWith(const QString& what, const QFile& file) {
+    throw FileSystemError(QStringLiteral("%1 %2: %3").arg(what, file.fileName(), file.errorString()), file.fileName());
+}
+
+// Creates `folder` with its missing parents and makes each new entry durable.
+void createFolderDurably(const QString& folder) {
+    QStringList missing;
+    for (QDir dir(folder); !dir.exists(); ) {
+        missing.prepend(dir.absolutePath());
+        if (!dir.cdUp()) break;
+    }
+    if (!QDir().mkpath(folder))
+        throw FileSystemError(QStringLiteral("Cannot create folder %1").arg(folder), folder);
+    for (const auto& created : missing) flushFolderToDisk(QFileInfo(created).absolutePath());
+}
+
+void copyDurably(const QString& source, const QString& target, std::vector<char>& buffer) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) failWith(QStringLiteral("Cannot read"), in);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        failWith(QStringLiteral("Cannot create"), out);
+    for (;;) {
+        const qint64 read = in.read(buffer.data(), static_cast<qint64>(buffer.size()));
+        if (read < 0) failWith(QStringLiteral("Cannot read"), in);
+        if (read == 0) break;
+        // A short write means the disk is full or the file may not grow (quota, size limit).
+        if (out.write(buffer.data(), read) != read) failWith(QStringLiteral("Cannot write"), out);
+    }
+    flushFileToDisk(out);
+    out.close();
+}
+
+QString sha256Of(const QString& path, std::vector<char>& buffer) {
+    // Pool threads outlive the digest; release OpenSSL's per-thread state now rather than at a
+    // thread exit that may never come before the program ends.
+    const auto releaseThreadState = qScopeGuard([] { OPENSSL_thread_stop(); });
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) failWith(QStringLiteral("Cannot read"), file);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        throw FileSystemError(QStringLiteral("Cannot start a SHA-256 digest"), path);
+    for (;;) {
+        const qint64 read = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
+        if (read < 0) failWith(QStringLiteral("Cannot read"), file);
+        if (read == 0) break;
+        if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(read)) != 1)
+            throw FileSystemError(QStringLiteral("SHA-256 digest failed"), path);
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        throw FileSystemError(QStringLiteral("SHA-256 digest failed"), path);
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex());
+}
+
+// Writes `bytes` under `path` through "<path>.tmp": flushed to disk, then moved over any earlier
+// file in one rename, so the name only ever holds a complete file.
+void writeFileDurably(const QString& path, const QByteArray& bytes) {
+    const QString temporary = path + QStringLiteral(".tmp");
+    QFile out(temporary);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) failWith(QStringLiteral("Cannot create"), out);
+    if (out.write(bytes) != bytes.size()) failWith(QStringLiteral("Cannot write"), out);
+    flushFileToDisk(out);
+    out.close();
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(temporary).toStdString(), QFile::encodeName(path).toStdString(), error);
+    if (error) {
+        QFile::remove(temporary);
+        throw FileSystemError(
+            QStringLiteral("Cannot rename %1: %2").arg(temporary, QString::fromLocal8Bit(error.message())), path);
+    }
+    flushFolderToDisk(QFileInfo(path).absolutePath());
+}
+
+QString availableFile(const QString& folder, const QString& baseName, const QString& uuid) {
+    const QDir dir(folder);
+    const QString plain = dir.filePath(baseName + QStringLiteral(".mp4"));
+    if (!QFileInfo::exists(plain)) return plain;
+    return dir.filePath(baseName + QLatin1Char('_') + uuid.left(8) + QStringLiteral(".mp4"));
+}
+
+Recording finalizeBlocking(const RecordingStorage::FinalizeRequest& request, const QString& root) {
+    const QFileInfo incoming(request.tempVideoPath);
+    if (!incoming.exists() || !incoming.isFile() || incoming.size() == 0)
+        throw FileSystemError(QStringLiteral("Recorded video is missing or empty."), request.tempVideoPath);
+
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString segment = sanitizePathSegment(request.trackingNumber);
+    const QDateTime finished = request.finishedAt.toLocalTime();
+    const QString folder = QDir(root).filePath(finished.toString(QStringLiteral("yyyy/MM/dd/")) + segment);
+
+    QString partialPath;
+    try {
+        createFolderDurably(folder);
+        const QString baseName = segment + QLatin1Char('_') + finished.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+        const QString videoPath = availableFile(folder, baseName, uuid);
+        partialPath = videoPath + QStringLiteral(".partial");
+
+        std::vector<char> buffer(static_cast<std::size_t>(kChunkSize));
+        copyDurably(request.tempVideoPath, partialPath, buffer);
+
+        const QFileInfo partial(partialPath);
+        if (!partial.exists() || partial.size() != QFileInfo(request.tempVideoPath).size())
+            throw FileSystemError(QStringLiteral("Video copy verification failed."), partialPath);
+        // QFile::rename never replaces an existing file: a clip that took the name meanwhile stays.
+        QFile partialFile(partialPath);
+        if (!partialFile.rename(videoPath)) failWith(QStringLiteral("Cannot rename"), partialFile);
+        flushFolderToDisk(folder);
+
+        const qint64 size = QFileInfo(videoPath).size();
+        const QString digest = sha256Of(videoPath, buffer);
+
+        Recording r;
+        r.uuid = uuid;
+        r.trackingNumber = request.trackingNumber;
+        if (request.orderNumber && !request.orderNumber->isEmpty()) r.orderNumber = request.orderNumber;
+        r.fileName = QFileInfo(videoPath).fileName();
+        r.localPath = videoPath;
+        r.startedAt = request.startedAt;
+        r.finishedAt = request.finishedAt;
+        r.durationSeconds = std::max<qint64>(0, request.startedAt.msecsTo(request.finishedAt) / 1000);
+        r.fileSize = size;
+        r.sha256 = digest;
+        r.recordingStatus = request.isReturnedProduct ? QString(recording_status::returned)
+                                                      : QString(recording_status::completed);
+        r.isReturnedProduct = request.isReturnedProduct;
+        r.syncStatus = sync_status::localOnly;
+        r.compressionStatus = compression_status::none;
+        r.fps = request.fps;
+        r.audioEnabled = request.audioEnabled;
+        r.cameraId = request.cameraId;
+        r.cameraName = request.cameraName;
+        r.resolutionWidth = request.resolutionWidth;
+        r.resolutionHeight = request.resolutionHeight;
+        r.weightValue = request.weightValue;
+        r.weightUnit = request.weightUnit;
+        r.weightMeasuredAt = request.weightMeasuredAt;
+
+        const QString metadataPath =
+            QDir(folder).filePath(QFileInfo(videoPath).completeBaseName() + QStringLiteral(".metadata.json"));
+        writeFileDurably(metadataPath, RecordingStorage::metadataText(r, request.stationName, request.recovered));
+
+        QFile incomingFile(request.tempVideoPath);
+        if (!incomingFile.remove()) failWith(QStringLiteral("Cannot delete"), incomingFile);
+        return r;
+    } catch (...) {
+        if (!partialPath.isEmpty() && QFileInfo::exists(partialPath)) QFile::remove(partialPath);
+        throw;
+    }
+}
+
+} // namespace
+
+QString sanitizePathSegment(const QString& text) {
+    static const QRegularExpression reserved(QStringLiteral("[<>:\"/\\\\|?*\\x00-\\x1F]"));
+    static const QRegularExpression trailingPointsAndSpaces(QStringLiteral("[. ]+$"));
+    static const QRegularExpression underscores(QStringLiteral("_+"));
+    // Windows opens a device, not a folder, under these names, with or without an extension.
+    static const QRegularExpression deviceName(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QString result = text.trimmed();
+    result.replace(reserved, QStringLiteral("_"));
+    result.remove(trailingPointsAndSpaces);
+    result.replace(underscores, QStringLiteral("_"));
+    if (result.isEmpty() || result == QLatin1String(".") || result == QLatin1String("..")) return QStringLiteral("unknown");
+    if (result.size() > 80) {
+        // Never cut a character written as two UTF-16 units in half.
+        qsizetype length = 80;
+        if (result.at(length - 1).isHighSurrogate()) --length;
+        result.truncate(length);
+        // Windows drops a trailing point or space from a folder name, which would move the clip.
+        result.remove(trailingPointsAndSpaces);
+    }
+    if (deviceName.match(result).hasMatch()) result += QLatin1Char('_');
+    return result;
+}
+
+RecordingStorage::RecordingStorage(QString documentsFolder) : m_documentsFolder(std::move(documentsFolder)) {}
+
+QString RecordingStorage::resolveRoot(const QString& storageFolder) const {
+    const QString trimmed = storageFolder.trimmed();
+    if (!trimmed.isEmpty()) return trimmed;
+    return QDir(m_documentsFolder).filePath(QString::fromLatin1(storedLibraryFolderName));
+}
+
+QCoro::Task<Recording> RecordingStorage::finalize(FinalizeRequest request) {
+    const QString root = resolveRoot(request.storageFolder);
+    // Built outside the co_await: g++ 12 destroys a lambda's captures twice inside one.
+    auto work = runInBackground([request = std::move(request), root] { return finalizeBlocking(request, root); });
+    co_return co_await std::move(work);
+}
+
+QByteArray RecordingStorage::metadataText(const Recording& r, const QString& stationName, bool recovered) {
+    nlohmann::ordered_json json;
+    json["uuid"] = utf8(r.uuid);
+    json["trackingNumber"] = utf8(r.trackingNumber);
+    json["orderNumber"] = r.orderNumber && !r.orderNumber->isEmpty() ? textOrNull(r.orderNumber) : nullptr;
+    json["recordedAt"] = utf8(toIsoLocalText(r.finishedAt));
+    json["durationSeconds"] = static_cast<std::int64_t>(r.durationSeconds);
+    json["fileName"] = utf8(r.fileName);
+    json["fileSize"] = static_cast<std::int64_t>(r.fileSize);
+    json["camera"] = textOrNull(r.cameraName);
+    if (r.resolutionWidth && r.resolutionHeight) {
+        json["resolution"] = utf8(QStringLiteral("%1x%2").arg(*r.resolutionWidth).arg(*r.resolutionHeight));
+    } else {
+        json["resolution"] = nullptr;
+    }
+    json["fps"] = r.fps;
+    json["audioEnabled"] = r.audioEnabled;
+    // A double is always written with a fraction ("2.0").
+    json["weightValue"] = r.weightValue ? nlohmann::ordered_json(*r.weightValue) : nlohmann::ordered_json(nullptr);
+    json["weightUnit"] = textOrNull(r.weightUnit);
+    json["weightMeasuredAt"] =
+        r.weightMeasuredAt ? nlohmann::ordered_json(utf8(toIsoLocalText(*r.weightMeasuredAt))) : nullptr;
+    json["station"] = utf8(stationName);
+    json["sha256"] = utf8(r.sha256);
+    json["isReturnedProduct"] = r.isReturnedProduct;
+    // Only on clips finished after the program stopped mid-recording; other files stay as they were.
+    if (recovered) json["recovered"] = true;
+    const std::string text = json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace corvanta

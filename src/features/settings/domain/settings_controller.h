@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/records/state_controller.h"
+#include "features/settings/domain/app_settings.h"
+
+#include <QCoroTask>
+
+#include <functional>
+
+namespace corvanta {
+
+class SettingsRepository;
+
+// Holds the current settings. Every operation publishes the new record at once, then saves it,
+// then re-plans the daily clean-up (all but the compression settings).
+class SettingsController final : public StateController<AppSettings> {
+    Q_OBJECT
+public:
+    using ScheduleApplier = std::function<QCoro::Task<>(const AppSettings&)>;
+
+    struct CameraSettings {
+        std::optional<QString> cameraDeviceId;
+        std::optional<CameraResolution> cameraResolution;
+        std::optional<PreviewAspectRatio> previewAspectRatio;
+        std::optional<int> cameraFps;
+        std::optional<bool> recordAudio;
+        std::optional<int> maximumRecordingSeconds;
+        std::optional<bool> showTrackingOverlay;
+        std::optional<bool> showDateTimeOverlay;
+        std::optional<bool> showWeightOverlay;
+        std::optional<bool> showEvidenceBarOverlay;
+        std::optional<bool> showShopNameOverlay;
+        std::optional<bool> showStationOverlay;
+        std::optional<bool> showOrderOverlay;
+    };
+
+    struct VideoAutoDeleteSettings {
+        std::optional<bool> enabled;
+        std::optional<int> retentionDays;
+        std::optional<int> hour;
+        std::optional<int> minute;
+    };
+
+    struct GeneralSettings {
+        std::optional<QString> shopName;
+        std::optional<QString> stationName;
+    };
+
+    SettingsController(SettingsRepository& repository, AppSettings initial, ScheduleApplier applySchedule = {});
+
+    QCoro::Task<> setCameraSettings(CameraSettings changes);
+    QCoro::Task<> setScaleSettings(ScaleSettings settings);
+    QCoro::Task<> setCompressionSettings(CompressionSettings settings);
+    QCoro::Task<> setVideoAutoDeleteSettings(VideoAutoDeleteSettings changes);
+    QCoro::Task<> setGeneralSettings(GeneralSettings changes);
+    QCoro::Task<> setThemeMode(AppThemeModePreference mode);
+    QCoro::Task<> setStorageFolder(QString folder);
+
+private:
+    QCoro::Task<> apply(AppSettings::Changes changes, bool reapplySchedule);
+
+    SettingsRepository& m_repository;
+    ScheduleApplier m_applySchedule;
+};
+
+} // namespace corvanta

@@ -1,0 +1,36 @@
+#include "ui/theme/icons.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QSvgRenderer>
+
+// Resources of a static library must be registered by hand; done once, on first use.
+static void registerAssets() { Q_INIT_RESOURCE(assets); }
+
+namespace corvanta {
+
+void ensureAssetsRegistered() {
+    static const bool registered = [] {
+        registerAssets();
+        return true;
+    }();
+    (void)registered;
+}
+
+QPixmap iconPixmap(const QString& name, const QColor& color, int size) {
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    ensureAssetsRegistered();
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(name));
+    QPainter painter(&pixmap);
+    renderer.render(&painter, QRectF(0, 0, size, size));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(0, 0, size, size), color);
+    return pixmap;
+}
+
+QIcon themedIcon(const QString& name, const QColor& color, int size) { return QIcon(iconPixmap(name, color, size)); }
+
+} // namespace corvanta
