@@ -98,23 +98,6 @@ double cpuSeconds(qint64 pid) {
     return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-// Processes named `name` started by this one.
-QList<qint64> children(const QString& name) {
-    QList<qint64> found;
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    for (const auto& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QString text = QString::fromLatin1(stat.readAll());
-        const auto open = text.indexOf('(');
-        const auto close = text.lastIndexOf(')');
-        if (open < 0 || close < 0) continue;
-        const QStringList rest = text.mid(close + 2).split(' ');
-        if (text.mid(open + 1, close - open - 1) == name && rest.size() > 1 && rest[1] == self)
-            found << entry.toLongLong();
-    }
-    return found;
-}
 
 // A station over `profile` with the simulated camera, recording into `temporary`.
 struct BenchStation {
@@ -240,7 +223,7 @@ CORVANTA_BENCH(recording_stop) {
     test::runTask(controller.startRecording(false, QStringLiteral("SO-1"), QStringLiteral("TH123456789")), 60s);
     if (controller.state().status != RecordingStatus::recording) qFatal("the simulated recording did not start");
     turnEventLoop(2s);
-    const auto encoders = children(QStringLiteral("ffmpeg"));
+    const auto encoders = test::childProcesses(QStringLiteral("ffmpeg"));
     const qint64 encoder = encoders.isEmpty() ? 0 : encoders.front();
     const qint64 self = QCoreApplication::applicationPid();
     QElapsedTimer window;

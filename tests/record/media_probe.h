@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QList>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -116,6 +120,24 @@ inline std::optional<double> worstOffset(const MarkTimes& marks) {
         worst = std::max(worst, nearest);
     }
     return worst;
+}
+
+// Processes named `name` started by this one (read from /proc).
+inline QList<qint64> childProcesses(const QString& name) {
+    QList<qint64> found;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const auto& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QString text = QString::fromLatin1(stat.readAll());
+        const auto open = text.indexOf('(');
+        const auto close = text.lastIndexOf(')');
+        if (open < 0 || close < 0) continue;
+        const QStringList rest = text.mid(close + 2).split(' ');
+        if (text.mid(open + 1, close - open - 1) == name && rest.size() > 1 && rest[1] == self)
+            found << entry.toLongLong();
+    }
+    return found;
 }
 
 // Two shell loops that keep both cores busy (at a slightly lower priority, as other programs of a

@@ -158,23 +158,6 @@ QJsonObject metadataBeside(const QString& videoPath) {
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-// Processes named `name` started by this one.
-QList<qint64> childProcesses(const QString& name) {
-    QList<qint64> found;
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    for (const auto& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QString text = QString::fromLatin1(stat.readAll());
-        const auto open = text.indexOf('(');
-        const auto close = text.lastIndexOf(')');
-        if (open < 0 || close < 0) continue;
-        const QStringList rest = text.mid(close + 2).split(' ');
-        if (text.mid(open + 1, close - open - 1) == name && rest.size() > 1 && rest[1] == self)
-            found << entry.toLongLong();
-    }
-    return found;
-}
 
 // The brightest luma in the band at the top of a clip's frame at `seconds`.
 int brightestInBand(const QString& path, double seconds) {
@@ -545,7 +528,7 @@ private Q_SLOTS:
         auto& controller = s.start();
         test::runTask(controller.startRecording(false, QString(), QString::fromLatin1(kTracking)), 30s);
         QTest::qWait(2500);
-        const auto encoders = childProcesses(QStringLiteral("ffmpeg"));
+        const auto encoders = test::childProcesses(QStringLiteral("ffmpeg"));
         QVERIFY2(encoders.size() == 1, qPrintable(QString("%1 encoders").arg(encoders.size())));
         ::kill(pid_t(encoders.front()), SIGKILL);
         QElapsedTimer shown;
