@@ -33,7 +33,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kPassword = QStringLiteral("bench-admin-pw");
 
 double cpuSeconds() {
     rusage usage{};
@@ -53,37 +52,26 @@ double residentMegabytes() {
     return -1;
 }
 
-// The program started over a throw-away profile with the simulated camera, signed in as the
-// administrator and showing the record page at 1280×800.
-struct Station {
-    test::TempProfile profile;
-    AppBootstrapResult result;
-    VelmoraApp* app = nullptr;
+// The program started over a throw-away profile with the simulated camera, signed in and showing
+// the record page at 1280×800.
+struct Station : test::Station {
     RecordScreen* screen = nullptr;
 
-    Station() {
-        test::writeStationConfig(profile, kPassword);
-        result = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize());
-        app = qobject_cast<VelmoraApp*>(result.app.get());
-        test::runTask(result.container->read(settingsControllerProvider)
-                          .setCameraSettings({.cameraResolution = CameraResolution::low, .cameraFps = 15,
-                                              .recordAudio = false}));
-        app->resize(1280, 800);
-        app->show();
-        QApplication::setActiveWindow(app);
-        auto& auth = result.container->read(authControllerProvider);
-        test::waitUntil([&] { return auth.state().initialized; });
-        if (!test::runTask(auth.signIn(QStringLiteral("admin"), kPassword))) qFatal("bench: sign-in failed");
-        test::waitUntil([&] { return app->shell() && app->shell()->page()->findChild<RecordScreen*>(); });
-        screen = app->shell()->page()->findChild<RecordScreen*>();
-        auto& session = result.container->read(cameraSessionControllerProvider);
+    Station()
+        : test::Station({.prepare =
+                             [](ServiceContainer& c) {
+                                 test::runTask(c.read(settingsControllerProvider)
+                                                   .setCameraSettings({.cameraResolution = CameraResolution::low,
+                                                                       .cameraFps = 15,
+                                                                       .recordAudio = false}));
+                             },
+                         .signInWith = allAppPermissions}) {
+        test::waitUntil([&] { return app().screen<RecordScreen>() != nullptr; });
+        screen = app().screen<RecordScreen>();
+        auto& session = container().read(cameraSessionControllerProvider);
         test::waitUntil([&] { return session.state().hasValue(); });
     }
-    ~Station() {
-        app->hide();
-        test::runTask(result.container->shutdown(), 30s);
-    }
-    RecordingController& recording() { return result.container->read(recordingControllerProvider); }
+    RecordingController& recording() { return container().read(recordingControllerProvider); }
 };
 
 } // namespace

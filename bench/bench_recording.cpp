@@ -16,6 +16,7 @@
 #include "support/media.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
+#include "support/test_container.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -101,34 +102,26 @@ double cpuSeconds(qint64 pid) {
 
 // A station over `profile` with the simulated camera, recording into `temporary`.
 struct BenchStation {
-    BenchStation(const test::TempProfile& profile, const QString& temporary, CameraResolution resolution) {
-        auto logger = std::make_shared<AppLogger>(AppLogger::Options{false});
-        database = std::make_shared<AppDatabase>(logger, profile.folders().applicationSupport, recordingsDatabaseSchema());
-        test::runTask(database->initialize());
-        auto settingsRepository = std::make_shared<test::MemorySettingsRepository>();
-        settingsRepository->stored = AppSettings{}.copyWith({.storageFolder = profile.file(QStringLiteral("library")),
-                                                             .cameraResolution = resolution,
-                                                             .cameraFps = 30,
-                                                             .recordAudio = true});
-        InstallationConfig config;
-        config.cameraBackend = QStringLiteral("simulated");
-        config.overlayFontFile = InstallationConfig::defaultOverlayFontFile();
-        AppFolders folders = profile.folders();
-        folders.temporary = temporary;
-        ServiceContainer::Overrides overrides;
-        overrides.set(appLoggerProvider, logger)
-            .set(appDatabaseProvider, database)
-            .set(settingsRepositoryProvider, std::shared_ptr<SettingsRepository>(settingsRepository))
-            .set(initialSettingsProvider, std::make_shared<AppSettings>(settingsRepository->stored))
-            .set(installationConfigProvider, std::make_shared<InstallationConfig>(config))
-            .set(appFoldersProvider, std::make_shared<AppFolders>(folders));
-        container = std::make_unique<ServiceContainer>(std::move(overrides));
-    }
-    ~BenchStation() { test::runTask(container->shutdown(), 60s); }
+    BenchStation(const test::TempProfile& profile, const QString& temporary, CameraResolution resolution)
+        : station(profile, setupFor(profile, temporary, resolution)), container(station.container) {}
     RecordingController& controller() { return container->read(recordingControllerProvider); }
 
-    std::shared_ptr<AppDatabase> database;
-    std::unique_ptr<ServiceContainer> container;
+    static test::TestContainer::Setup setupFor(const test::TempProfile& profile, const QString& temporary,
+                                               CameraResolution resolution) {
+        test::TestContainer::Setup setup;
+        setup.settings = AppSettings{}.copyWith({.storageFolder = profile.file(QStringLiteral("library")),
+                                                 .cameraResolution = resolution,
+                                                 .cameraFps = 30,
+                                                 .recordAudio = true});
+        setup.config.overlayFontFile = InstallationConfig::defaultOverlayFontFile();
+        AppFolders folders = profile.folders();
+        folders.temporary = temporary;
+        setup.overrides.set(appFoldersProvider, std::make_shared<AppFolders>(folders));
+        return setup;
+    }
+
+    test::TestContainer station;
+    std::unique_ptr<ServiceContainer>& container;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "features/navigation/presentation/user_profile.h"
 #include "features/record/presentation/record_screen.h"
 #include "features/settings/presentation/settings_screen.h"
+#include "features/users/presentation/users_screen.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -29,14 +30,20 @@ QWidget* titledPage(const QString& title, QWidget* parent) {
 
 QWidget* usersPage(ServiceContainer& container, const std::shared_ptr<AppRouter>& router, QWidget* parent) {
     auto& auth = container.read(authControllerProvider);
-    const auto& state = auth.state();
-    if (state.has(AppPermission::userManagement) || !state.currentUser) return titledPage(QStringLiteral("Users"), parent);
-    auto* profile = new UserProfile(*state.currentUser, parent);
-    QObject::connect(profile, &UserProfile::signOutRequested, profile, [&auth, router] {
+    auto signOut = [&auth, router] {
         auth.signOut();
         router->go(QStringLiteral("/login"));
-    });
-    return profile;
+    };
+    auto* screen = new UsersScreen(
+        container,
+        [signOut](const UserAccount& account, QWidget* panelParent) {
+            auto* profile = new UserProfile(account, panelParent);
+            QObject::connect(profile, &UserProfile::signOutRequested, profile, signOut);
+            return profile;
+        },
+        parent);
+    QObject::connect(screen, &UsersScreen::signOutRequested, screen, signOut);
+    return screen;
 }
 
 } // namespace

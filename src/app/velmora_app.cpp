@@ -9,6 +9,7 @@
 #include "features/auth/domain/auth_controller.h"
 #include "features/auth/presentation/login_screen.h"
 #include "app/frame/app_shell.h"
+#include "features/navigation/presentation/permission_gates.h"
 #include "features/settings/domain/settings_controller.h"
 
 #include <QLocale>
@@ -83,6 +84,13 @@ void VelmoraApp::applySettings() {
     m_themeMode = mode;
     themeFor(settings.themeMode).applyTo(this);
     if (m_router) rebuild(); // icons are tinted when made
+}
+
+QWidget* VelmoraApp::screenWidget() const {
+    if (!m_shell) return m_current;
+    auto* page = m_shell->page();
+    if (auto* gate = qobject_cast<PermissionPage*>(page)) return gate->isShowingPage() ? gate->content() : nullptr;
+    return page;
 }
 
 void VelmoraApp::showMessage(const QString& text) {

@@ -22,6 +22,13 @@ public:
     // The framed shell; none while the sign-in screen is shown.
     [[nodiscard]] AppShell* shell() const { return m_shell; }
     [[nodiscard]] QWidget* currentPage() const { return m_current; }
+    // The screen the operator sees: the sign-in screen, or the framed route's screen when the
+    // signed-in user may see it (none behind a refusal).
+    [[nodiscard]] QWidget* screenWidget() const;
+    template <class T>
+    [[nodiscard]] T* screen() const {
+        return qobject_cast<T*>(screenWidget());
+    }
     [[nodiscard]] MessageBar* messageBar() const { return m_messageBar; }
     void showMessage(const QString& text);
 

@@ -1,4 +1,7 @@
 #include "support/account_fixture.h"
+#include "support/manual_clock.h"
+
+#include <nlohmann/json.hpp>
 
 #include <QSignalSpy>
 #include <QThread>
@@ -132,6 +135,115 @@ private Q_SLOTS:
         auth.signOut();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(auth.state(), AuthState{.initialized = true});
+    }
+
+    // An account stored by an older version signs in, and that sign-in rewrites its entry in the
+    // current form; the rest of the stored text stays byte for byte.
+    void olderFormSignsInAndIsRewrittenInPlace() {
+        const auto older = AccountFixture::legacyAccount(QStringLiteral("admin"), QStringLiteral("admin-pw"));
+        // An older one after it, and fields this version does not know, must not change at all.
+        const auto otherOlder = AccountFixture::legacyAccount(QStringLiteral("packer"), QStringLiteral("two"), kPackerPermissions);
+        const auto current = AccountFixture::account(QStringLiteral("Packer"), QStringLiteral("one"), kPackerPermissions);
+        auto item = [](const UserAccount& account) {
+            auto json = account.toJson();
+            json["permissions"].push_back("retiredRight");
+            return QString::fromStdString(json.dump());
+        };
+        const QString stored = QStringLiteral("[%1,%2,%3]").arg(item(older), item(current), item(otherOlder));
+        AccountFixture f({.storedUsers = stored});
+        auto& auth = f.readyAuth();
+
+        QVERIFY(!runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("admin-pw "))));
+        QCOMPARE(*f.storedText(), stored);
+        QVERIFY(runTask(auth.signIn(QStringLiteral("ADMIN"), QStringLiteral("admin-pw"))));
+
+        const auto users = runTask(f.repository->loadUsers());
+        const auto& upgraded = users[0];
+        QVERIFY2(upgraded.passwordHash.startsWith(QStringLiteral("pbkdf2-sha256$600000$")), qPrintable(upgraded.passwordHash));
+        QVERIFY(verifyPassword(QStringLiteral("admin-pw"), upgraded.passwordHash, upgraded.passwordSalt));
+        QString expected = stored;
+        expected.replace(older.passwordHash, upgraded.passwordHash).replace(older.passwordSalt, upgraded.passwordSalt);
+        QCOMPARE(*f.storedText(), expected);
+        // The signed-in account is what is stored now.
+        QCOMPARE(auth.state().currentUser->passwordHash, upgraded.passwordHash);
+
+        // Once more in the new form; wrong passwords fail against both forms.
+        auth.signOut();
+        QVERIFY(runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("admin-pw"))));
+        QVERIFY(!runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("two"))));
+        QVERIFY(!runTask(auth.signIn(QStringLiteral("packer"), QStringLiteral("one "))));
+        QVERIFY(runTask(auth.signIn(QStringLiteral("Packer"), QStringLiteral("one"))));
+        QCOMPARE(*f.storedText(), expected);
+    }
+
+    void damagedStoredHashFailsWithTheUsualMessage() {
+        auto account = AccountFixture::account(QStringLiteral("admin"), QStringLiteral("admin-pw"));
+        account.passwordHash.replace(QStringLiteral("$600000$"), QStringLiteral("$6OOOOO$"));
+        AccountFixture f;
+        f.store({account});
+        auto& auth = f.readyAuth();
+        QVERIFY(!runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("admin-pw"))));
+        QCOMPARE(auth.state().errorMessage, std::optional<QString>(AuthController::wrongCredentialsMessage));
+    }
+
+    void waitAfterFailures_data() {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("1st") << 1 << 0;
+        QTest::newRow("4th") << 4 << 0;
+        QTest::newRow("5th: the next attempt waits 1 s") << 5 << 1;
+        QTest::newRow("6th") << 6 << 2;
+        QTest::newRow("7th") << 7 << 4;
+        QTest::newRow("13th") << 13 << 256;
+        QTest::newRow("14th: capped at five minutes") << 14 << 300;
+        QTest::newRow("1000th") << 1000 << 300;
+    }
+
+    void waitAfterFailures() {
+        QFETCH(int, failures);
+        QFETCH(int, seconds);
+        QCOMPARE(AuthController::waitAfter(failures).count(), seconds);
+    }
+
+    // The waits as the operator meets them, on a clock the test moves.
+    void repeatedFailuresMakeThatNameWait() {
+        const QDateTime start(QDate(2026, 3, 2), QTime(9, 0));
+        auto clock = std::make_shared<test::ManualClock>(start);
+        AccountFixture f({.clock = clock});
+        storeThreeAccounts(f);
+        auto& auth = f.readyAuth();
+
+        // Five failures cost nothing; typed in any case or spacing, they count for one name.
+        const QStringList typed{"admin", "ADMIN", " admin", "Admin ", "admin"};
+        for (const auto& name : typed) {
+            QVERIFY(!runTask(auth.signIn(name, QStringLiteral("guess"))));
+            QCOMPARE(auth.state().errorMessage, std::optional<QString>(AuthController::wrongCredentialsMessage));
+            if (&name != &typed.last()) QCOMPARE(auth.state().retryAt, std::nullopt);
+        }
+        QCOMPARE(auth.state().retryAt, std::optional<QDateTime>(start.addSecs(1)));
+
+        // While waiting, even the right password is refused unchecked, and the wait does not grow.
+        clock->setNow(start.addMSecs(900));
+        QVERIFY(!runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("admin-pw"))));
+        QCOMPARE(auth.state().errorMessage, std::optional<QString>(AuthController::tooManyAttemptsMessage));
+        QCOMPARE(auth.state().retryAt, std::optional<QDateTime>(start.addSecs(1)));
+        // Other names do not wait.
+        QVERIFY(runTask(auth.signIn(QStringLiteral("Packer"), QStringLiteral("one"))));
+
+        // 6th failure: 2 s; 7th: 4 s.
+        clock->setNow(start.addSecs(1));
+        QVERIFY(!runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("guess"))));
+        QCOMPARE(auth.state().retryAt, std::optional<QDateTime>(start.addSecs(3)));
+        clock->setNow(start.addSecs(3));
+        QVERIFY(!runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("guess"))));
+        QCOMPARE(auth.state().retryAt, std::optional<QDateTime>(start.addSecs(7)));
+
+        // A success once the wait is over starts the count again.
+        clock->setNow(start.addSecs(7));
+        QVERIFY(runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("admin-pw"))));
+        QCOMPARE(auth.state().retryAt, std::nullopt);
+        QVERIFY(!runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("guess"))));
+        QCOMPARE(auth.state().retryAt, std::nullopt);
     }
 
     void unreadableListBecomesAnErrorNotAnException() {

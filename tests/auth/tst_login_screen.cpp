@@ -1,6 +1,7 @@
 #include "ui/theme/app_theme.h"
 #include "features/auth/presentation/login_screen.h"
 #include "support/account_fixture.h"
+#include "support/manual_clock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,9 +45,9 @@ public:
         co_return co_await m_inner->loadUsers();
     }
     QCoro::Task<> saveUsers(QList<UserAccount> users) override { return m_inner->saveUsers(std::move(users)); }
-    UserAccount createUser(AppPermissionSet permissions) override { return m_inner->createUser(permissions); }
-    QString hashPassword(const QString& password, const QString& salt) const override {
-        return m_inner->hashPassword(password, salt);
+    QCoro::Task<UserAccount> createUser(AppPermissionSet permissions) override { return m_inner->createUser(permissions); }
+    QCoro::Task<bool> replacePasswordHash(QString username, QString currentHash, PasswordHash next) override {
+        return m_inner->replacePasswordHash(std::move(username), std::move(currentHash), std::move(next));
     }
     QCoro::Task<std::optional<QString>> pendingPasswordFile() const override { return m_inner->pendingPasswordFile(); }
 
@@ -99,6 +100,35 @@ private Q_SLOTS:
         QTRY_COMPARE(w.screen->errorText(), QStringLiteral("ชื่อผู้ใช้หรือรหัสผ่านไม่ถูกต้อง"));
         QVERIFY(!w.host.isMaximized());
         QVERIFY(w.screen->signInButton()->isEnabled());
+    }
+
+    void countdownAfterRepeatedFailures() {
+        const QDateTime start(QDate(2026, 3, 2), QTime(9, 0));
+        auto clock = std::make_shared<test::ManualClock>(start);
+        AccountFixture f({.clock = clock});
+        f.store({AccountFixture::account(QStringLiteral("admin"), QStringLiteral("right"))});
+        Window w(*f.container);
+        QTRY_VERIFY(!w.screen->isShowingProgress());
+        auto& auth = f.container->read(authControllerProvider);
+        for (int failure = 1; failure <= 5; ++failure) {
+            QCOMPARE(w.screen->countdownText(), QString());
+            QVERIFY(!test::runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("wrong"))));
+        }
+        QCOMPARE(w.screen->countdownText(), QStringLiteral("กรุณารออีก 1 วินาที แล้วลองใหม่อีกครั้ง"));
+        // Up to the 11th failure, each attempt made once its wait is over: then 64 s.
+        for (int failure = 6; failure <= 11; ++failure) {
+            clock->advanceTo(*auth.state().retryAt);
+            QCOMPARE(w.screen->countdownText(), QString());
+            QVERIFY(!test::runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("wrong"))));
+        }
+        const QDateTime last = clock->now();
+        QCOMPARE(w.screen->countdownText(), QStringLiteral("กรุณารออีก 1 นาที 4 วินาที แล้วลองใหม่อีกครั้ง"));
+        clock->advanceTo(last.addMSecs(4500));
+        QCOMPARE(w.screen->countdownText(), QStringLiteral("กรุณารออีก 1 นาที แล้วลองใหม่อีกครั้ง"));
+        clock->advanceTo(last.addSecs(5));
+        QCOMPARE(w.screen->countdownText(), QStringLiteral("กรุณารออีก 59 วินาที แล้วลองใหม่อีกครั้ง"));
+        clock->advanceTo(last.addSecs(64));
+        QCOMPARE(w.screen->countdownText(), QString());
     }
 
     void unreadableListShowsAnErrorNotASpinner() {

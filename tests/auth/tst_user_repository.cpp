@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
-#include <QUuid>
 
 using namespace corvanta;
 using test::AccountFixture;
@@ -36,9 +35,10 @@ private Q_SLOTS:
         QCOMPARE(admin.username, QStringLiteral("admin"));
         QCOMPARE(admin.permissions, allAppPermissions);
         QCOMPARE(admin.permissions.size(), 22);
-        QCOMPARE(QUuid::fromString(admin.passwordSalt).version(), QUuid::Random);
-        QCOMPARE(admin.passwordSalt.size(), 36);
-        QCOMPARE(admin.passwordHash, SharedPreferencesUserRepository::hashOf(QStringLiteral("first-admin-pw"), admin.passwordSalt));
+        // Seeded in the current form from the start.
+        QVERIFY2(admin.passwordHash.startsWith(QStringLiteral("pbkdf2-sha256$600000$")), qPrintable(admin.passwordHash));
+        QCOMPARE(admin.passwordSalt.size(), 32);
+        QVERIFY(verifyPassword(QStringLiteral("first-admin-pw"), admin.passwordHash, admin.passwordSalt));
 
         // The stored form: compact JSON, keys in order, permission names in declaration order.
         const auto stored = *f.storedText();
@@ -82,7 +82,7 @@ private Q_SLOTS:
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
         const auto admin = runTask(f.repository->loadUsers()).first();
-        QCOMPARE(admin.passwordHash, SharedPreferencesUserRepository::hashOf(password, admin.passwordSalt));
+        QVERIFY(verifyPassword(password, admin.passwordHash, admin.passwordSalt));
 
         QVERIFY(logger->hasCaptured(LogLevel::info, f.passwordFile));
         for (const auto& entry : logger->capturedEntries())
@@ -172,36 +172,27 @@ private Q_SLOTS:
         QVERIFY(runTask(f.repository->loadUsers()).isEmpty());
     }
 
-    void hashVectors_data() {
-        QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("salt");
-        QTest::addColumn<QString>("expected");
-        const auto s1 = QStringLiteral("3f1c2a9e-7b4d-4c1e-9a2f-5d6e7f809a1b");
-        const auto s2 = QStringLiteral("0b8e7c6d-5a4f-4e3d-8c2b-1a0f9e8d7c6b");
-        QTest::newRow("salt, colon, password")
-            << QStringLiteral("admin1234") << s1
-            << QStringLiteral("19defb7badf0457f69ca2e4ce7a58580db648e750032a42e39075385e4460140");
-        QTest::newRow("trailing space is part of the password")
-            << QStringLiteral("admin1234 ") << s1
-            << QStringLiteral("840ea3279aa0f9d43a84f385a374261d795cf8cac0937af6f285648556d864e2");
-        QTest::newRow("same password, another salt")
-            << QStringLiteral("admin1234") << s2
-            << QStringLiteral("0d9084d3a8da3d05014e7938db21376556f556316f2217cbe8db4ad447370b19");
-        QTest::newRow("Thai password as UTF-8")
-            << QStringLiteral("รหัสผ่าน") << s2
-            << QStringLiteral("8b3243270b6363486ce770f496b4b3a3e7c310475e6cb91d6561ee360b168869");
-        QTest::newRow("empty password") << QString() << QStringLiteral("s")
-                                        << QStringLiteral("05d8bd490f04e608c530dc30d63647d5d5685512ba40ce9dbd61a5fe509fa5df");
-        QTest::newRow("colon inside the password") << QStringLiteral("p:q") << QString()
-                                                    << QStringLiteral("0d012cd7cfd4b6a45dc81646a0fa1be2b80bc8f2c3f1ff86503534849ea7b0f4");
-    }
+    // Only the named account's two password fields change; every other byte of the stored text
+    // stays, including what this version does not know (extra keys, unknown permission names).
+    void replacingAHashTouchesNothingElse() {
+        const QString others =
+            QStringLiteral(R"({"username":"Packer","passwordHash":"%1","passwordSalt":"s1","permissions":["recordView","retiredRight"],"note":"day shift"})")
+                .arg(QString(64, QLatin1Char('b')));
+        const QString target = QStringLiteral(R"({"username":"packer","passwordHash":"%1","passwordSalt":"s2","permissions":["syncView"]})")
+                                   .arg(QString(64, QLatin1Char('c')));
+        const QString stored = QLatin1Char('[') + others + QLatin1Char(',') + target + QLatin1Char(',') + others + QLatin1Char(']');
+        AccountFixture f({.storedUsers = stored});
+        const PasswordHash next{QStringLiteral("pbkdf2-sha256$600000$") + QString(64, QLatin1Char('d')), QString(32, QLatin1Char('e'))};
 
-    void hashVectors() {
-        QFETCH(QString, password);
-        QFETCH(QString, salt);
-        QFETCH(QString, expected);
-        AccountFixture f;
-        QCOMPARE(f.repository->hashPassword(password, salt), expected);
+        QVERIFY(runTask(f.repository->replacePasswordHash(QStringLiteral("packer"), QString(64, QLatin1Char('c')), next)));
+        QString expected = stored;
+        expected.replace(QString(64, QLatin1Char('c')), next.hash).replace(QStringLiteral("\"s2\""), QLatin1Char('"') + next.salt + QLatin1Char('"'));
+        QCOMPARE(*f.storedText(), expected);
+
+        // Changed meanwhile (another hash now, or the letter case differs): nothing is written.
+        QVERIFY(!runTask(f.repository->replacePasswordHash(QStringLiteral("packer"), QString(64, QLatin1Char('c')), next)));
+        QVERIFY(!runTask(f.repository->replacePasswordHash(QStringLiteral("PACKER"), next.hash, next)));
+        QCOMPARE(*f.storedText(), expected);
     }
 
     void failingWriteFailsTheSave() {

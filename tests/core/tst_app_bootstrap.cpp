@@ -1,3 +1,4 @@
+#include "app/velmora_app.h"
 #include "app/startup/corvanta_bootstrap.h"
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"

@@ -36,35 +36,18 @@ using namespace corvanta;
 
 namespace {
 
-const QString kAdminPassword = QStringLiteral("frame-admin-pw");
+const QString kAdminPassword = QString::fromLatin1(test::Station::adminPassword);
 
-// A started program over a throw-away profile with the simulated camera, shown at `width`.
-struct Station {
-    test::TempProfile profile;
-    AppBootstrapResult result;
-    VelmoraApp* app = nullptr;
-
-    explicit Station(int width = 1280) {
-        test::writeStationConfig(profile, kAdminPassword);
-        result = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize());
-        app = qobject_cast<VelmoraApp*>(result.app.get());
-        app->resize(width, 800);
-        app->show();
-        auto& auth = container().read(authControllerProvider);
-        test::waitUntil([&] { return auth.state().initialized; });
-    }
-    ServiceContainer& container() { return *result.container; }
-    AuthController& auth() { return container().read(authControllerProvider); }
+// The started program at `width`, on the sign-in screen, with the frame's helpers.
+struct Station : test::Station {
+    explicit Station(int width = 1280) : test::Station({.size = {width, 800}}) {}
 
     void addUser(const QString& name, const QString& password, AppPermissionSet permissions) {
         test::addStationUser(container(), name, password, permissions);
     }
-    void signIn(const QString& name, const QString& password) {
-        QVERIFY(test::runTask(auth().signIn(name, password)));
-        QTest::qWait(0);
-    }
-    QString location() const { return app->router().location(); }
-    AppShell* shell() const { return app->shell(); }
+    void signIn(const QString& name, const QString& password) { QVERIFY(test::Station::signIn(name, password)); }
+    QString location() const { return app().router().location(); }
+    AppShell* shell() const { return app().shell(); }
     // Clicks the frame's item with `label` and lets the navigation run.
     void choose(const QString& label) {
         for (std::size_t i = 0; i < shell()->items().size(); ++i) {
@@ -82,11 +65,6 @@ struct Station {
         return out;
     }
 };
-
-template <class T>
-T* pageOf(VelmoraApp* app) {
-    return app->shell() ? app->shell()->page()->findChild<T*>() : nullptr;
-}
 
 } // namespace
 
@@ -121,7 +99,7 @@ private Q_SLOTS:
     void everyPermissionShowsFiveItemsAndMarksTheLocation() {
         Station station;
         QCOMPARE(station.location(), QStringLiteral("/login"));
-        QVERIFY(qobject_cast<LoginScreen*>(station.app->currentPage()));
+        QVERIFY(qobject_cast<LoginScreen*>(station.app().currentPage()));
         station.signIn("admin", kAdminPassword);
         QCOMPARE(station.location(), QStringLiteral("/"));
         QCOMPARE(station.labels(), (QStringList{"Record", "Recordings", "Sync", "Settings", "Users"}));
@@ -143,11 +121,8 @@ private Q_SLOTS:
         QCOMPARE(station.shell()->markedIndex(), std::nullopt);
         auto* gate = qobject_cast<PermissionPage*>(station.shell()->page());
         QVERIFY(gate && !gate->isShowingPage());
-        QVERIFY(station.shell()->page()->findChild<QLabel*>() != nullptr);
-        bool refusalShown = false;
-        for (auto* label : station.shell()->page()->findChildren<QLabel*>())
-            refusalShown |= label->isVisible() && label->text() == QStringLiteral("คุณไม่มีสิทธิ์เข้าถึงฟังก์ชันนี้");
-        QVERIFY(refusalShown);
+        QVERIFY(gate->refusalLabel()->isVisible());
+        QCOMPARE(gate->refusalLabel()->text(), QStringLiteral("คุณไม่มีสิทธิ์เข้าถึงฟังก์ชันนี้"));
     }
 
     void railFromNineHundredSixtyPixels() {
@@ -185,13 +160,13 @@ private Q_SLOTS:
 
     void failedSignInRebuildsTheLoginScreenEmpty() {
         Station station;
-        auto* login = qobject_cast<LoginScreen*>(station.app->currentPage());
+        auto* login = qobject_cast<LoginScreen*>(station.app().currentPage());
         QVERIFY(login);
         login->usernameField()->setText("admin");
         login->passwordField()->setText("wrong");
         QVERIFY(!test::runTask(station.auth().signIn("admin", "wrong")));
         QTest::qWait(0);
-        auto* rebuilt = qobject_cast<LoginScreen*>(station.app->currentPage());
+        auto* rebuilt = qobject_cast<LoginScreen*>(station.app().currentPage());
         QVERIFY(rebuilt && rebuilt != login);
         QVERIFY(rebuilt->usernameField()->text().isEmpty());
         QVERIFY(rebuilt->passwordField()->text().isEmpty());
@@ -203,14 +178,14 @@ private Q_SLOTS:
         station.addUser("packer", "pw-123", {AppPermission::recordView, AppPermission::syncView});
         station.signIn("packer", "pw-123");
         station.choose("Users");
-        auto* profile = qobject_cast<UserProfile*>(station.shell()->page());
+        auto* profile = station.shell()->page()->findChild<UserProfile*>();
         QVERIFY(profile);
         QCOMPARE(profile->nameText(), QStringLiteral("packer"));
         QCOMPARE(profile->permissionCountText(), QStringLiteral("2 สิทธิ์การใช้งาน"));
         QTest::mouseClick(profile->signOutButton(), Qt::LeftButton);
         QTest::qWait(0);
         QCOMPARE(station.location(), QStringLiteral("/login"));
-        QVERIFY(qobject_cast<LoginScreen*>(station.app->currentPage()));
+        QVERIFY(qobject_cast<LoginScreen*>(station.app().currentPage()));
     }
 
     void settingsTabsAreGatedOneByOne() {
@@ -219,7 +194,7 @@ private Q_SLOTS:
                         {AppPermission::settingsView, AppPermission::settingsGeneral, AppPermission::recordView});
         station.signIn("lead", "pw-123");
         station.choose("Settings");
-        auto* screen = pageOf<SettingsScreen>(station.app);
+        auto* screen = station.app().screen<SettingsScreen>();
         QVERIFY(screen);
         QCOMPARE(screen->tabBar()->count(), 5);
         QCOMPARE(screen->currentTab(), 0);
@@ -242,7 +217,7 @@ private Q_SLOTS:
         auto& auth = container.read(authControllerProvider);
         QVERIFY(test::waitUntil([&] { return auth.state().initialized; }));
         QVERIFY(test::runTask(auth.signIn(QStringLiteral("admin"), kAdminPassword)));
-        auto* app = qobject_cast<VelmoraApp*>(view.app());
+        auto* app = view.app();
         QVERIFY(test::waitUntil([&] { return app->shell() != nullptr; }));
         QTest::qWait(50);
         // Below the page's content, right of the rail: only the page background is there.
@@ -254,7 +229,7 @@ private Q_SLOTS:
 
     void windowTitleFollowsTheSettings() {
         Station station;
-        QCOMPARE(station.app->windowTitle(), QStringLiteral("Corvanta"));
+        QCOMPARE(station.app().windowTitle(), QStringLiteral("Corvanta"));
     }
 };
 

@@ -3,7 +3,7 @@
 #include "core/errors/app_error.h"
 #include "features/record/domain/camera_preview.h"
 #include "features/record/domain/camera_service.h"
-#include "features/settings/data/settings_repository.h"
+#include "support/test_container.h"
 
 #include <QCoroTimer>
 #include <QStringList>
@@ -88,20 +88,6 @@ private:
     }
 
     std::unique_ptr<CameraPreview> m_preview;
-};
-
-// Settings kept in memory; counts the writes.
-class MemorySettingsRepository final : public SettingsRepository {
-public:
-    QCoro::Task<AppSettings> load() override { co_return stored; }
-    QCoro::Task<AppSettings> save(AppSettings settings) override {
-        ++saves;
-        stored = settings;
-        co_return settings;
-    }
-
-    AppSettings stored;
-    int saves = 0;
 };
 
 } // namespace corvanta::test

@@ -13,6 +13,7 @@
 #include "record/fake_camera_service.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
+#include "support/test_container.h"
 
 #include <QCoroFuture>
 #include <QTest>
@@ -28,18 +29,10 @@ struct Station {
     explicit Station(const QString& backend) {
         auto config = std::make_shared<InstallationConfig>();
         config->cameraBackend = backend;
-        auto logger = std::make_shared<AppLogger>(AppLogger::Options{false});
         // Settings changes re-plan the daily clean-up, which reads the database.
-        auto database = std::make_shared<AppDatabase>(logger, profile.folders().applicationSupport, recordingsDatabaseSchema());
-        test::runTask(database->initialize());
-        container = std::make_unique<ServiceContainer>(
-            ServiceContainer::Overrides{}
-                .set(appLoggerProvider, logger)
-                .set(appDatabaseProvider, database)
-                .set(installationConfigProvider, config)
-                .set(appFoldersProvider, std::make_shared<AppFolders>(profile.folders()))
-                .set(settingsRepositoryProvider, std::shared_ptr<SettingsRepository>(repository))
-                .set(initialSettingsProvider, std::make_shared<AppSettings>()));
+        testContainer = std::make_unique<test::TestContainer>(profile, test::TestContainer::Setup{.config = *config});
+        container = testContainer->container.get();
+        repository = testContainer->settingsRepository;
     }
 
     CameraSessionController& session() {
@@ -49,8 +42,9 @@ struct Station {
     }
 
     test::TempProfile profile;
-    std::shared_ptr<test::MemorySettingsRepository> repository = std::make_shared<test::MemorySettingsRepository>();
-    std::unique_ptr<ServiceContainer> container;
+    std::unique_ptr<test::TestContainer> testContainer;
+    std::shared_ptr<test::MemorySettingsRepository> repository;
+    ServiceContainer* container = nullptr;
 };
 
 } // namespace

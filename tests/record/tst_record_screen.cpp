@@ -20,6 +20,7 @@
 #include "features/record/presentation/camera_session_controller.h"
 #include "features/record/presentation/control_card.h"
 #include "features/record/presentation/evidence_preview_bar.h"
+#include "features/record/presentation/physical_key_reader.h"
 #include "features/record/presentation/record_screen.h"
 #include "features/record/presentation/recording_controller.h"
 #include "features/record/presentation/video_frame_widget.h"
@@ -31,6 +32,7 @@
 #include "support/run_task.h"
 #include "support/station.h"
 #include "support/temp_profile.h"
+#include "support/thai_keyboard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -52,11 +54,9 @@ Q_DECLARE_METATYPE(corvanta::AppSettings)
 
 namespace {
 
-const QString kAdminPassword = QStringLiteral("desk-admin-pw");
-
-// A started program over a throw-away profile with the simulated camera (small, quick clips),
-// signed in as "packer" with the given permissions and showing the record page.
-struct Desk {
+// The started program with the simulated camera (small, quick clips), signed in as "packer" with
+// the given permissions and showing the record page.
+struct Desk : test::Station {
     struct Setup {
         AppPermissionSet permissions = allAppPermissions;
         bool camera = true;
@@ -64,37 +64,12 @@ struct Desk {
         int width = 1280;
     };
 
-    test::TempProfile profile;
-    AppBootstrapResult result;
-    VelmoraApp* app = nullptr;
-
     Desk() : Desk(Setup{}) {}
-    explicit Desk(Setup setup) {
-        test::writeStationConfig(profile, kAdminPassword,
-                                 setup.camera ? QString() : QStringLiteral("simulated_devices = none\n"));
-        result = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize());
-        app = qobject_cast<VelmoraApp*>(result.app.get());
-
-        auto& settings = container().read(settingsControllerProvider);
-        test::runTask(settings.setCameraSettings(
-            {.cameraResolution = CameraResolution::low, .cameraFps = 15, .recordAudio = false}));
-        if (setup.scale) {
-            auto scale = settings.state().scaleSettings.copyWith(
-                {.enabled = true, .connectionType = ScaleConnectionType::simulator, .decimalPlaces = 2,
-                 .simulatedWeight = 1.25});
-            test::runTask(settings.setScaleSettings(scale));
-            test::runTask(container().read(scaleControllerProvider).connect());
-        }
-
-        test::addStationUser(container(), QStringLiteral("packer"), QStringLiteral("pw-123"), setup.permissions);
-
-        app->resize(setup.width, 800);
-        app->show();
-        QApplication::setActiveWindow(app);
-        auto& auth = container().read(authControllerProvider);
-        test::waitUntil([&] { return auth.state().initialized; });
-        if (!test::runTask(auth.signIn(QStringLiteral("packer"), QStringLiteral("pw-123"))))
-            qFatal("packer could not sign in");
+    explicit Desk(Setup setup)
+        : test::Station({.cameraLines = setup.camera ? QString() : QStringLiteral("simulated_devices = none\n"),
+                         .size = {setup.width, 800},
+                         .prepare = [scale = setup.scale](ServiceContainer& c) { prepare(c, scale); },
+                         .signInWith = setup.permissions}) {
         test::waitUntil([&] { return screen() != nullptr; });
         // Discovery stores the chosen camera in the settings; a save still under way when the
         // container goes would resume into a destroyed settings controller.
@@ -107,15 +82,22 @@ struct Desk {
         }, 3s);
     }
 
-    ~Desk() {
-        app->hide();
-        test::runTask(container().shutdown(), 30s);
+    static void prepare(ServiceContainer& c, bool scale) {
+        auto& settings = c.read(settingsControllerProvider);
+        test::runTask(settings.setCameraSettings(
+            {.cameraResolution = CameraResolution::low, .cameraFps = 15, .recordAudio = false}));
+        if (scale) {
+            auto scaleSettings = settings.state().scaleSettings.copyWith(
+                {.enabled = true, .connectionType = ScaleConnectionType::simulator, .decimalPlaces = 2,
+                 .simulatedWeight = 1.25});
+            test::runTask(settings.setScaleSettings(scaleSettings));
+            test::runTask(c.read(scaleControllerProvider).connect());
+        }
     }
 
-    ServiceContainer& container() { return *result.container; }
     RecordingController& recording() { return container().read(recordingControllerProvider); }
     const RecordingState& state() { return recording().state(); }
-    RecordScreen* screen() const { return app->shell() ? app->shell()->page()->findChild<RecordScreen*>() : nullptr; }
+    RecordScreen* screen() const { return app().screen<RecordScreen>(); }
     ControlCard& control() const { return *screen()->controlCard(); }
     CameraPreviewCard& preview() const { return *screen()->previewCard(); }
 
@@ -243,7 +225,7 @@ private Q_SLOTS:
         const auto& row = rows.front();
         QCOMPARE(row.trackingNumber, QStringLiteral("TH123456"));
         QCOMPARE(row.orderNumber, std::optional<QString>(QStringLiteral("SO-77")));
-        QCOMPARE(row.recordingStatus, QStringLiteral("returned"));
+        QCOMPARE(row.recordingStatus, StoredRecordingStatus::returned);
         QCOMPARE(row.weightValue, std::optional<double>(1.25));
         QVERIFY2(row.durationSeconds >= 2, qPrintable(QString::number(row.durationSeconds)));
         QVERIFY(QFileInfo(row.localPath).size() > 0);
@@ -253,6 +235,34 @@ private Q_SLOTS:
         QVERIFY(!desk.state().isReturnedProduct);
         QVERIFY(!desk.control().returnedProductBox()->isChecked());
         QCOMPARE(desk.preview().face(), CameraPreviewCard::Face::idle);
+    }
+
+    // The desk's layout is Thai all day: the scanner's key presses arrive as Thai characters, and
+    // the parcel is still recorded under its code, order number included.
+    void thaiLayoutScansStartAndStop() {
+        Desk desk;
+        desk.control().physicalKeys()->setCodes(NativeKeyCodes::xkb);
+        auto* order = desk.screen()->orderField();
+        auto* tracking = desk.screen()->trackingField();
+        QVERIFY(desk.waitForFocus(order));
+        test::typeWithThaiLayout(order, QStringLiteral("SO-88"));
+        QTest::keyClick(order, Qt::Key_Return);
+        QVERIFY(desk.waitForFocus(tracking));
+        test::typeWithThaiLayout(tracking, QStringLiteral("EF123456789TH"));
+        QTest::keyClick(tracking, Qt::Key_Return);
+        QVERIFY(desk.waitForStatus(RecordingStatus::recording));
+        QCOMPARE(desk.state().trackingNumber, std::optional<QString>(QStringLiteral("EF123456789TH")));
+        QCOMPARE(desk.state().orderNumber, std::optional<QString>(QStringLiteral("SO-88")));
+        QTest::qWait(1500);
+        QVERIFY(desk.waitForFocus(tracking));
+        test::typeWithThaiLayout(tracking, QStringLiteral("EF123456789TH"));
+        QTest::keyClick(tracking, Qt::Key_Return);
+        QVERIFY(desk.waitForStatus(RecordingStatus::completed, 60s));
+        const auto rows = desk.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows.front().trackingNumber, QStringLiteral("EF123456789TH"));
+        QCOMPARE(rows.front().orderNumber, std::optional<QString>(QStringLiteral("SO-88")));
+        QVERIFY(QFileInfo(rows.front().localPath).size() > 0);
     }
 
     // The button starts from what the tracking field holds and stops the running recording.
@@ -394,7 +404,7 @@ private Q_SLOTS:
         QVERIFY2(previewArea.width() > controlArea.width(), "three parts to two");
         tracking->setFocus();
         QTest::keyClicks(tracking, QStringLiteral("KEEP1234"));
-        desk.app->resize(900, 700);
+        desk.app().resize(900, 700);
         QVERIFY(test::waitUntil([&] { return !screen->isWideLayout(); }));
         QTest::qWait(0);
         QVERIFY2(desk.control().mapTo(screen, QPoint()).y() >
@@ -411,9 +421,9 @@ private Q_SLOTS:
         const auto before = desk.preview().clockText();
         QVERIFY(test::waitUntil([&] { return desk.preview().clockText() != before; }, 3s));
         QVERIFY(screen->isTickerRunning());
-        desk.app->hide();
+        desk.app().hide();
         QVERIFY2(!screen->isTickerRunning(), "a page not shown does not tick");
-        desk.app->show();
+        desk.app().show();
         QVERIFY(screen->isTickerRunning());
     }
 };

@@ -283,7 +283,7 @@ private Q_SLOTS:
         QCOMPARE(row.localPath, path);
         QCOMPARE(row.trackingNumber, QStringLiteral("TH123456"));
         QCOMPARE(row.orderNumber, order.trimmed().isEmpty() ? std::nullopt : std::optional(order.trimmed()));
-        QCOMPARE(row.recordingStatus, recordingStatus);
+        QCOMPARE(nameText(row.recordingStatus), recordingStatus);
         QCOMPARE(row.isReturnedProduct, returned);
         QCOMPARE(row.fileSize, QFileInfo(path).size());
         QCOMPARE(row.sha256, sha256Of(path));

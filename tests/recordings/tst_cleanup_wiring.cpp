@@ -3,6 +3,7 @@
 #include "features/recordings/data/recordings_schema.h"
 #include "core/async/clock.h"
 #include "app/startup/app_bootstrap.h"
+#include "app/velmora_app.h"
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/app_folders.h"
@@ -18,6 +19,7 @@
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
+#include "support/test_container.h"
 
 #include <QTest>
 #include <QWidget>
@@ -57,7 +59,8 @@ class TestCleanupWiring : public QObject {
 
     std::unique_ptr<test::TempProfile> m_profile;
     std::shared_ptr<test::ManualClock> m_clock;
-    std::unique_ptr<ServiceContainer> m_container;
+    std::unique_ptr<test::TestContainer> m_station;
+    ServiceContainer* m_container = nullptr;
 
     bool expiredIsListed() {
         const auto& value = m_container->read(recentRecordingsProvider).state().value();
@@ -67,26 +70,23 @@ class TestCleanupWiring : public QObject {
 private Q_SLOTS:
     void init() {
         m_profile = std::make_unique<test::TempProfile>();
-        auto logger = std::make_shared<AppLogger>(AppLogger::Options{false});
-        auto database = std::make_shared<AppDatabase>(logger, m_profile->folders().applicationSupport, recordingsDatabaseSchema());
-        test::runTask(database->initialize());
         auto preferences = test::runTask(PreferencesStore::open(m_profile->file(QStringLiteral("preferences.ini"))));
         m_clock = std::make_shared<test::ManualClock>(at(6, 30, 10, 0));
+        // The settings go through the real preferences-backed store.
         ServiceContainer::Overrides overrides;
-        overrides.set(appLoggerProvider, logger)
-            .set(appDatabaseProvider, database)
-            .set(settingsRepositoryProvider, std::shared_ptr<SettingsRepository>(
-                                                 std::make_shared<SharedPreferencesSettingsRepository>(preferences, logger)))
-            .set(initialSettingsProvider, std::make_shared<AppSettings>(cleanupAtThree()))
-            .set(appFoldersProvider, std::make_shared<AppFolders>(m_profile->folders()))
-            .set(clockProvider, std::shared_ptr<Clock>(m_clock));
-        m_container = std::make_unique<ServiceContainer>(std::move(overrides));
+        overrides.set(settingsRepositoryProvider,
+                      std::shared_ptr<SettingsRepository>(std::make_shared<SharedPreferencesSettingsRepository>(
+                          preferences, std::make_shared<AppLogger>(AppLogger::Options{false}))));
+        m_station = std::make_unique<test::TestContainer>(
+            *m_profile, test::TestContainer::Setup{.settings = cleanupAtThree(), .clock = m_clock,
+                                                   .overrides = std::move(overrides)});
+        m_container = m_station->container.get();
         test::runTask(m_container->read(recordingRepositoryProvider).insert(expiredClip()));
     }
 
     void cleanup() {
-        if (m_container) test::runTask(m_container->shutdown());
-        m_container.reset();
+        m_station.reset();
+        m_container = nullptr;
         m_profile.reset();
     }
 
@@ -158,7 +158,7 @@ private Q_SLOTS:
             auto& service = c.read(recordingAutoDeleteServiceProvider);
             appliedAtFirstScreen = service.settings();
             plannedAtFirstScreen = service.nextRunAt();
-            return std::make_unique<QWidget>();
+            return createDefaultApp(c);
         };
         auto result = test::runTask(AppBootstrap(options).initialize());
 

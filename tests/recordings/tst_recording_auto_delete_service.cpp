@@ -181,7 +181,7 @@ private Q_SLOTS:
         // A compressed copy beside the clip, and a stranger's file in another clip's folder.
         const QString compressed = QFileInfo(a.localPath).absolutePath() + QStringLiteral("/a_small.mp4");
         touch(compressed);
-        test::runTask(m_repository->updateCompression(QStringLiteral("compressed"), "a", compressed, 1));
+        test::runTask(m_repository->updateCompression(CompressionStatus::compressed, "a", compressed, 1));
         touch(root() + QStringLiteral("/2025/05/02/TH3/notes.txt"));
 
         test::runTask(m_service->applySettings(autoDelete(true, 30, 23, 0)));
@@ -237,7 +237,7 @@ private Q_SLOTS:
         // A non-empty folder under the compressed copy's name cannot be removed as a file.
         const QString blocker = QFileInfo(stuck.localPath).absolutePath() + QStringLiteral("/stuck_small.mp4");
         touch(blocker + QStringLiteral("/inside"));
-        test::runTask(m_repository->updateCompression(QStringLiteral("compressed"), "stuck", blocker, 1));
+        test::runTask(m_repository->updateCompression(CompressionStatus::compressed, "stuck", blocker, 1));
 
         test::runTask(m_service->applySettings(autoDelete(true, 30, 23, 0)));
         QCOMPARE(test::runTask(m_service->runCleanup()), 0);

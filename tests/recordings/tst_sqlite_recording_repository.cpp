@@ -40,9 +40,9 @@ Recording sample(const QString& uuid, const QDateTime& finishedAt) {
 Recording full(const QString& uuid, const QDateTime& finishedAt) {
     Recording r = sample(uuid, finishedAt);
     r.orderNumber = QStringLiteral("SO-99");
-    r.recordingStatus = QStringLiteral("returned");
+    r.recordingStatus = StoredRecordingStatus::returned;
     r.isReturnedProduct = true;
-    r.syncStatus = QStringLiteral("pending");
+    r.syncStatus = SyncStatus::pending;
     r.fps = 25;
     r.audioEnabled = true;
     r.cameraId = QStringLiteral("cam-1");
@@ -54,7 +54,7 @@ Recording full(const QString& uuid, const QDateTime& finishedAt) {
     r.weightMeasuredAt = finishedAt.addMSecs(-1500);
     r.compressedPath = QStringLiteral("/library/c.mp4");
     r.compressedSize = 4321;
-    r.compressionStatus = QStringLiteral("compressed");
+    r.compressionStatus = CompressionStatus::compressed;
     r.compressedAt = finishedAt.addSecs(60);
     return r;
 }
@@ -327,8 +327,9 @@ private Q_SLOTS:
         QFETCH(bool, stamped);
         insert(full(QStringLiteral("c"), at(6, 1, 8, 0)));
         m_now = at(7, 2, 8, 0);
-        test::runTask(withFile ? m_repository->updateCompression(status, "c", QStringLiteral("/c/new.mp4"), 777)
-                               : m_repository->updateCompression(status, "c"));
+        const auto value = fromName(status, CompressionStatus::none);
+        test::runTask(withFile ? m_repository->updateCompression(value, "c", QStringLiteral("/c/new.mp4"), 777)
+                               : m_repository->updateCompression(value, "c"));
         QCOMPARE(column("c", "compression_status"), status);
         QCOMPARE(column("c", "compressed_path"), path);
         QCOMPARE(column("c", "compressed_size"), size);
@@ -344,18 +345,18 @@ private Q_SLOTS:
 
         // An empty list runs no statement at all.
         const auto changesBefore = sql<int>([](SQLite::Database& db) { return db.getTotalChanges(); });
-        test::runTask(m_repository->updateSyncStatus({}, QStringLiteral("pending")));
+        test::runTask(m_repository->updateSyncStatus({}, SyncStatus::pending));
         QCOMPARE(sql<int>([](SQLite::Database& db) { return db.getTotalChanges(); }), changesBefore);
 
         m_now = at(7, 3, 8, 0);
-        test::runTask(m_repository->updateSyncStatus({"a", "b"}, QStringLiteral("localOnly")));
+        test::runTask(m_repository->updateSyncStatus({"a", "b"}, SyncStatus::localOnly));
         for (const auto* uuid : {"a", "b"}) {
             QCOMPARE(column(uuid, "sync_status"), QStringLiteral("localOnly"));
             QCOMPARE(column(uuid, "sync_progress"), QStringLiteral("0.5"));
             QCOMPARE(column(uuid, "sync_error"), QStringLiteral("NULL"));
             QCOMPARE(column(uuid, "updated_at"), nowText());
         }
-        test::runTask(m_repository->updateSyncStatus({"a", "b"}, QStringLiteral("pending")));
+        test::runTask(m_repository->updateSyncStatus({"a", "b"}, SyncStatus::pending));
         for (const auto* uuid : {"a", "b"}) {
             QCOMPARE(column(uuid, "sync_status"), QStringLiteral("pending"));
             QCOMPARE(column(uuid, "sync_progress"), QStringLiteral("0.0"));
@@ -380,7 +381,7 @@ private Q_SLOTS:
         test::runTask(m_repository->markUploadFailed(QStringLiteral("p"), QStringLiteral("boom")));
         test::runTask(m_repository->updateUploadProgress(QStringLiteral("p"), progress));
         const auto r = recent().front();
-        QCOMPARE(r.syncStatus, QStringLiteral("uploading"));
+        QCOMPARE(r.syncStatus, SyncStatus::uploading);
         QCOMPARE(r.syncProgress, std::optional<double>(stored));
         QCOMPARE(r.syncError, std::nullopt);
     }
@@ -390,7 +391,7 @@ private Q_SLOTS:
         test::runTask(m_repository->updateUploadProgress(QStringLiteral("s"), 0.3));
         test::runTask(m_repository->markUploadFailed(QStringLiteral("s"), QStringLiteral("เครือข่ายขัดข้อง")));
         auto r = recent().front();
-        QCOMPARE(r.syncStatus, QStringLiteral("failed"));
+        QCOMPARE(r.syncStatus, SyncStatus::failed);
         QCOMPARE(r.syncError, std::optional<QString>(QStringLiteral("เครือข่ายขัดข้อง")));
         QCOMPARE(r.syncProgress, std::optional<double>(0.3));
 
@@ -398,7 +399,7 @@ private Q_SLOTS:
         test::runTask(m_repository->markUploaded(QStringLiteral("s"), "file-1", "https://drive/1", "https://share/1",
                                                  "clerk@example.com"));
         r = recent().front();
-        QCOMPARE(r.syncStatus, QStringLiteral("uploaded"));
+        QCOMPARE(r.syncStatus, SyncStatus::uploaded);
         QCOMPARE(r.syncProgress, std::optional<double>(1.0));
         QCOMPARE(r.syncError, std::nullopt);
         QCOMPARE(r.driveFileId, std::optional<QString>("file-1"));
@@ -410,7 +411,7 @@ private Q_SLOTS:
 
         test::runTask(m_repository->markRemoteDeleted(QStringLiteral("s")));
         r = recent().front();
-        QCOMPARE(r.syncStatus, QStringLiteral("localOnly"));
+        QCOMPARE(r.syncStatus, SyncStatus::localOnly);
         QVERIFY(!r.syncProgress && !r.syncError && !r.driveFileId && !r.driveUrl && !r.shareUrl && !r.uploadedAt &&
                 !r.googleAccountEmail);
     }
@@ -426,9 +427,9 @@ private Q_SLOTS:
             {"getExpiredBefore", [&]() -> QCoro::Task<> { (void)co_await repository.getExpiredBefore(r.finishedAt); }},
             {"softDelete", [&] { return repository.softDelete("x", "/y"); }},
             {"markDeleted", [&] { return repository.markDeleted("x"); }},
-            {"updateCompression", [&] { return repository.updateCompression("none", "x"); }},
-            {"updateSyncStatus", [&] { return repository.updateSyncStatus({"x"}, "pending"); }},
-            {"updateSyncStatus empty", [&] { return repository.updateSyncStatus({}, "pending"); }},
+            {"updateCompression", [&] { return repository.updateCompression(CompressionStatus::none, "x"); }},
+            {"updateSyncStatus", [&] { return repository.updateSyncStatus({"x"}, SyncStatus::pending); }},
+            {"updateSyncStatus empty", [&] { return repository.updateSyncStatus({}, SyncStatus::pending); }},
             {"updateUploadProgress", [&] { return repository.updateUploadProgress("x", 0.5); }},
             {"markUploaded", [&] { return repository.markUploaded("x", "a", "b", "c", "d"); }},
             {"markUploadFailed", [&] { return repository.markUploadFailed("x", "e"); }},

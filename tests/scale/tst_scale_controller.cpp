@@ -8,7 +8,7 @@
 #include "features/settings/domain/settings_controller.h"
 #include "features/settings/data/settings_repository.h"
 #include "support/run_task.h"
-#include "support/scale/manual_timers.h"
+#include "support/manual_clock.h"
 #include "support/scale/scripted_serial_driver.h"
 #include "support/temp_profile.h"
 
@@ -156,9 +156,9 @@ private Q_SLOTS:
                                               .simulatedWeight = 1.0});
         auto serial = std::make_shared<test::ScriptedSerialDriver::Shared>();
         serial->portList = QStringList{"COM1"};
-        test::ManualTimers timers;
+        std::shared_ptr<test::ManualClock> timers = std::make_shared<test::ManualClock>();
         auto service = std::make_shared<SerialScaleService>(std::make_unique<test::ScriptedSerialDriver>(serial),
-                                                            timers.factory());
+                                                            timers);
         ServiceContainer container(ServiceContainer::Overrides{}
                                        .set(settingsRepositoryProvider, settingsRig.repository)
                                        .set(initialSettingsProvider, settingsRig.initial)
@@ -171,24 +171,24 @@ private Q_SLOTS:
         if (!enabled) {
             QTest::qWait(20);
             QVERIFY(!controller.state().connecting && !controller.state().connected);
-            QCOMPARE(timers.runningTotal(), 0);
+            QCOMPARE(timers->runningTotal(), 0);
             return;
         }
         QVERIFY(test::waitUntil([&] { return controller.state().connecting; }, 2s));
         QVERIFY(test::waitUntil([&] { return service->isSimulating(); }, 2s));
-        timers.fire(SerialScaleService::simulatorPeriod);
+        timers->fire(SerialScaleService::simulatorPeriod);
         QVERIFY(controller.state().connected);
         QCOMPARE(controller.state().reading->format(3), QStringLiteral("1.091 kg"));
 
         test::runTask(container.shutdown(), 5s);
-        QVERIFY2(test::waitUntil([&] { return timers.runningTotal() == 0; }, 2s), "disposal disconnects the scale");
+        QVERIFY2(test::waitUntil([&] { return timers->runningTotal() == 0; }, 2s), "disposal disconnects the scale");
     }
 
     void missingPortEndsAsError() {
         SettingsRig settingsRig(ScaleSettings{.connectionType = ScaleConnectionType::serial});
         auto serial = std::make_shared<test::ScriptedSerialDriver::Shared>();
-        test::ManualTimers timers;
-        SerialScaleService service(std::make_unique<test::ScriptedSerialDriver>(serial), timers.factory());
+        std::shared_ptr<test::ManualClock> timers = std::make_shared<test::ManualClock>();
+        SerialScaleService service(std::make_unique<test::ScriptedSerialDriver>(serial), timers);
         SettingsController settings(*settingsRig.repository, *settingsRig.initial);
         ScaleController controller(service, settings);
 

@@ -1,6 +1,6 @@
 #include "features/scale/data/libserialport_driver.h"
 #include "features/scale/data/serial_scale_service.h"
-#include "support/scale/manual_timers.h"
+#include "support/manual_clock.h"
 #include "support/scale/scripted_serial_driver.h"
 #include "support/run_task.h"
 
@@ -27,8 +27,8 @@ ScaleSettings simulatorSettings(double weight, ScaleWeightUnit unit = ScaleWeigh
 // A service over the scripted driver and manual timers, with everything it publishes recorded.
 struct Rig {
     std::shared_ptr<test::ScriptedSerialDriver::Shared> serial = std::make_shared<test::ScriptedSerialDriver::Shared>();
-    test::ManualTimers timers;
-    SerialScaleService service{std::make_unique<test::ScriptedSerialDriver>(serial), timers.factory()};
+    std::shared_ptr<test::ManualClock> timers = std::make_shared<test::ManualClock>();
+    SerialScaleService service{std::make_unique<test::ScriptedSerialDriver>(serial), timers};
     QList<ScaleReading> readings;
     QStringList errors;
 
@@ -45,7 +45,7 @@ struct Rig {
     // Poll ticks, each one read to the end before the next.
     [[nodiscard]] bool tick(int count = 1) {
         for (int i = 0; i < count; ++i) {
-            timers.fire(poll);
+            timers->fire(poll);
             if (!settle()) return false;
         }
         return true;
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(rig.serial->log(), expectedCalls);
         const bool opened = expectedErrors.isEmpty();
         QCOMPARE(rig.service.isPolling(), opened);
-        QCOMPARE(rig.timers.runningTotal(), opened ? 1 : 0);
+        QCOMPARE(rig.timers->runningTotal(), opened ? 1 : 0);
         QCOMPARE(rig.serial->livePorts.load(), opened ? 1 : 0);
         QCOMPARE(rig.serial->openPorts.load(), opened ? 1 : 0);
         QVERIFY(rig.readings.isEmpty());
@@ -210,9 +210,9 @@ private Q_SLOTS:
         Rig rig;
         rig.service.connect(simulatorSettings(1.0, ScaleWeightUnit::g));
         QVERIFY(rig.settle());
-        QCOMPARE(rig.timers.running(simulatorTick), 1);
-        QCOMPARE(rig.timers.running(poll), 0);
-        for (int i = 0; i < 10; ++i) rig.timers.fire(simulatorTick);
+        QCOMPARE(rig.timers->running(simulatorTick), 1);
+        QCOMPARE(rig.timers->running(poll), 0);
+        for (int i = 0; i < 10; ++i) rig.timers->fire(simulatorTick);
 
         const QList<double> expected{1.091, 1.078, 1.065, 1.052, 1.039, 1.026, 1.013, 1.0, 1.0, 1.0};
         QCOMPARE(rig.readings.size(), expected.size());
@@ -230,12 +230,12 @@ private Q_SLOTS:
         Rig rig;
         rig.service.connect(simulatorSettings(1.0));
         QVERIFY(rig.settle());
-        for (int i = 0; i < 9; ++i) rig.timers.fire(simulatorTick);
+        for (int i = 0; i < 9; ++i) rig.timers->fire(simulatorTick);
         rig.service.connect(simulatorSettings(2.0));
         QVERIFY(rig.settle());
-        QCOMPARE(rig.timers.runningTotal(), 1);
+        QCOMPARE(rig.timers->runningTotal(), 1);
         rig.readings.clear();
-        rig.timers.fire(simulatorTick);
+        rig.timers->fire(simulatorTick);
         QCOMPARE(rig.formatted(), QStringList{"2.091 kg"});
         QVERIFY(!rig.readings.front().stable);
     }
@@ -256,7 +256,7 @@ private Q_SLOTS:
                               "lookup COM4", "open COM4", "configure COM4 9600/8/1", "close COM4", "release COM4",
                               "lookup COM5", "open COM5", "configure COM5 9600/8/1"}));
         QCOMPARE(rig.serial->livePorts.load(), 1);
-        QCOMPARE(rig.timers.runningTotal(), 1);
+        QCOMPARE(rig.timers->runningTotal(), 1);
         QVERIFY2(rig.service.lineBuffer().isEmpty(), "an old port's partial line must not reach the new one");
     }
 
@@ -270,7 +270,7 @@ private Q_SLOTS:
         rig.service.connect(serialSettings(QStringLiteral("COM3")));
         test::runTask(rig.service.disconnect(), 2s);
         QCOMPARE(rig.serial->log().mid(3), (QStringList{"close COM3", "release COM3"}));
-        QCOMPARE(rig.timers.runningTotal(), 0);
+        QCOMPARE(rig.timers->runningTotal(), 0);
         QCOMPARE(rig.serial->livePorts.load(), 0);
         QVERIFY(rig.readings.isEmpty() && rig.errors.isEmpty());
     }
@@ -315,9 +315,9 @@ private Q_SLOTS:
         auto serial = std::make_shared<test::ScriptedSerialDriver::Shared>();
         auto gate = std::make_shared<test::Gate>();
         serial->ports[QStringLiteral("COM3")].openGate = gate;
-        test::ManualTimers timers;
+        std::shared_ptr<test::ManualClock> timers = std::make_shared<test::ManualClock>();
         auto service = std::make_unique<SerialScaleService>(std::make_unique<test::ScriptedSerialDriver>(serial),
-                                                            timers.factory());
+                                                            timers);
         int published = 0;
         QObject::connect(&service->readings(), &ScaleReadingStream::errorArrived, [&] { ++published; });
         service->connect(serialSettings(QStringLiteral("COM3")));
@@ -334,7 +334,7 @@ private Q_SLOTS:
         QCOMPARE(serial->log(), (QStringList{"lookup COM3", "open COM3", "configure COM3 9600/8/1", "close COM3",
                                              "release COM3"}));
         QCoreApplication::processEvents();
-        QCOMPARE(timers.runningTotal(), 0);
+        QCOMPARE(timers->runningTotal(), 0);
         QCOMPARE(published, 0);
     }
 
@@ -346,9 +346,9 @@ private Q_SLOTS:
         rig.service.connect(serialSettings(QStringLiteral("COM3")));
         QVERIFY(rig.settle());
 
-        rig.timers.fire(poll);
+        rig.timers->fire(poll);
         QVERIFY(test::waitUntil([&] { return gate->entered(); }, 2s));
-        for (int i = 0; i < 5; ++i) rig.timers.fire(poll);
+        for (int i = 0; i < 5; ++i) rig.timers->fire(poll);
         gate->release();
         QVERIFY(rig.settle());
         QCOMPARE(rig.serial->waitingQueries.load(), 1);
@@ -358,8 +358,8 @@ private Q_SLOTS:
 
     // The real library: a device name that is not there ends with an error and nothing open.
     void realLibraryMissingDevice() {
-        test::ManualTimers timers;
-        SerialScaleService service(std::make_unique<LibSerialPortDriver>(), timers.factory());
+        std::shared_ptr<test::ManualClock> timers = std::make_shared<test::ManualClock>();
+        SerialScaleService service(std::make_unique<LibSerialPortDriver>(), timers);
         QStringList errors;
         QObject::connect(&service.readings(), &ScaleReadingStream::errorArrived, [&](const QString& e) { errors << e; });
         service.connect(serialSettings(QStringLiteral("/dev/corvanta-missing-scale")));
@@ -367,7 +367,7 @@ private Q_SLOTS:
         QCOMPARE(errors.size(), 1);
         QVERIFY2(!errors.front().isEmpty(), "the library's description is shown");
         QVERIFY(!service.isPortOpen());
-        QCOMPARE(timers.runningTotal(), 0);
+        QCOMPARE(timers->runningTotal(), 0);
     }
 };
 

@@ -135,9 +135,9 @@ private Q_SLOTS:
         QCOMPARE(recording.fileSize, m_content.size());
         QCOMPARE(recording.durationSeconds, 31); // 31.5 s, fraction dropped
         QCOMPARE(recording.uuid.size(), 36);
-        QCOMPARE(recording.recordingStatus, QStringLiteral("completed"));
-        QCOMPARE(recording.syncStatus, QStringLiteral("localOnly"));
-        QCOMPARE(recording.compressionStatus, QStringLiteral("none"));
+        QCOMPARE(recording.recordingStatus, StoredRecordingStatus::completed);
+        QCOMPARE(recording.syncStatus, SyncStatus::localOnly);
+        QCOMPARE(recording.compressionStatus, CompressionStatus::none);
         QCOMPARE(recording.orderNumber, std::optional<QString>(QStringLiteral("SO-1")));
         QCOMPARE(recording.cameraId, std::optional<QString>(QStringLiteral("cam-0")));
         QCOMPARE(recording.weightValue, std::optional<double>(2.0));
@@ -196,7 +196,7 @@ private Q_SLOTS:
                  "a storage folder of blanks means the Documents default");
         QCOMPARE(recording.orderNumber, std::nullopt);
         QCOMPARE(recording.durationSeconds, 0);
-        QCOMPARE(recording.recordingStatus, QStringLiteral("returned"));
+        QCOMPARE(recording.recordingStatus, StoredRecordingStatus::returned);
         QVERIFY(recording.isReturnedProduct);
         const QByteArray expected =
             QStringLiteral("{\n"

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "core/async/clock.h"
+#include "core/container/core_providers.h"
 #include "core/platform/preferences_store.h"
 #include "features/auth/auth_providers.h"
-#include "features/auth/domain/auth_controller.h"
 #include "features/auth/data/shared_preferences_user_repository.h"
+#include "features/auth/domain/auth_controller.h"
+#include "features/auth/domain/password_hashing.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QHash>
+#include <QUuid>
 
 #include <memory>
 #include <optional>
@@ -24,6 +30,8 @@ public:
         QString initialAdminPassword = QStringLiteral("first-admin-pw");
         bool withPasswordFile = true;
         std::shared_ptr<AppLogger> logger;
+        // The sign-in's clock (waits after failures); none: the system clock.
+        std::shared_ptr<Clock> clock;
     };
 
     AccountFixture() : AccountFixture(Setup{}) {}
@@ -40,15 +48,29 @@ public:
                              .generatedPasswordFile = passwordFile,
                              .logger = setup.logger,
                          });
-        container = std::make_unique<ServiceContainer>(
-            ServiceContainer::Overrides{}.set(userRepositoryProvider, std::shared_ptr<UserRepository>(repository)));
+        ServiceContainer::Overrides overrides;
+        overrides.set(userRepositoryProvider, std::shared_ptr<UserRepository>(repository));
+        if (setup.clock) overrides.set(clockProvider, setup.clock);
+        container = std::make_unique<ServiceContainer>(std::move(overrides));
     }
 
-    // An account with a fresh salt and the hash of `password`.
+    // An account storing `password` in the current form. Hashing is slow on purpose, so each
+    // name and password pair is hashed once per test program.
     [[nodiscard]] static UserAccount account(const QString& name, const QString& password,
                                              AppPermissionSet permissions = allAppPermissions) {
-        const auto salt = SharedPreferencesUserRepository::newSalt();
-        return {name, SharedPreferencesUserRepository::hashOf(password, salt), salt, permissions};
+        static QHash<QString, PasswordHash> hashed;
+        const QString key = name + QLatin1Char('\n') + password;
+        if (!hashed.contains(key)) hashed.insert(key, hashPassword(password));
+        const auto& stored = hashed[key];
+        return {name, stored.hash, stored.salt, permissions};
+    }
+
+    // An account as older versions stored it: one SHA-256 of a UUID salt, ":" and the password.
+    [[nodiscard]] static UserAccount legacyAccount(const QString& name, const QString& password,
+                                                   AppPermissionSet permissions = allAppPermissions) {
+        const auto salt = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const auto digest = QCryptographicHash::hash((salt + QLatin1Char(':') + password).toUtf8(), QCryptographicHash::Sha256);
+        return {name, QString::fromLatin1(digest.toHex()), salt, permissions};
     }
 
     void store(QList<UserAccount> users) { runTask(repository->saveUsers(std::move(users))); }

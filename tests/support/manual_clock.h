@@ -13,10 +13,12 @@
 
 namespace corvanta::test {
 
-// A clock that stands still until the test moves it. Timers fire only from `advanceTo`, in the
-// order they fall due, with `now()` set to their due time while they fire.
+// A clock that stands still until the test moves it. One-shot timers fire only from `advanceTo`, in
+// the order they fall due, with `now()` set to their due time while they fire; periodic timers tick
+// only from `fire`.
 class ManualClock final : public Clock {
 public:
+    ManualClock() : ManualClock(QDateTime(QDate(2025, 1, 1), QTime(8, 0), Qt::LocalTime)) {}
     explicit ManualClock(QDateTime now) : m_state(std::make_shared<State>()) { m_state->now = std::move(now); }
 
     [[nodiscard]] QDateTime now() const override { return m_state->now; }
@@ -27,6 +29,32 @@ public:
         m_state->timers[id] = Pending{m_state->now.addMSecs(delay.count()), std::move(fire)};
         return std::make_unique<Handle>(m_state, id);
     }
+
+    [[nodiscard]] std::unique_ptr<Timer> startPeriodicTimer(std::chrono::milliseconds period,
+                                                            std::function<void()> onTick) override {
+        const auto id = ++m_state->nextId;
+        m_state->periodic[id] = Periodic{period, std::make_shared<std::function<void()>>(std::move(onTick))};
+        return std::make_unique<Handle>(m_state, id);
+    }
+
+    // One tick of every running periodic timer with this period (a timer stopped by an earlier
+    // tick does not tick).
+    void fire(std::chrono::milliseconds period) {
+        std::vector<quint64> ids;
+        for (const auto& [id, timer] : m_state->periodic)
+            if (timer.period == period) ids.push_back(id);
+        for (auto id : ids) {
+            auto it = m_state->periodic.find(id);
+            if (it == m_state->periodic.end()) continue;
+            auto tick = it->second.onTick; // kept alive while it runs
+            (*tick)();
+        }
+    }
+    [[nodiscard]] int running(std::chrono::milliseconds period) const {
+        return static_cast<int>(std::count_if(m_state->periodic.begin(), m_state->periodic.end(),
+                                              [&](const auto& entry) { return entry.second.period == period; }));
+    }
+    [[nodiscard]] int runningTotal() const { return static_cast<int>(m_state->periodic.size()); }
 
     // Moves to `to`, firing every timer due on the way (also timers armed while firing).
     void advanceTo(const QDateTime& to) {
@@ -61,16 +89,24 @@ private:
         QDateTime due;
         std::function<void()> fire;
     };
+    struct Periodic {
+        std::chrono::milliseconds period;
+        std::shared_ptr<std::function<void()>> onTick;
+    };
     struct State {
         QDateTime now;
         std::map<quint64, Pending> timers;
+        std::map<quint64, Periodic> periodic;
         quint64 nextId = 0;
     };
     class Handle final : public Timer {
     public:
         Handle(std::weak_ptr<State> state, quint64 id) : m_state(std::move(state)), m_id(id) {}
         ~Handle() override {
-            if (auto state = m_state.lock()) state->timers.erase(m_id);
+            if (auto state = m_state.lock()) {
+                state->timers.erase(m_id);
+                state->periodic.erase(m_id);
+            }
         }
 
     private:

@@ -1,11 +1,15 @@
 #include "support/station.h"
 
+#include "app/velmora_app.h"
+#include "core/container/service_container.h"
 #include "core/logging/app_logger.h"
+#include "features/auth/domain/auth_controller.h"
 #include "features/auth/auth_providers.h"
-#include "features/auth/data/shared_preferences_user_repository.h"
+#include "features/auth/domain/password_hashing.h"
 #include "features/auth/domain/user_repository.h"
 #include "support/run_task.h"
 
+#include <QApplication>
 #include <QFile>
 
 namespace corvanta::test {
@@ -31,9 +35,36 @@ void addStationUser(ServiceContainer& container, const QString& name, const QStr
                     AppPermissionSet permissions) {
     auto& users = container.read(userRepositoryProvider);
     auto list = runTask(users.loadUsers());
-    const auto salt = SharedPreferencesUserRepository::newSalt();
-    list.append({name, SharedPreferencesUserRepository::hashOf(password, salt), salt, permissions});
+    const auto stored = runTask(hashPasswordInBackground(password));
+    list.append({name, stored.hash, stored.salt, permissions});
     runTask(users.saveUsers(list));
+}
+
+Station::Station(StationSetup setup) {
+    writeStationConfig(m_profile, QString::fromLatin1(adminPassword), setup.cameraLines);
+    m_result = runTask(AppBootstrap(quietStartOptions(m_profile)).initialize());
+    if (setup.prepare) setup.prepare(container());
+    if (setup.signInWith)
+        addStationUser(container(), QStringLiteral("packer"), QString::fromLatin1(packerPassword), *setup.signInWith);
+    app().resize(setup.size);
+    app().show();
+    QApplication::setActiveWindow(&app());
+    waitUntil([&] { return auth().state().initialized; });
+    if (setup.signInWith && !signIn(QStringLiteral("packer"), QString::fromLatin1(packerPassword)))
+        qFatal("station: packer could not sign in");
+}
+
+Station::~Station() {
+    app().hide();
+    runTask(container().shutdown(), std::chrono::seconds(30));
+}
+
+AuthController& Station::auth() const { return container().read(authControllerProvider); }
+
+bool Station::signIn(const QString& name, const QString& password) {
+    const bool signedIn = runTask(auth().signIn(name, password));
+    QApplication::processEvents();
+    return signedIn;
 }
 
 } // namespace corvanta::test

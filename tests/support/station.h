@@ -4,10 +4,17 @@
 #include "features/auth/domain/app_permission.h"
 #include "support/temp_profile.h"
 
+#include <optional>
+
+#include <QSize>
 #include <QString>
 
+#include <functional>
+
 namespace corvanta {
+class AuthController;
 class ServiceContainer;
+class VelmoraApp;
 }
 
 namespace corvanta::test {
@@ -23,5 +30,41 @@ void writeStationConfig(const TempProfile& profile, const QString& adminPassword
 // Adds a local account to a started program's user store.
 void addStationUser(ServiceContainer& container, const QString& name, const QString& password,
                     AppPermissionSet permissions);
+
+// The whole program started over a throw-away profile with the simulated camera, shown: the one
+// fixture of whole-program tests, the bench and the screenshot tool.
+struct StationSetup {
+    // Extra lines under [camera] of the installation configuration.
+    QString cameraLines;
+    QSize size{1280, 800};
+    // Runs on the finished container before the window is shown (settings, scale, extra accounts).
+    std::function<void(ServiceContainer&)> prepare;
+    // Signs in as "packer" with these permissions when set; stays on the sign-in screen otherwise.
+    std::optional<AppPermissionSet> signInWith;
+};
+
+class Station {
+public:
+    static constexpr auto adminPassword = "station-admin-pw";
+    static constexpr auto packerPassword = "pw-123";
+
+    Station() : Station(StationSetup{}) {}
+    explicit Station(StationSetup setup);
+    ~Station();
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    [[nodiscard]] ServiceContainer& container() const { return *m_result.container; }
+    [[nodiscard]] VelmoraApp& app() const { return *m_result.app; }
+    [[nodiscard]] AuthController& auth() const;
+    [[nodiscard]] const TempProfile& profile() const { return m_profile; }
+
+    // Signs in through the controller; false when refused.
+    bool signIn(const QString& name, const QString& password);
+
+private:
+    TempProfile m_profile;
+    AppBootstrapResult m_result;
+};
 
 } // namespace corvanta::test

@@ -1,8 +1,9 @@
-// corvanta_shots OUTDIR [record] — renders the program's screens offscreen to PNG files for review:
+// corvanta_shots OUTDIR [record|login|users|general] — renders the program's screens offscreen to PNG files for review:
 // the start-up faces, the sign-in screen, and every page and settings tab of the frame, at
 // 1280×800 and 900×700 (bottom bar), in the light and the dark theme; and the record page through
 // one parcel (idle, recording, saving, completed), without a camera and without the permission
-// ("record" renders only those).
+// ("record" renders only those; "login" only the sign-in wait); the general settings page through its
+// update states ("general": only those).
 #include "app/router.h"
 #include "ui/theme/app_theme.h"
 #include "app/velmora_app.h"
@@ -23,9 +24,13 @@
 #include "features/scale/domain/scale_controller.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/settings/domain/settings_controller.h"
+#include "general_settings_shots.h"
+#include "settings_page_shots.h"
 #include "support/run_task.h"
 #include "support/station.h"
 #include "support/temp_profile.h"
+#include "login_wait_shots.h"
+#include "users_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,7 +47,7 @@ using namespace corvanta;
 namespace {
 
 QString g_outDir;
-const QString kPassword = QStringLiteral("shots-admin-pw");
+const QString kPassword = QString::fromLatin1(test::Station::adminPassword);
 
 void save(QWidget& widget, const QString& name) {
     QApplication::processEvents();
@@ -68,42 +73,13 @@ void startupFaces() {
     save(view, QStringLiteral("startup_failed"));
 }
 
-// One started program per theme and size; walks the pages and tabs.
-void frameScreens(AppThemeModePreference mode, QSize size) {
-    test::TempProfile profile;
-    test::writeStationConfig(profile, kPassword);
-    auto result = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize());
-    auto& container = *result.container;
-    test::runTask(container.read(settingsControllerProvider).setThemeMode(mode));
-    test::runTask(container.read(settingsControllerProvider)
-                      .setGeneralSettings({.shopName = QStringLiteral("ร้านของดี"), .stationName = QStringLiteral("โต๊ะแพ็ก 1")}));
-    auto* app = qobject_cast<VelmoraApp*>(result.app.get());
-    app->resize(size);
-    app->show();
-    auto& auth = container.read(authControllerProvider);
-    test::waitUntil([&] { return auth.state().initialized; });
-    const auto suffix = QStringLiteral("_%1_%2x%3")
-                            .arg(mode == AppThemeModePreference::dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                            .arg(size.width())
-                            .arg(size.height());
-    save(*app, QStringLiteral("login") + suffix);
-    test::runTask(auth.signIn(QStringLiteral("admin"), kPassword));
-    QApplication::processEvents();
-    for (const auto* path : {"/", "/recordings", "/sync", "/users"}) {
-        app->router().go(QLatin1String(path));
-        QApplication::processEvents();
-        save(*app, AppRouter::routeName(QLatin1String(path)) + suffix);
-    }
-    app->router().go(QStringLiteral("/settings"));
-    QApplication::processEvents();
-    auto* settings = app->shell()->page()->findChild<SettingsScreen*>();
-    for (int tab = 0; settings && tab < settings->tabBar()->count(); ++tab) {
-        settings->tabBar()->setCurrentIndex(tab);
-        save(*app, QStringLiteral("settings_tab%1").arg(tab + 1) + suffix);
-    }
-    app->hide();
+// Theme and the shop's names, as a station would have them.
+void prepareLook(ServiceContainer& container, AppThemeModePreference mode) {
+    auto& settings = container.read(settingsControllerProvider);
+    test::runTask(settings.setThemeMode(mode));
+    test::runTask(settings.setGeneralSettings(
+        {.shopName = QStringLiteral("ร้านของดี"), .stationName = QStringLiteral("โต๊ะแพ็ก 1")}));
 }
-
 
 QString suffixOf(AppThemeModePreference mode, QSize size) {
     return QStringLiteral("_%1_%2x%3")
@@ -112,21 +88,43 @@ QString suffixOf(AppThemeModePreference mode, QSize size) {
         .arg(size.height());
 }
 
-// A started program signed in as a user with `permissions`, on the record page.
-struct RecordStation {
-    test::TempProfile profile;
-    AppBootstrapResult result;
-    VelmoraApp* app = nullptr;
+// One started program per theme and size; walks the pages and tabs.
+void frameScreens(AppThemeModePreference mode, QSize size) {
+    test::Station station({.size = size, .prepare = [mode](ServiceContainer& c) { prepareLook(c, mode); }});
+    auto& app = station.app();
+    const auto suffix = suffixOf(mode, size);
+    save(app, QStringLiteral("login") + suffix);
+    station.signIn(QStringLiteral("admin"), QString::fromLatin1(test::Station::adminPassword));
+    for (const auto* path : {"/", "/recordings", "/sync", "/users"}) {
+        app.router().go(QLatin1String(path));
+        QApplication::processEvents();
+        save(app, AppRouter::routeName(QLatin1String(path)) + suffix);
+    }
+    app.router().go(QStringLiteral("/settings"));
+    QApplication::processEvents();
+    auto* settings = app.screen<SettingsScreen>();
+    for (int tab = 0; settings && tab < settings->tabBar()->count(); ++tab) {
+        settings->tabBar()->setCurrentIndex(tab);
+        save(app, QStringLiteral("settings_tab%1").arg(tab + 1) + suffix);
+    }
+}
 
+// A started program signed in as a user with `permissions`, on the record page, the scale's
+// simulator weighing and the band showing the shop's names.
+struct RecordStation : test::Station {
     RecordStation(AppThemeModePreference mode, QSize size, const QString& cameraLines = {},
-                  AppPermissionSet permissions = allAppPermissions) {
-        test::writeStationConfig(profile, kPassword, cameraLines);
-        result = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize());
-        auto& container = *result.container;
+                  AppPermissionSet permissions = allAppPermissions)
+        : test::Station({.cameraLines = cameraLines,
+                         .size = size,
+                         .prepare = [mode](ServiceContainer& c) { prepare(c, mode); },
+                         .signInWith = permissions}) {
+        test::waitUntil([&] { return container().read(cameraSessionControllerProvider).state().kind() !=
+                                     AsyncValue<CameraSessionState>::Kind::loading; });
+        QTest::qWait(1200); // a scale reading and a clock tick
+    }
+    static void prepare(ServiceContainer& container, AppThemeModePreference mode) {
+        prepareLook(container, mode);
         auto& settings = container.read(settingsControllerProvider);
-        test::runTask(settings.setThemeMode(mode));
-        test::runTask(settings.setGeneralSettings(
-            {.shopName = QStringLiteral("ร้านของดี"), .stationName = QStringLiteral("โต๊ะแพ็ก 1")}));
         test::runTask(settings.setCameraSettings({.cameraResolution = CameraResolution::medium,
                                                   .cameraFps = 15,
                                                   .recordAudio = false,
@@ -135,28 +133,10 @@ struct RecordStation {
         test::runTask(settings.setScaleSettings(settings.state().scaleSettings.copyWith(
             {.enabled = true, .connectionType = ScaleConnectionType::simulator, .simulatedWeight = 1.25})));
         test::runTask(container.read(scaleControllerProvider).connect());
-        test::addStationUser(container, QStringLiteral("packer"), kPassword, permissions);
-        app = qobject_cast<VelmoraApp*>(result.app.get());
-        app->resize(size);
-        app->show();
-        QApplication::setActiveWindow(app);
-        auto& auth = container.read(authControllerProvider);
-        test::waitUntil([&] { return auth.state().initialized; });
-        test::runTask(auth.signIn(QStringLiteral("packer"), kPassword));
-        QApplication::processEvents();
-        test::waitUntil([&] { return container.read(cameraSessionControllerProvider).state().kind() !=
-                                     AsyncValue<CameraSessionState>::Kind::loading; });
-        QTest::qWait(1200); // a scale reading and a clock tick
     }
-    ~RecordStation() {
-        app->hide();
-        test::runTask(result.container->shutdown(), std::chrono::seconds(30));
-    }
-    [[nodiscard]] RecordScreen* screen() const {
-        return app->shell() ? app->shell()->page()->findChild<RecordScreen*>() : nullptr;
-    }
+    [[nodiscard]] RecordScreen* screen() const { return app().screen<RecordScreen>(); }
     [[nodiscard]] RecordingStatus status() const {
-        return result.container->read(recordingControllerProvider).state().status;
+        return container().read(recordingControllerProvider).state().status;
     }
     void scan(const QString& code) {
         auto* field = screen()->trackingField();
@@ -171,29 +151,29 @@ void recordScreens(AppThemeModePreference mode, QSize size) {
         RecordStation station(mode, size);
         auto* screen = station.screen();
         if (!screen) return;
-        save(*station.app, QStringLiteral("record_idle") + suffix);
+        save(station.app(), QStringLiteral("record_idle") + suffix);
         QTest::keyClicks(screen->orderField(), QStringLiteral("SO-2026-0042"));
         station.scan(QStringLiteral("TH1234567890"));
         test::waitUntil([&] { return station.status() == RecordingStatus::recording; }, std::chrono::seconds(30));
         test::waitUntil([&] { return screen->previewCard()->videoWidget()->framesShown() > 3; });
-        save(*station.app, QStringLiteral("record_recording") + suffix);
+        save(station.app(), QStringLiteral("record_recording") + suffix);
         station.scan(QStringLiteral("TH1234567890"));
         test::waitUntil([&] { return station.status() == RecordingStatus::saving; }, std::chrono::seconds(30));
-        save(*station.app, QStringLiteral("record_saving") + suffix);
+        save(station.app(), QStringLiteral("record_saving") + suffix);
         test::waitUntil([&] { return station.status() == RecordingStatus::completed; }, std::chrono::seconds(60));
-        save(*station.app, QStringLiteral("record_completed") + suffix);
+        save(station.app(), QStringLiteral("record_completed") + suffix);
     }
     {
         RecordStation station(mode, size, QStringLiteral("simulated_devices = none\n"));
-        save(*station.app, QStringLiteral("record_camera_error") + suffix);
+        save(station.app(), QStringLiteral("record_camera_error") + suffix);
     }
     {
         auto permissions = allAppPermissions;
         permissions.remove(AppPermission::recordView);
         RecordStation station(mode, size, {}, permissions);
-        station.app->router().go(QStringLiteral("/"));
+        station.app().router().go(QStringLiteral("/"));
         QApplication::processEvents();
-        save(*station.app, QStringLiteral("record_no_permission") + suffix);
+        save(station.app(), QStringLiteral("record_no_permission") + suffix);
     }
 }
 
@@ -206,11 +186,23 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(AppTheme::font());
     g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
     QDir().mkpath(g_outDir);
-    const bool onlyRecord = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("record");
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    // A group's name renders only that group.
+    if (only.isEmpty() || only == QLatin1String("users")) renderUsersScreens(g_outDir);
+    if (only.isEmpty() || only == QLatin1String("login")) shots::loginWaitScreens(g_outDir);
+    if (only == QLatin1String("users") || only == QLatin1String("login")) return 0;
+    const bool onlyRecord = only == QLatin1String("record");
+    if (only == QLatin1String("general")) {
+        for (const auto mode : {AppThemeModePreference::light, AppThemeModePreference::dark})
+            for (const auto size : {QSize(1280, 800), QSize(900, 700)}) shots::generalSettingsScreens(mode, size, kPassword, save);
+        return 0;
+    }
     if (!onlyRecord) startupFaces();
+    if (!onlyRecord) settingsPageShots(g_outDir);
     for (const auto mode : {AppThemeModePreference::light, AppThemeModePreference::dark}) {
         for (const auto size : {QSize(1280, 800), QSize(900, 700)}) {
             if (!onlyRecord) frameScreens(mode, size);
+            if (!onlyRecord) shots::generalSettingsScreens(mode, size, kPassword, save);
             recordScreens(mode, size);
         }
     }

@@ -33,7 +33,7 @@ public:
     [[nodiscard]] QToolButton* itemButton(std::size_t index) const;
 
     // Navigates to `path`; leaving the settings releases the camera first.
-    QCoro::Task<> goTo(QString path);
+    [[nodiscard]] QCoro::Task<> goTo(QString path);
 
 Q_SIGNALS:
     // A navigation could not happen (for example the camera would not close).

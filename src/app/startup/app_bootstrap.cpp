@@ -14,6 +14,8 @@
 #include "features/recordings/recordings_providers.h"
 #include "features/settings/settings_providers.h"
 #include "features/auth/data/shared_preferences_user_repository.h"
+#include "core/platform/leftover_files.h"
+#include "features/record/data/video_overlay_service.h"
 #include "features/recordings/domain/recording_auto_delete_service.h"
 #include "features/auth/data/shared_preferences_user_repository.h"
 #include "features/settings/domain/settings_controller.h"
@@ -41,6 +43,17 @@ QString AppBootstrap::preferencesFilePath(const AppFolders& folders) {
     return QDir(folders.applicationSupport).filePath(QStringLiteral("preferences.ini"));
 }
 
+namespace {
+
+// Every producer of derived files that a killed worker can leave half-written adds its rule here.
+LeftoverFiles startupLeftovers(const AppFolders& folders) {
+    LeftoverFiles leftovers;
+    leftovers.add(VideoOverlayService::partialOutputRule(folders.temporary));
+    return leftovers;
+}
+
+} // namespace
+
 template <class T>
 QCoro::Task<T> AppBootstrap::waitFor(QCoro::Task<T> operation, QString label) {
     return withTimeout(std::move(operation), m_options.waitLimit, label + QStringLiteral(" ใช้เวลานานเกินไป"));
@@ -55,6 +68,11 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
     auto readConfig =
         runInBackground([folders] { return InstallationConfig::read(InstallationConfig::locate(folders)); });
     auto config = std::make_shared<InstallationConfig>(co_await std::move(readConfig));
+    // What workers killed with the last run left half-written, before anything can start a new one.
+    auto sweeping = startupLeftovers(folders).sweep();
+    const QStringList removed = co_await std::move(sweeping);
+    for (const auto& path : removed)
+        logger->info(QStringLiteral("Removed a partial file left by the last run: %1").arg(path));
     // 3. The database object, not yet open.
     auto database = std::make_shared<AppDatabase>(logger, folders.applicationSupport, recordingsDatabaseSchema());
     // 4. The preferences store, within the time limit.
@@ -83,7 +101,8 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
         .set(initialSettingsProvider, settings)
         .set(userRepositoryProvider, std::shared_ptr<UserRepository>(userRepository))
         .set(installationConfigProvider, config)
-        .set(appFoldersProvider, std::make_shared<AppFolders>(folders));
+        .set(appFoldersProvider, std::make_shared<AppFolders>(folders))
+        .set(preferencesStoreProvider, preferences);
     auto container = std::make_unique<ServiceContainer>(std::move(overrides));
     // 11. The daily clean-up is planned from the settings the controller starts with, before the
     // first screen exists.
@@ -96,7 +115,14 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
     co_return AppBootstrapResult{std::move(container), std::move(app)};
 }
 
-std::unique_ptr<QWidget> createDefaultApp(ServiceContainer& container) {
+AppBootstrapResult::AppBootstrapResult() = default;
+AppBootstrapResult::AppBootstrapResult(std::unique_ptr<ServiceContainer> c, std::unique_ptr<VelmoraApp> a)
+    : container(std::move(c)), app(std::move(a)) {}
+AppBootstrapResult::AppBootstrapResult(AppBootstrapResult&&) noexcept = default;
+AppBootstrapResult& AppBootstrapResult::operator=(AppBootstrapResult&&) noexcept = default;
+AppBootstrapResult::~AppBootstrapResult() = default;
+
+std::unique_ptr<VelmoraApp> createDefaultApp(ServiceContainer& container) {
     return std::make_unique<VelmoraApp>(container);
 }
 

@@ -15,10 +15,17 @@ namespace corvanta {
 class AppLogger;
 class PreferencesStore;
 class ServiceContainer;
+class VelmoraApp;
 
 struct AppBootstrapResult {
+    AppBootstrapResult();
+    AppBootstrapResult(std::unique_ptr<ServiceContainer> container, std::unique_ptr<VelmoraApp> app);
+    AppBootstrapResult(AppBootstrapResult&&) noexcept;
+    AppBootstrapResult& operator=(AppBootstrapResult&&) noexcept;
+    ~AppBootstrapResult();
+
     std::unique_ptr<ServiceContainer> container;
-    std::unique_ptr<QWidget> app; // the application root
+    std::unique_ptr<VelmoraApp> app; // the application root
 };
 
 // Builds the long-lived services one after another and hands back the container and the root.
@@ -33,7 +40,7 @@ public:
         // Makes the logger; the default writes to standard error in development builds.
         std::function<std::shared_ptr<AppLogger>()> createLogger;
         // Makes the application root over the finished container.
-        std::function<std::unique_ptr<QWidget>(ServiceContainer&)> createApp;
+        std::function<std::unique_ptr<VelmoraApp>(ServiceContainer&)> createApp;
     };
 
     AppBootstrap();
@@ -45,12 +52,12 @@ public:
 
 private:
     template <class T>
-    QCoro::Task<T> waitFor(QCoro::Task<T> operation, QString label);
+    [[nodiscard]] QCoro::Task<T> waitFor(QCoro::Task<T> operation, QString label);
 
     Options m_options;
 };
 
 // The application root over the finished container.
-[[nodiscard]] std::unique_ptr<QWidget> createDefaultApp(ServiceContainer& container);
+[[nodiscard]] std::unique_ptr<VelmoraApp> createDefaultApp(ServiceContainer& container);
 
 } // namespace corvanta

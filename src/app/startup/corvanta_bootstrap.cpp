@@ -1,5 +1,7 @@
 #include "app/startup/corvanta_bootstrap.h"
 
+#include "app/velmora_app.h"
+
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
 #include "ui/widgets/progress_spinner.h"

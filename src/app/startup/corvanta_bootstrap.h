@@ -13,6 +13,7 @@ class QStackedLayout;
 namespace corvanta {
 
 class ServiceContainer;
+class VelmoraApp;
 
 // The window's first content: runs the start-up and shows its running, failed or ready face.
 class CorvantaBootstrap final : public QWidget {
@@ -26,7 +27,7 @@ public:
     [[nodiscard]] Face face() const { return m_face; }
     [[nodiscard]] QString errorText() const;
     [[nodiscard]] ServiceContainer* container() const { return m_container.get(); }
-    [[nodiscard]] QWidget* app() const { return m_app; }
+    [[nodiscard]] VelmoraApp* app() const { return m_app; }
     [[nodiscard]] QPushButton* retryButton() const { return m_retryButton; }
 
     // Starts a complete new start-up run (the retry button).
@@ -39,7 +40,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QCoro::Task<> run(std::uint64_t generation);
+    [[nodiscard]] QCoro::Task<> run(std::uint64_t generation);
     void showFace(Face face);
     QWidget* buildRunningFace();
     QWidget* buildFailedFace();
@@ -50,7 +51,7 @@ private:
     QWidget* m_failedFace = nullptr;
     QLabel* m_errorLabel = nullptr;
     QPushButton* m_retryButton = nullptr;
-    QWidget* m_app = nullptr;
+    VelmoraApp* m_app = nullptr;
     std::unique_ptr<ServiceContainer> m_container;
     std::uint64_t m_generation = 0;
     Face m_face = Face::running;

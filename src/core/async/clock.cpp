@@ -8,8 +8,8 @@ namespace {
 
 class QtTimer final : public Clock::Timer {
 public:
-    QtTimer(std::chrono::milliseconds delay, std::function<void()> fire) : m_timer(new QTimer) {
-        m_timer->setSingleShot(true);
+    QtTimer(std::chrono::milliseconds delay, std::function<void()> fire, bool singleShot) : m_timer(new QTimer) {
+        m_timer->setSingleShot(singleShot);
         QObject::connect(m_timer, &QTimer::timeout, m_timer, [fire = std::move(fire)] { fire(); });
         m_timer->start(delay);
     }
@@ -28,7 +28,12 @@ private:
 QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 
 std::unique_ptr<Clock::Timer> SystemClock::startTimer(std::chrono::milliseconds delay, std::function<void()> fire) {
-    return std::make_unique<QtTimer>(delay, std::move(fire));
+    return std::make_unique<QtTimer>(delay, std::move(fire), true);
+}
+
+std::unique_ptr<Clock::Timer> SystemClock::startPeriodicTimer(std::chrono::milliseconds period,
+                                                              std::function<void()> onTick) {
+    return std::make_unique<QtTimer>(period, std::move(onTick), false);
 }
 
 } // namespace corvanta

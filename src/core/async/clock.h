@@ -8,8 +8,9 @@
 
 namespace corvanta {
 
-// Where "now" and one-shot timers come from. Services that plan work by the wall clock take one,
-// so tests can stand at any date and time and fire timers without waiting.
+// Where "now" and timers come from: the one seam for time. Services that plan work by the wall clock
+// or tick periodically take one, so tests can stand at any date and time and fire timers without
+// waiting.
 class Clock {
 public:
     // A pending one-shot timer; dropping it cancels the timer.
@@ -25,6 +26,9 @@ public:
     // dropped first.
     [[nodiscard]] virtual std::unique_ptr<Timer> startTimer(std::chrono::milliseconds delay,
                                                             std::function<void()> fire) = 0;
+    // Calls `onTick` every `period` on the calling thread's event loop until the handle is dropped.
+    [[nodiscard]] virtual std::unique_ptr<Timer> startPeriodicTimer(std::chrono::milliseconds period,
+                                                                    std::function<void()> onTick) = 0;
 };
 
 // The real clock: the system's local time and QTimer.
@@ -33,6 +37,8 @@ public:
     [[nodiscard]] QDateTime now() const override;
     [[nodiscard]] std::unique_ptr<Timer> startTimer(std::chrono::milliseconds delay,
                                                     std::function<void()> fire) override;
+    [[nodiscard]] std::unique_ptr<Timer> startPeriodicTimer(std::chrono::milliseconds period,
+                                                            std::function<void()> onTick) override;
 };
 
 } // namespace corvanta

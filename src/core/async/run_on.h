@@ -32,7 +32,7 @@ void fulfil(QPromise<R>& promise, F& fn) {
 }
 
 template <class R>
-QCoro::Task<R> awaitFuture(QFuture<R> future) {
+[[nodiscard]] QCoro::Task<R> awaitFuture(QFuture<R> future) {
     if constexpr (std::is_void_v<R>) {
         co_await future;
     } else {

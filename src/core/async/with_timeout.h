@@ -32,7 +32,7 @@ struct Race {
 };
 
 template <class T>
-QCoro::Task<> runRace(QCoro::Task<T> operation, std::shared_ptr<Race<T>> race) {
+[[nodiscard]] QCoro::Task<> runRace(QCoro::Task<T> operation, std::shared_ptr<Race<T>> race) {
     try {
         if constexpr (std::is_void_v<T>) {
             co_await std::move(operation);

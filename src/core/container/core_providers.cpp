@@ -21,6 +21,8 @@ const Provider<InstallationConfig> installationConfigProvider{
     "installationConfigProvider", nullptr, "InstallationConfig provider must be overridden during bootstrap."};
 const Provider<AppFolders> appFoldersProvider{"appFoldersProvider", nullptr,
                                               "AppFolders provider must be overridden during bootstrap."};
+const Provider<PreferencesStore> preferencesStoreProvider{
+    "preferencesStoreProvider", nullptr, "PreferencesStore provider must be overridden during bootstrap."};
 
 const Provider<Clock> clockProvider{"clockProvider", [](ServiceContainer&) -> std::shared_ptr<Clock> {
                                         return std::make_shared<SystemClock>();

@@ -9,6 +9,7 @@ struct PlatformInfo;
 class AppDatabase;
 struct InstallationConfig;
 struct AppFolders;
+class PreferencesStore;
 class Clock;
 class MediaPermissionService;
 class RouteLeaveHooks;
@@ -20,6 +21,8 @@ extern const Provider<AppDatabase> appDatabaseProvider;
 // Installation facts that start-up reads before anything else (configuration file, folders).
 extern const Provider<InstallationConfig> installationConfigProvider;
 extern const Provider<AppFolders> appFoldersProvider;
+// Start-up value: the per-user preferences store the settings and accounts stores sit on.
+extern const Provider<PreferencesStore> preferencesStoreProvider;
 
 // The wall clock and one-shot timers (tests override it to stand at any time).
 extern const Provider<Clock> clockProvider;

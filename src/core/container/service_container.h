@@ -36,6 +36,11 @@ public:
             m_values.emplace_back(static_cast<const void*>(&provider), std::shared_ptr<void>(std::move(value)));
             return *this;
         }
+        // Adds `later`'s values after these: for a key set in both, `later` wins.
+        Overrides& append(Overrides later) {
+            for (auto& value : later.m_values) m_values.push_back(std::move(value));
+            return *this;
+        }
 
     private:
         friend class ServiceContainer;
@@ -92,7 +97,7 @@ public:
     }
 
     // Runs every disposal action in reverse creation order, then drops the entries.
-    QCoro::Task<> shutdown();
+    [[nodiscard]] QCoro::Task<> shutdown();
 
 Q_SIGNALS:
     void invalidated(const void* key);

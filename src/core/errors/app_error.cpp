@@ -1,5 +1,7 @@
 #include "core/errors/app_error.h"
 
+#include <algorithm>
+
 namespace corvanta {
 
 AppError::AppError(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
@@ -10,6 +12,21 @@ FileSystemError::FileSystemError(QString message, QString path)
 ProcessError::ProcessError(QString executable, QStringList arguments, QString message, int exitCode)
     : AppError(std::move(message)), m_executable(std::move(executable)), m_arguments(std::move(arguments)),
       m_exitCode(exitCode) {}
+
+QString ProcessError::commandLine() const {
+    const auto quoted = [](const QString& part) {
+        const bool plain = !part.isEmpty() && std::none_of(part.begin(), part.end(), [](QChar c) {
+            return c.isSpace() || c == u'"' || c == u'\'';
+        });
+        if (plain) return part;
+        QString escaped = part;
+        escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        return u'"' + escaped + u'"';
+    };
+    QStringList parts{quoted(m_executable)};
+    for (const auto& argument : m_arguments) parts << quoted(argument);
+    return parts.join(u' ');
+}
 
 HttpError::HttpError(QString message, int statusCode, QString body)
     : AppError(std::move(message)), m_statusCode(statusCode), m_body(std::move(body)) {}

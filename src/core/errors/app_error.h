@@ -46,6 +46,8 @@ public:
     [[nodiscard]] const QString& executable() const noexcept { return m_executable; }
     [[nodiscard]] const QStringList& arguments() const noexcept { return m_arguments; }
     [[nodiscard]] int exitCode() const noexcept { return m_exitCode; }
+    // The command as one line; an argument with white space or quotes is put in double quotes.
+    [[nodiscard]] QString commandLine() const;
 
 private:
     QString m_executable;

@@ -1,15 +1,36 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QString>
+
+class QUrl;
 class QWidget;
 
 namespace corvanta {
 
-// The desktop's window operations the product asks for, one implementation per system.
-class DesktopShell final {
+// The desktop's window and file operations the product asks for, one implementation per system.
+// Tests substitute a recording shell for the file operations, which start programs outside.
+class DesktopShell {
 public:
+    virtual ~DesktopShell() = default;
+
     // Shows the system's foreground window maximised. Where the system cannot name it, the
     // program's active window, else the top-level window of `origin`, is maximised.
     void maximizeForegroundWindow(QWidget* origin) const;
+    // Opens `url` in the default web browser; false when the system could not.
+    [[nodiscard]] bool openUrl(const QUrl& url) const;
+
+    // Shows the file's folder in the system's file manager with the file selected. Windows:
+    // Explorer. Linux: the file manager's ShowItems over D-Bus, else the folder opened with the
+    // desktop's default application. Returns once the request is handed over; nothing waits for
+    // the file manager.
+    [[nodiscard]] virtual QCoro::Task<> showInFolder(QString path);
+    // Opens the file (or folder) with the user's default application, started detached.
+    [[nodiscard]] virtual QCoro::Task<> openFile(QString path);
+    // Hands one file to the system's share facility under `title`. Windows: the share sheet.
+    // Linux, which has none: the file is put on the clipboard (as a file for file managers and
+    // upload fields, and as its path for text) and shown in its folder, ready to drag or paste.
+    [[nodiscard]] virtual QCoro::Task<> shareFile(QString path, QString title);
 };
 
 } // namespace corvanta

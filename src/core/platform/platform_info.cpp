@@ -12,4 +12,12 @@ PlatformInfo PlatformInfo::current() {
 #endif
 }
 
+QString PlatformInfo::executableFileName(const QString& baseName) {
+#ifdef Q_OS_WIN
+    return baseName + QStringLiteral(".exe");
+#else
+    return baseName;
+#endif
+}
+
 } // namespace corvanta

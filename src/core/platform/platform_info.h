@@ -9,6 +9,8 @@ struct PlatformInfo {
 
     // "windows" on Windows, "linux" on Linux.
     [[nodiscard]] static PlatformInfo current();
+    // The file name of a program called `baseName` on this system ("ffmpeg" -> "ffmpeg.exe" on Windows).
+    [[nodiscard]] static QString executableFileName(const QString& baseName);
     bool operator==(const PlatformInfo&) const = default;
 };
 

@@ -1,8 +1,8 @@
 #include "core/platform/privacy_settings.h"
 
 #include "core/errors/app_error.h"
+#include "core/platform/child_processes.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace corvanta {
@@ -21,9 +21,8 @@ QCoro::Task<> openPrivacySettings(MediaPermissionTarget target) {
                            QStringLiteral("ไม่พบโปรแกรมตั้งค่าความเป็นส่วนตัวของระบบ"));
     }
 #endif
-    // Detached: it is the desktop's own window; nothing is read back.
-    if (!QProcess::startDetached(program, arguments))
-        throw ProcessError(program, arguments, QStringLiteral("Cannot start ") + program);
+    // Detached: it is the desktop's own settings window, not a worker; nothing is read back.
+    (void)startDetached(program, arguments);
     co_return;
 }
 

@@ -3,6 +3,8 @@
 #include "core/async/clock.h"
 #include "core/container/core_providers.h"
 #include "core/platform/app_folders.h"
+#include "core/platform/desktop_shell.h"
+#include "features/recordings/data/recording_file_service.h"
 #include "features/recordings/data/sqlite_recording_repository.h"
 #include "features/recordings/domain/recent_recordings.h"
 #include "features/recordings/domain/recording_auto_delete_service.h"
@@ -29,10 +31,7 @@ const Provider<RecordingStorage> recordingStorageProvider{"recordingStorageProvi
 
 const Provider<RecordingAutoDeleteService> recordingAutoDeleteServiceProvider{
     "recordingAutoDeleteServiceProvider", [](ServiceContainer& c) {
-        // Only a list somebody has already read needs reloading after a pass.
-        auto recordingsChanged = [&c] {
-            if (c.contains(recentRecordingsProvider)) c.read(recentRecordingsProvider).invalidate();
-        };
+        auto recordingsChanged = [&c] { invalidateRecentRecordings(c); };
         auto service = std::make_shared<RecordingAutoDeleteService>(
             c.readShared(recordingRepositoryProvider), c.readShared(appLoggerProvider), c.readShared(clockProvider),
             std::move(recordingsChanged));
@@ -43,5 +42,15 @@ const Provider<RecordingAutoDeleteService> recordingAutoDeleteServiceProvider{
         });
         return service;
     }};
+
+const Provider<RecordingFileService> recordingFileServiceProvider{
+    "recordingFileServiceProvider", [](ServiceContainer& c) {
+        return std::make_shared<RecordingFileService>(std::make_shared<DesktopShell>(), c.readShared(clockProvider));
+    }};
+
+void invalidateRecentRecordings(ServiceContainer& container) {
+    // Only a list somebody has already read needs reloading.
+    if (container.contains(recentRecordingsProvider)) container.read(recentRecordingsProvider).invalidate();
+}
 
 } // namespace corvanta

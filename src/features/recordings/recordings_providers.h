@@ -8,11 +8,17 @@ class RecordingRepository;
 class RecentRecordings;
 class RecordingStorage;
 class RecordingAutoDeleteService;
+class RecordingFileService;
 
 // Recordings library: repository, recent list, storage and the daily clean-up.
 extern const Provider<RecordingRepository> recordingRepositoryProvider;
 extern const Provider<RecentRecordings> recentRecordingsProvider;
 extern const Provider<RecordingStorage> recordingStorageProvider;
 extern const Provider<RecordingAutoDeleteService> recordingAutoDeleteServiceProvider;
+// The clip file actions (trash, show in folder, play, share) through the desktop shell.
+extern const Provider<RecordingFileService> recordingFileServiceProvider;
+
+// What a writer of rows calls afterwards: the recent list reloads, when somebody has read it.
+void invalidateRecentRecordings(ServiceContainer& container);
 
 } // namespace corvanta

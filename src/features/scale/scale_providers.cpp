@@ -1,5 +1,6 @@
 #include "features/scale/scale_providers.h"
 
+#include "core/container/core_providers.h"
 #include "features/scale/data/libserialport_driver.h"
 #include "features/scale/data/serial_scale_service.h"
 #include "features/scale/domain/scale_controller.h"
@@ -9,7 +10,8 @@ namespace corvanta {
 
 const Provider<ScaleService> scaleServiceProvider{
     "scaleServiceProvider", [](ServiceContainer& c) -> std::shared_ptr<ScaleService> {
-        auto service = std::make_shared<SerialScaleService>(std::make_unique<LibSerialPortDriver>());
+        auto service = std::make_shared<SerialScaleService>(std::make_unique<LibSerialPortDriver>(),
+                                                            c.readShared(clockProvider));
         c.onDispose(scaleServiceProvider, [service = std::weak_ptr<ScaleService>(service)]() -> QCoro::Task<> {
             if (auto alive = service.lock()) co_await alive->disconnect();
         });

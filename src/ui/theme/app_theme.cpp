@@ -37,6 +37,8 @@ ThemeColors colorsOf(const ThemeTones& t) {
         .divider = c(t.divider),
         .disabledFill = c(t.disabledFill),
         .disabledText = c(t.disabledText),
+        .inverseSurface = c(t.inverseSurface),
+        .onInverseSurface = c(t.onInverseSurface),
     };
 }
 
@@ -58,6 +60,7 @@ QLabel[role="strong"] { font-weight: 600; }
 QLabel[role="muted"] { color: {mutedText}; }
 QLabel[role="subtitle"] { color: {mutedText}; font-size: 15px; }
 QLabel[role="error"] { color: {error}; }
+QLabel[role="messageBar"] { background: {inverseSurface}; color: {onInverseSurface}; border-radius: 8px; }
 QLineEdit {
   background: {inputFill}; color: {onSurface};
   border: 1px solid {inputBorder}; border-radius: 16px;
@@ -67,6 +70,15 @@ QLineEdit {
 }
 QLineEdit:focus { border: 2px solid {primary}; padding: 10px 11px; }
 QLineEdit:disabled { color: {disabledText}; }
+QComboBox {
+  background: {inputFill}; color: {onSurface};
+  border: 1px solid {inputBorder}; border-radius: 12px; padding: 8px 12px;
+}
+QComboBox:focus { border: 2px solid {primary}; padding: 7px 11px; }
+QComboBox QAbstractItemView {
+  background: {card}; color: {onSurface};
+  selection-background-color: {primaryContainer}; selection-color: {onPrimaryContainer};
+}
 QPushButton[variant="filled"] {
   background: {primary}; color: {onPrimary}; border: none; border-radius: 22px;
   padding: 0 24px; min-height: 44px; font-size: 15px; font-weight: 600;
@@ -185,6 +197,8 @@ QString AppTheme::styleSheet() const {
         {"{rail}", c.rail},
         {"{chip}", c.chip},
         {"{divider}", c.divider},
+        {"{inverseSurface}", c.inverseSurface},
+        {"{onInverseSurface}", c.onInverseSurface},
         {"{disabledFill}", c.disabledFill},
         {"{disabledText}", c.disabledText},
     };

@@ -36,6 +36,8 @@ struct ThemeTones {
     QRgb divider;
     QRgb disabledFill;
     QRgb disabledText;
+    QRgb inverseSurface; // transient messages
+    QRgb onInverseSurface;
 };
 
 namespace themePalette {
@@ -62,6 +64,8 @@ inline constexpr ThemeTones light{
     .divider = 0xFFD8E1EC,
     .disabledFill = 0xFFE3E4E4,
     .disabledText = 0xFFA7A8AA,
+    .inverseSurface = 0xFF323A46,
+    .onInverseSurface = 0xFFF4F7FB,
 };
 
 inline constexpr ThemeTones dark{
@@ -85,6 +89,8 @@ inline constexpr ThemeTones dark{
     .divider = 0xFF2C3B52,
     .disabledFill = 0xFF282F3A,
     .disabledText = 0xFF5D646E,
+    .inverseSurface = 0xFF323A46,
+    .onInverseSurface = 0xFFF4F7FB,
 };
 } // namespace themePalette
 
@@ -111,6 +117,8 @@ struct ThemeColors {
     QColor divider;
     QColor disabledFill;
     QColor disabledText;
+    QColor inverseSurface;
+    QColor onInverseSurface;
 };
 
 // The look of every screen: one palette and one style sheet per theme. Widgets take a look by

@@ -33,4 +33,15 @@ QPixmap iconPixmap(const QString& name, const QColor& color, int size) {
 
 QIcon themedIcon(const QString& name, const QColor& color, int size) { return QIcon(iconPixmap(name, color, size)); }
 
+QIcon paddedButtonIcon(const QPixmap& glyph, int gap) {
+    const qreal ratio = glyph.devicePixelRatio();
+    const QSize glyphSize = glyph.size() / ratio;
+    QPixmap padded(QSize(glyphSize.width() + gap, glyphSize.height()) * ratio);
+    padded.setDevicePixelRatio(ratio);
+    padded.fill(Qt::transparent);
+    QPainter painter(&padded);
+    painter.drawPixmap(0, 0, glyph);
+    return QIcon(padded);
+}
+
 } // namespace corvanta

@@ -8,12 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QUuid>
 
 namespace corvanta {
 
@@ -42,25 +40,23 @@ void writeUserOnlyFile(const QString& path, const QByteArray& content) {
         throw FileSystemError(QStringLiteral("Cannot move %1 into place").arg(path), path);
 }
 
+// The stored list as JSON; throws FormatError when it is not a JSON array.
+nlohmann::ordered_json parseStoredList(const QString& stored) {
+    nlohmann::ordered_json json;
+    try {
+        json = nlohmann::ordered_json::parse(stored.toStdString());
+    } catch (const nlohmann::json::exception& e) {
+        throw FormatError(QStringLiteral("The stored user list is not valid JSON: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!json.is_array()) throw FormatError(QStringLiteral("The stored user list is not a JSON array"));
+    return json;
+}
+
 } // namespace
 
 SharedPreferencesUserRepository::SharedPreferencesUserRepository(std::shared_ptr<PreferencesStore> preferences,
                                                                  Options options)
     : m_preferences(std::move(preferences)), m_options(std::move(options)) {}
-
-QString SharedPreferencesUserRepository::hashOf(const QString& password, const QString& salt) {
-    const auto salted = (salt + QLatin1Char(':') + password).toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(salted, QCryptographicHash::Sha256).toHex());
-}
-
-QString SharedPreferencesUserRepository::hashPassword(const QString& password, const QString& salt) const {
-    return hashOf(password, salt);
-}
-
-QString SharedPreferencesUserRepository::newSalt() {
-    // Version-4 UUIDs from the system's secure random source.
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 
 QString SharedPreferencesUserRepository::generatePassword() {
     static constexpr char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
@@ -78,11 +74,36 @@ QString SharedPreferencesUserRepository::generatedPasswordFilePath(const AppFold
     return QDir(folders.applicationSupport).filePath(QStringLiteral("initial-admin-password.txt"));
 }
 
-UserAccount SharedPreferencesUserRepository::createUser(AppPermissionSet permissions) {
+QCoro::Task<UserAccount> SharedPreferencesUserRepository::createUser(AppPermissionSet permissions) {
     if (m_options.initialAdminPassword.isEmpty())
         throw StateError(QStringLiteral("No initial administrator password is available."));
-    const auto salt = newSalt();
-    return UserAccount{QStringLiteral("admin"), hashOf(m_options.initialAdminPassword, salt), salt, permissions};
+    const PasswordHash hashed = co_await hashPasswordInBackground(m_options.initialAdminPassword);
+    co_return UserAccount{QStringLiteral("admin"), hashed.hash, hashed.salt, permissions};
+}
+
+QCoro::Task<bool> SharedPreferencesUserRepository::replacePasswordHash(QString username, QString currentHash,
+                                                                       PasswordHash next) {
+    // Edited in the stored text itself, so every other account and field stays exactly as stored
+    // (also names and keys this version does not know).
+    const auto stored = m_preferences->getString(QLatin1String(storageKey));
+    if (!stored || stored->isEmpty()) co_return false;
+    auto json = parseStoredList(*stored);
+    const std::string name = username.toStdString();
+    const std::string hash = currentHash.toStdString();
+    for (auto& item : json) {
+        if (!item.is_object()) continue;
+        const auto storedName = item.find("username");
+        const auto storedHash = item.find("passwordHash");
+        if (storedName == item.end() || storedHash == item.end() || !storedName->is_string() ||
+            !storedHash->is_string() || *storedName != name || *storedHash != hash)
+            continue;
+        *storedHash = next.hash.toStdString();
+        item["passwordSalt"] = next.salt.toStdString();
+        auto write = m_preferences->setString(QLatin1String(storageKey), QString::fromStdString(json.dump()));
+        co_await std::move(write);
+        co_return true;
+    }
+    co_return false;
 }
 
 QCoro::Task<> SharedPreferencesUserRepository::initialize() {
@@ -109,20 +130,15 @@ QCoro::Task<> SharedPreferencesUserRepository::initialize() {
         auto removing = runInBackground([file] { QFile::remove(file); });
         co_await std::move(removing);
     }
-    QList<UserAccount> users{createUser(allAppPermissions)};
+    UserAccount admin = co_await createUser(allAppPermissions);
+    QList<UserAccount> users{std::move(admin)};
     co_await saveUsers(std::move(users));
 }
 
 QCoro::Task<QList<UserAccount>> SharedPreferencesUserRepository::loadUsers() {
     const auto stored = m_preferences->getString(QLatin1String(storageKey));
     if (!stored || stored->isEmpty()) co_return QList<UserAccount>{};
-    nlohmann::ordered_json json;
-    try {
-        json = nlohmann::ordered_json::parse(stored->toStdString());
-    } catch (const nlohmann::json::exception& e) {
-        throw FormatError(QStringLiteral("The stored user list is not valid JSON: %1").arg(QString::fromUtf8(e.what())));
-    }
-    if (!json.is_array()) throw FormatError(QStringLiteral("The stored user list is not a JSON array"));
+    auto json = parseStoredList(*stored);
     QList<UserAccount> users;
     for (const auto& item : json) {
         if (item.is_object()) users.append(UserAccount::fromJson(item));

@@ -25,15 +25,13 @@ public:
 
     explicit SharedPreferencesUserRepository(std::shared_ptr<PreferencesStore> preferences, Options options = {});
 
-    QCoro::Task<> initialize() override;
-    QCoro::Task<QList<UserAccount>> loadUsers() override;
-    QCoro::Task<> saveUsers(QList<UserAccount> users) override;
-    UserAccount createUser(AppPermissionSet permissions) override;
-    [[nodiscard]] QString hashPassword(const QString& password, const QString& salt) const override;
-    QCoro::Task<std::optional<QString>> pendingPasswordFile() const override;
+    [[nodiscard]] QCoro::Task<> initialize() override;
+    [[nodiscard]] QCoro::Task<QList<UserAccount>> loadUsers() override;
+    [[nodiscard]] QCoro::Task<> saveUsers(QList<UserAccount> users) override;
+    [[nodiscard]] QCoro::Task<UserAccount> createUser(AppPermissionSet permissions) override;
+    [[nodiscard]] QCoro::Task<bool> replacePasswordHash(QString username, QString currentHash, PasswordHash next) override;
+    [[nodiscard]] QCoro::Task<std::optional<QString>> pendingPasswordFile() const override;
 
-    [[nodiscard]] static QString hashOf(const QString& password, const QString& salt);
-    [[nodiscard]] static QString newSalt();
     // 20 characters from a 56-letter alphabet without look-alikes (about 116 bits), in groups of five.
     [[nodiscard]] static QString generatePassword();
     [[nodiscard]] static QString generatedPasswordFilePath(const AppFolders& folders);

@@ -1,28 +1,41 @@
 #include "features/auth/domain/auth_controller.h"
 
+#include "core/async/clock.h"
 #include "core/async/fire_and_forget.h"
+#include "core/async/run_on.h"
 #include "core/errors/app_error.h"
+#include "core/container/core_providers.h"
+#include "core/logging/app_logger.h"
 #include "features/auth/auth_providers.h"
+#include "features/auth/domain/password_hashing.h"
 #include "features/auth/domain/user_repository.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace corvanta {
 
 namespace {
 
-// Compares digests without stopping at the first differing character.
-bool sameDigest(const QString& a, const QString& b) {
-    if (a.size() != b.size()) return false;
-    char16_t difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i) difference |= a[i].unicode() ^ b[i].unicode();
-    return difference == 0;
-}
+// Checked when no stored name matches, so an unknown name takes as long as a wrong password and
+// the time of a refusal does not tell which names exist. Matches no password in practice.
+const QString unknownNameHash =
+    QStringLiteral("pbkdf2-sha256$600000$0000000000000000000000000000000000000000000000000000000000000000");
+const QString unknownNameSalt = QStringLiteral("00000000000000000000000000000000");
 
 } // namespace
 
 AuthController::AuthController(ServiceContainer& container) : StateController(AuthState{}), m_container(container) {
     fireAndForget(initialize());
+}
+
+std::chrono::seconds AuthController::waitAfter(int failures) {
+    if (failures < freeFailures) return std::chrono::seconds(0);
+    const int doublings = failures - freeFailures;
+    // 2^9 s already passes the cap; no shift that could overflow.
+    if (doublings >= 9) return longestWait;
+    return std::min(std::chrono::seconds(qint64(1) << doublings), longestWait);
 }
 
 QCoro::Task<> AuthController::initialize() {
@@ -41,30 +54,91 @@ QCoro::Task<> AuthController::initialize() {
 QCoro::Task<bool> AuthController::signIn(QString username, QString password) {
     QPointer<AuthController> self(this);
     const auto name = username.trimmed().toLower();
-    UserRepository* repository = nullptr;
+    auto& clock = m_container.read(clockProvider);
+    if (const auto waiting = m_attempts.constFind(name);
+        waiting != m_attempts.cend() && waiting->retryAt.isValid() && clock.now() < waiting->retryAt) {
+        publish(AuthState{.initialized = state().initialized,
+                          .currentUser = std::nullopt,
+                          .errorMessage = tooManyAttemptsMessage,
+                          .retryAt = waiting->retryAt});
+        co_return false;
+    }
+
     QList<UserAccount> users;
     std::optional<QString> failure;
     try {
-        repository = &m_container.read(userRepositoryProvider);
-        users = co_await repository->loadUsers();
+        users = co_await m_container.read(userRepositoryProvider).loadUsers();
     } catch (...) {
         failure = QStringLiteral("อ่านรายชื่อผู้ใช้ไม่สำเร็จ: ") + errorText(std::current_exception());
     }
     if (!self) co_return false;
+
+    std::optional<UserAccount> match;
     if (!failure) {
-        for (const auto& user : users) {
-            // A matching name with a wrong password does not end the search.
-            if (user.username.toLower() == name &&
-                sameDigest(repository->hashPassword(password, user.passwordSalt), user.passwordHash)) {
-                publish(AuthState{.initialized = true, .currentUser = user, .errorMessage = std::nullopt});
-                co_return true;
+        QList<UserAccount> candidates;
+        for (const auto& user : users)
+            if (user.username.toLower() == name) candidates << user;
+        // Slow by design: off the UI thread. A matching name with a wrong password does not end
+        // the search.
+        auto checking = runInBackground([candidates, password]() -> qsizetype {
+            if (candidates.isEmpty()) {
+                (void)verifyPassword(password, unknownNameHash, unknownNameSalt);
+                return -1;
             }
+            for (qsizetype i = 0; i < candidates.size(); ++i) {
+                if (verifyPassword(password, candidates[i].passwordHash, candidates[i].passwordSalt)) return i;
+            }
+            return -1;
+        });
+        const qsizetype found = co_await std::move(checking);
+        if (!self) co_return false;
+        if (found >= 0) match = candidates[found];
+    }
+
+    if (match) {
+        m_attempts.remove(name);
+        if (needsRehash(match->passwordHash)) {
+            co_await upgradeStoredHash(*match, password);
+            if (!self) co_return false;
         }
+        publish(AuthState{.initialized = true, .currentUser = *match, .errorMessage = std::nullopt});
+        co_return true;
+    }
+
+    std::optional<QDateTime> retryAt;
+    if (!failure) {
+        auto& attempts = m_attempts[name];
+        ++attempts.failures;
+        const auto wait = waitAfter(attempts.failures);
+        attempts.retryAt = wait.count() > 0 ? m_container.read(clockProvider).now().addSecs(wait.count()) : QDateTime();
+        if (attempts.retryAt.isValid()) retryAt = attempts.retryAt;
     }
     publish(AuthState{.initialized = state().initialized,
                       .currentUser = std::nullopt,
-                      .errorMessage = failure.value_or(wrongCredentialsMessage)});
+                      .errorMessage = failure.value_or(wrongCredentialsMessage),
+                      .retryAt = retryAt});
     co_return false;
+}
+
+QCoro::Task<> AuthController::upgradeStoredHash(UserAccount& account, QString password) {
+    // The sign-in succeeds whatever happens here; the old form simply stays until the next one.
+    try {
+        const PasswordHash next = co_await hashPasswordInBackground(std::move(password));
+        auto replacing =
+            m_container.read(userRepositoryProvider).replacePasswordHash(account.username, account.passwordHash, next);
+        if (co_await std::move(replacing)) {
+            account.passwordHash = next.hash;
+            account.passwordSalt = next.salt;
+        }
+    } catch (...) {
+        const auto reason = errorText(std::current_exception());
+        try {
+            m_container.read(appLoggerProvider)
+                .warning(QStringLiteral("Could not rewrite the stored password of %1: %2").arg(account.username, reason));
+        } catch (const UnimplementedError&) {
+            // No logger in this container.
+        }
+    }
 }
 
 void AuthController::signOut() { publish(AuthState{.initialized = true}); }

@@ -4,6 +4,10 @@
 #include "features/auth/domain/auth_state.h"
 
 #include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+
+#include <chrono>
 
 namespace corvanta {
 
@@ -15,19 +19,36 @@ class AuthController final : public StateController<AuthState> {
     Q_OBJECT
 public:
     static inline const QString wrongCredentialsMessage = QStringLiteral("ชื่อผู้ใช้หรือรหัสผ่านไม่ถูกต้อง");
+    static inline const QString tooManyAttemptsMessage = QStringLiteral("เข้าสู่ระบบผิดหลายครั้งเกินไป");
+    // Failures for one name that cost no waiting; each one after that doubles the wait.
+    static constexpr int freeFailures = 5;
+    static constexpr std::chrono::seconds longestWait{300};
 
     explicit AuthController(ServiceContainer& container);
 
-    // True when an account matched; otherwise publishes the failed state.
+    // True when an account matched; otherwise publishes the failed state. While the typed name
+    // is still waiting after repeated failures, refuses without checking the password.
     [[nodiscard]] QCoro::Task<bool> signIn(QString username, QString password);
     void signOut();
     // Takes over a saved account's changes when it is the signed-in one (same name, same case).
     void refreshCurrentUser(UserAccount account);
 
+    // How long a name waits after `failures` failed sign-ins in a row: none for the first five,
+    // then 1 s, 2 s, 4 s, ... up to five minutes.
+    [[nodiscard]] static std::chrono::seconds waitAfter(int failures);
+
 private:
-    QCoro::Task<> initialize();
+    struct Attempts {
+        int failures = 0;
+        QDateTime retryAt;
+    };
+
+    [[nodiscard]] QCoro::Task<> initialize();
+    [[nodiscard]] QCoro::Task<> upgradeStoredHash(UserAccount& account, QString password);
 
     ServiceContainer& m_container;
+    // By trimmed, lower-case name; in memory only, so a restart forgets it.
+    QHash<QString, Attempts> m_attempts;
 };
 
 } // namespace corvanta

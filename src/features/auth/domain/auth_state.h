@@ -2,6 +2,8 @@
 
 #include "features/auth/domain/user_account.h"
 
+#include <QDateTime>
+
 #include <optional>
 
 namespace corvanta {
@@ -11,6 +13,8 @@ struct AuthState {
     bool initialized = false;
     std::optional<UserAccount> currentUser;
     std::optional<QString> errorMessage;
+    // After repeated failures for the name last tried: when it may be tried again.
+    std::optional<QDateTime> retryAt;
 
     // False when nobody is signed in.
     [[nodiscard]] bool has(AppPermission permission) const {

@@ -11,8 +11,8 @@ namespace corvanta {
 // One local account: its sign-in name, the salted SHA-256 of its password and what it may do.
 struct UserAccount {
     QString username;
-    QString passwordHash; // 64 lower-case hexadecimal digits
-    QString passwordSalt; // a random version-4 UUID, 36 characters
+    QString passwordHash; // "pbkdf2-sha256$<rounds>$<hex>"; older entries: 64 hex digits of SHA-256
+    QString passwordSalt; // 32 hex digits (16 random bytes); older entries: a version-4 UUID
     AppPermissionSet permissions;
 
     // Throws FormatError when a name, hash or salt is not a text. Permission names that match no

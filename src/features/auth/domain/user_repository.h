@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/auth/domain/password_hashing.h"
 #include "features/auth/domain/user_account.h"
 
 #include <QCoroTask>
@@ -20,9 +21,13 @@ public:
     [[nodiscard]] virtual QCoro::Task<QList<UserAccount>> loadUsers() = 0;
     // Replaces the whole stored list; finishes once it is written.
     [[nodiscard]] virtual QCoro::Task<> saveUsers(QList<UserAccount> users) = 0;
-    // The initial administrator account with `permissions`.
-    [[nodiscard]] virtual UserAccount createUser(AppPermissionSet permissions) = 0;
-    [[nodiscard]] virtual QString hashPassword(const QString& password, const QString& salt) const = 0;
+    // The initial administrator account with `permissions` (its password hashed off the UI thread).
+    [[nodiscard]] virtual QCoro::Task<UserAccount> createUser(AppPermissionSet permissions) = 0;
+    // Rewrites the password of the first stored account named `username` (same case) whose hash is
+    // still `currentHash`, touching nothing else in the stored list. False when no such account is
+    // stored any more (the list changed meanwhile).
+    [[nodiscard]] virtual QCoro::Task<bool> replacePasswordHash(QString username, QString currentHash,
+                                                              PasswordHash next) = 0;
     // The file holding a generated initial password while it still exists, so the login screen
     // can say where to find it.
     [[nodiscard]] virtual QCoro::Task<std::optional<QString>> pendingPasswordFile() const = 0;

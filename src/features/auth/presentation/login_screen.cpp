@@ -4,6 +4,7 @@
 #include "ui/theme/icons.h"
 #include "ui/widgets/progress_spinner.h"
 #include "core/async/fire_and_forget.h"
+#include "core/container/core_providers.h"
 #include "core/platform/desktop_shell.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/domain/auth_controller.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -32,15 +32,7 @@ constexpr int kButtonIconSize = 20;
 // The style puts icon and text of a button almost together; the icon carries its own gap.
 constexpr int kButtonIconGap = 8;
 
-QIcon buttonIcon(const QPixmap& glyph) {
-    const qreal ratio = glyph.devicePixelRatio();
-    QPixmap padded(QSize(kButtonIconSize + kButtonIconGap, kButtonIconSize) * ratio);
-    padded.setDevicePixelRatio(ratio);
-    padded.fill(Qt::transparent);
-    QPainter painter(&padded);
-    painter.drawPixmap(0, 0, glyph);
-    return QIcon(padded);
-}
+QIcon buttonIcon(const QPixmap& glyph) { return paddedButtonIcon(glyph, kButtonIconGap); }
 
 QLabel* makeLabel(const QString& text, const char* role, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -51,7 +43,10 @@ QLabel* makeLabel(const QString& text, const char* role, QWidget* parent) {
 } // namespace
 
 LoginScreen::LoginScreen(ServiceContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container), m_auth(container.read(authControllerProvider)) {
+    : QWidget(parent),
+      m_container(container),
+      m_auth(container.read(authControllerProvider)),
+      m_clock(container.read(clockProvider)) {
     setObjectName(QStringLiteral("LoginScreen"));
     m_stack = new QStackedLayout(this);
     m_progressFace = buildProgressFace();
@@ -141,6 +136,12 @@ QWidget* LoginScreen::buildCard() {
     m_error->setContentsMargins(4, 10, 4, 0);
     m_error->hide();
     column->addWidget(m_error);
+    m_countdown = makeLabel(QString(), "error", card);
+    m_countdown->setObjectName(QStringLiteral("signInCountdown"));
+    m_countdown->setWordWrap(true);
+    m_countdown->setContentsMargins(4, 4, 4, 0);
+    m_countdown->hide();
+    column->addWidget(m_countdown);
     column->addSpacing(24);
 
     m_signIn = new QPushButton(QStringLiteral("เข้าสู่ระบบ"), card);
@@ -195,6 +196,8 @@ bool LoginScreen::isShowingProgress() const { return m_stack->currentWidget() ==
 
 QString LoginScreen::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
+QString LoginScreen::countdownText() const { return m_countdown->isHidden() ? QString() : m_countdown->text(); }
+
 QString LoginScreen::passwordNoticeText() const { return m_noticeBox->isHidden() ? QString() : m_noticePath->text(); }
 
 void LoginScreen::render() {
@@ -206,11 +209,32 @@ void LoginScreen::render() {
     m_stack->setCurrentWidget(m_readyFace);
     m_error->setText(state.errorMessage.value_or(QString()));
     m_error->setVisible(state.errorMessage.has_value());
+    updateCountdown();
     if (!m_wasReady) {
         m_wasReady = true;
         m_username->setFocus(Qt::OtherFocusReason);
         fireAndForget(checkPasswordNotice());
     }
+}
+
+void LoginScreen::updateCountdown() {
+    m_countdownTick.reset();
+    const auto& retryAt = m_auth.state().retryAt;
+    const qint64 leftMs = retryAt ? m_clock.now().msecsTo(*retryAt) : 0;
+    if (leftMs <= 0) {
+        m_countdown->hide();
+        return;
+    }
+    const qint64 seconds = (leftMs + 999) / 1000;
+    const QString left = seconds < 60 ? QStringLiteral("%1 วินาที").arg(seconds)
+                         : seconds % 60 == 0
+                             ? QStringLiteral("%1 นาที").arg(seconds / 60)
+                             : QStringLiteral("%1 นาที %2 วินาที").arg(seconds / 60).arg(seconds % 60);
+    m_countdown->setText(QStringLiteral("กรุณารออีก %1 แล้วลองใหม่อีกครั้ง").arg(left));
+    m_countdown->show();
+    // Next when the shown number changes.
+    const qint64 untilNext = leftMs - (seconds - 1) * 1000;
+    m_countdownTick = m_clock.startTimer(std::chrono::milliseconds(untilNext), [this] { updateCountdown(); });
 }
 
 void LoginScreen::submit() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/clock.h"
+
 #include <QCoroTask>
 #include <QTimer>
 #include <QWidget>
@@ -34,6 +36,8 @@ public:
     [[nodiscard]] QPushButton* signInButton() const { return m_signIn; }
     // The error under the password field; empty when none is shown.
     [[nodiscard]] QString errorText() const;
+    // The count-down after repeated failed sign-ins; empty when none is shown.
+    [[nodiscard]] QString countdownText() const;
     // Where the generated initial password is, while that file exists; empty otherwise.
     [[nodiscard]] QString passwordNoticeText() const;
     [[nodiscard]] bool isBusy() const { return m_busy; }
@@ -49,14 +53,16 @@ private:
     QWidget* buildProgressFace();
     QWidget* buildCard();
     void render();
+    void updateCountdown();
     void setBusy(bool busy);
     void togglePasswordVisibility();
     void refreshIcons();
-    QCoro::Task<> signIn();
-    QCoro::Task<> checkPasswordNotice();
+    [[nodiscard]] QCoro::Task<> signIn();
+    [[nodiscard]] QCoro::Task<> checkPasswordNotice();
 
     ServiceContainer& m_container;
     AuthController& m_auth;
+    Clock& m_clock;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_progressFace = nullptr;
     QWidget* m_readyFace = nullptr;
@@ -68,6 +74,8 @@ private:
     QAction* m_passwordIcon = nullptr;
     QAction* m_visibility = nullptr;
     QLabel* m_error = nullptr;
+    QLabel* m_countdown = nullptr;
+    std::unique_ptr<Clock::Timer> m_countdownTick;
     QPushButton* m_signIn = nullptr;
     QWidget* m_noticeBox = nullptr;
     QFrame* m_notice = nullptr;

@@ -19,6 +19,8 @@ public:
 
     PermissionPage(AuthController& auth, AppPermission permission, QWidget* page, QWidget* parent = nullptr);
     [[nodiscard]] bool isShowingPage() const;
+    [[nodiscard]] QWidget* content() const { return m_page; }
+    [[nodiscard]] QLabel* refusalLabel() const { return m_refusal; }
 
 private:
     void render();

@@ -113,7 +113,9 @@ public:
     // On the encoder thread.
     void begin(QString program, QStringList arguments, std::shared_ptr<QPromise<qint64>> started,
                std::shared_ptr<QPromise<ProcessOutcome>> ended) {
-        m_process = new QProcess(this);
+        // Made on this thread, so it lives here; it dies with the program (and with this thread).
+        m_processOwner = makeWorkerProcess();
+        m_process = m_processOwner.get();
         connect(m_process, &QProcess::started, this, [this, started] {
             m_originNs = captureClockNs();
             m_ticker.start();
@@ -203,6 +205,7 @@ private:
     QByteArray m_black;
     QByteArray m_lastWritten;
     QTimer m_ticker;
+    std::unique_ptr<QProcess> m_processOwner;
     QProcess* m_process = nullptr;
     qint64 m_originNs = 0;
     bool m_ending = false;
@@ -393,9 +396,9 @@ QCoro::Task<> finishCapture(QString ffmpegProgram, QString capturePath, std::opt
     if (co_await std::move(trim) <= 0)
         throw CameraError(QStringLiteral("RecordingFailed"),
                           QStringLiteral("Nothing usable was recorded; the file was kept at %1").arg(capturePath));
-    QProcess process;
+    const auto process = makeWorkerProcess();
     const QStringList arguments = LiveRecorder::finishArguments(capturePath, soundPath, outputPath);
-    const ProcessOutcome outcome = co_await runProcess(process, ffmpegProgram, arguments);
+    const ProcessOutcome outcome = co_await runProcess(*process, ffmpegProgram, arguments);
     if (!outcome.succeeded()) {
         auto removing = runInBackground([outputPath] { QFile::remove(outputPath); });
         co_await std::move(removing);

@@ -88,7 +88,20 @@ QStringList VideoOverlayService::filterChain(const EvidenceOverlayRequest& r, co
     return chain;
 }
 
-QString VideoOverlayService::outputPathFor(const QString& inputPath) { return inputPath + QStringLiteral(".overlay.mp4"); }
+namespace {
+const QString outputSuffix = QStringLiteral(".overlay.mp4");
+}
+
+QString VideoOverlayService::outputPathFor(const QString& inputPath) { return inputPath + outputSuffix; }
+
+LeftoverRule VideoOverlayService::partialOutputRule(const QString& folder) {
+    return {.folder = folder,
+            .nameFilters = {QLatin1Char('*') + outputSuffix},
+            .isLeftover = [](const QFileInfo& output) {
+                const QString path = output.absoluteFilePath();
+                return QFileInfo(path.chopped(outputSuffix.size())).isFile();
+            }};
+}
 
 QStringList VideoOverlayService::filterArguments(const EvidenceOverlayRequest& r, const QString& fontFile,
                                                  bool withLogo, const QString& tail) {
@@ -146,9 +159,9 @@ QCoro::Task<QString> VideoOverlayService::burnEvidenceOverlay(EvidenceOverlayReq
     const auto args = arguments(request, m_options.fontFile, logoPath);
     const auto program = m_options.ffmpegProgram;
 
-    QProcess process;
-    m_running = &process;
-    const auto outcome = co_await runProcess(process, program, args);
+    const auto process = makeWorkerProcess();
+    m_running = process.get();
+    const auto outcome = co_await runProcess(*process, program, args);
     m_running = nullptr;
     const bool started = outcome.started;
     const int exitCode = outcome.exitCode;

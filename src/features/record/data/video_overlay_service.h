@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/record/domain/evidence_overlay_request.h"
+#include "core/platform/leftover_files.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -48,6 +49,9 @@ public:
     [[nodiscard]] static QStringList arguments(const EvidenceOverlayRequest& request, const QString& fontFile,
                                                const std::optional<QString>& logoPath);
     [[nodiscard]] static QString outputPathFor(const QString& inputPath);
+    // Band copies in `folder` that a killed burn left half-written: those whose input clip is
+    // still beside them (a finished burn deletes its input).
+    [[nodiscard]] static LeftoverRule partialOutputRule(const QString& folder);
 
     [[nodiscard]] QCoro::Task<std::optional<QString>> resolveLogoPath() const;
 

@@ -6,6 +6,7 @@
 #include "features/record/domain/recording_state.h"
 #include "ui/widgets/elided_label.h"
 #include "features/record/presentation/live_weight_panel.h"
+#include "features/record/presentation/physical_key_reader.h"
 #include "features/scale/domain/scale_state.h"
 #include "features/settings/domain/app_settings.h"
 
@@ -109,6 +110,9 @@ ControlCard::ControlCard(QWidget* parent) : QFrame(parent) {
                           QLineEdit::LeadingPosition);
     m_tracking->setValidator(new TrackingInputValidator(m_tracking));
     layout->addWidget(m_tracking);
+    m_physicalKeys = new PhysicalKeyReader(this);
+    m_order->installEventFilter(m_physicalKeys);
+    m_tracking->installEventFilter(m_physicalKeys);
 
     // Clicks never take the keyboard away from the fields (a scan would type into the box).
     m_returned = new QCheckBox(QStringLiteral("รับคืนสินค้า"), this);

@@ -18,6 +18,7 @@ namespace corvanta {
 
 class ElidedLabel;
 class LiveWeightPanel;
+class PhysicalKeyReader;
 struct AppSettings;
 struct RecordingState;
 struct ScaleState;
@@ -54,6 +55,8 @@ public:
     [[nodiscard]] QLineEdit* trackingField() const { return m_tracking; }
     [[nodiscard]] QCheckBox* returnedProductBox() const { return m_returned; }
     [[nodiscard]] QPushButton* startStopButton() const { return m_button; }
+    // Reads scanner keys by their physical position in both fields, whatever the layout.
+    [[nodiscard]] PhysicalKeyReader* physicalKeys() const { return m_physicalKeys; }
 
     // What the operator reads.
     [[nodiscard]] QString selectedCameraText() const;
@@ -76,6 +79,7 @@ private:
     ElidedLabel* m_cameraName;
     QLineEdit* m_order;
     QLineEdit* m_tracking;
+    PhysicalKeyReader* m_physicalKeys;
     QCheckBox* m_returned;
     QLabel* m_statusChip;
     QLabel* m_returnedChip;

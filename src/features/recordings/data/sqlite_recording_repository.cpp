@@ -99,9 +99,9 @@ public:
         r.durationSeconds = requiredInteger(7, "duration_seconds");
         r.fileSize = requiredInteger(8, "file_size");
         r.sha256 = requiredText(9, "sha256");
-        r.recordingStatus = requiredVocabulary(10, "recording_status");
+        r.recordingStatus = requiredStatus<StoredRecordingStatus>(10, "recording_status");
         r.isReturnedProduct = isOne(11);
-        r.syncStatus = requiredVocabulary(12, "sync_status");
+        r.syncStatus = requiredStatus<SyncStatus>(12, "sync_status");
         r.fps = static_cast<int>(optionalInteger(13, "fps").value_or(0));
         if (type(14) == SQLITE_NULL) fail(14, "audio_enabled");
         r.audioEnabled = isOne(14);
@@ -114,8 +114,7 @@ public:
         r.weightMeasuredAt = optionalTime(21, "weight_measured_at");
         r.compressedPath = optionalText(22, "compressed_path");
         r.compressedSize = optionalInteger(23, "compressed_size");
-        r.compressionStatus =
-            optionalVocabulary(24, "compression_status").value_or(QString(compression_status::none));
+        r.compressionStatus = optionalStatus<CompressionStatus>(24, "compression_status");
         r.compressedAt = optionalTime(25, "compressed_at");
         r.syncProgress = optionalReal(26, "sync_progress");
         r.syncError = optionalText(27, "sync_error");
@@ -219,15 +218,29 @@ private:
         return parsedTime(column, name);
     }
 
-    // The few texts of the status and unit columns are shared, not allocated once per row.
+    // A status column: read straight from the stored bytes, no text made per row.
+    template <class E>
+    E requiredStatus(int column, const char* name) const {
+        if (type(column) != SQLITE_TEXT) fail(column, name);
+        return statusAt<E>(column);
+    }
+    template <class E>
+    E optionalStatus(int column, const char* name) const {
+        const int t = type(column);
+        if (t == SQLITE_NULL) return E{};
+        if (t != SQLITE_TEXT) fail(column, name);
+        return statusAt<E>(column);
+    }
+    template <class E>
+    E statusAt(int column) const {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column));
+        return fromName<E>(std::string_view(bytes, size), E{});
+    }
+
+    // The few texts of the unit column are shared, not allocated once per row.
     QString vocabularyText(int column, const char* name) const {
-        static const QString known[] = {
-            recording_status::completed, recording_status::returned, recording_status::deleted,
-            sync_status::localOnly,      sync_status::pending,       sync_status::uploading,
-            sync_status::uploaded,       sync_status::failed,        compression_status::none,
-            compression_status::compressing, compression_status::compressed, QStringLiteral("kg"),
-            QStringLiteral("g"),         QStringLiteral("lb"),
-        };
+        static const QString known[] = {QStringLiteral("kg"), QStringLiteral("g"), QStringLiteral("lb")};
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
         const int size = sqlite3_column_bytes(m_statement, column);
         const QLatin1String text(bytes, size);
@@ -330,12 +343,12 @@ QCoro::Task<> SqliteRecordingRepository::insert(Recording r) {
             .time(r.weightMeasuredAt)
             .integer(r.fileSize)
             .text(r.sha256)
-            .text(r.recordingStatus)
+            .text(nameText(r.recordingStatus))
             .integer(r.isReturnedProduct ? 1 : 0)
-            .text(r.syncStatus)
+            .text(nameText(r.syncStatus))
             .text(r.compressedPath)
             .integer(r.compressedSize)
-            .text(r.compressionStatus)
+            .text(nameText(r.compressionStatus))
             .time(r.compressedAt)
             .text(now)
             .text(now);
@@ -369,7 +382,7 @@ QCoro::Task<> SqliteRecordingRepository::markDeleted(QString uuid) {
     return m_database->run([uuid, now](SQLite::Database& db) {
         SQLite::Statement statement(
             db, "UPDATE recordings SET recording_status = ?, updated_at = ?, deleted_at = ? WHERE uuid = ?");
-        Binder(statement).text(QString(recording_status::deleted)).text(now).text(now).text(uuid);
+        Binder(statement).text(nameText(StoredRecordingStatus::deleted)).text(now).text(now).text(uuid);
         statement.exec();
     });
 }
@@ -385,7 +398,7 @@ QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getExpiredBefore(
     co_return std::move(*rows);
 }
 
-QCoro::Task<> SqliteRecordingRepository::updateCompression(QString status, QString uuid,
+QCoro::Task<> SqliteRecordingRepository::updateCompression(CompressionStatus status, QString uuid,
                                                            std::optional<QString> compressedPath,
                                                            std::optional<qint64> compressedSize) {
     const auto now = nowText();
@@ -393,8 +406,8 @@ QCoro::Task<> SqliteRecordingRepository::updateCompression(QString status, QStri
         SQLite::Statement statement(db, "UPDATE recordings SET compression_status = ?, compressed_path = ?, "
                                         "compressed_size = ?, compressed_at = ?, updated_at = ? WHERE uuid = ?");
         Binder binder(statement);
-        binder.text(status).text(compressedPath).integer(compressedSize);
-        if (status == compression_status::compressed) {
+        binder.text(nameText(status)).text(compressedPath).integer(compressedSize);
+        if (status == CompressionStatus::compressed) {
             binder.text(now);
         } else {
             binder.null();
@@ -404,7 +417,7 @@ QCoro::Task<> SqliteRecordingRepository::updateCompression(QString status, QStri
     });
 }
 
-QCoro::Task<> SqliteRecordingRepository::updateSyncStatus(QStringList uuids, QString status) {
+QCoro::Task<> SqliteRecordingRepository::updateSyncStatus(QStringList uuids, SyncStatus status) {
     // No statement for an empty list, but the same answer as every other operation on a database
     // that is not open.
     if (uuids.isEmpty()) return m_database->run([](SQLite::Database&) {});
@@ -417,7 +430,7 @@ QCoro::Task<> SqliteRecordingRepository::updateSyncStatus(QStringList uuids, QSt
         sql += ")";
         SQLite::Statement statement(db, sql);
         Binder binder(statement);
-        binder.text(status).text(status).text(now);
+        binder.text(nameText(status)).text(nameText(status)).text(now);
         for (const auto& uuid : uuids) binder.text(uuid);
         statement.exec();
     });
@@ -430,7 +443,7 @@ QCoro::Task<> SqliteRecordingRepository::updateUploadProgress(QString uuid, doub
     return m_database->run([uuid, limited, now](SQLite::Database& db) {
         SQLite::Statement statement(db, "UPDATE recordings SET sync_status = ?, sync_progress = ?, sync_error = NULL, "
                                         "updated_at = ? WHERE uuid = ?");
-        Binder(statement).text(QString(sync_status::uploading)).real(limited).text(now).text(uuid);
+        Binder(statement).text(nameText(SyncStatus::uploading)).real(limited).text(now).text(uuid);
         statement.exec();
     });
 }
@@ -443,7 +456,7 @@ QCoro::Task<> SqliteRecordingRepository::markUploaded(QString uuid, QString driv
                                         "drive_file_id = ?, drive_url = ?, share_url = ?, google_account_email = ?, "
                                         "uploaded_at = ?, updated_at = ? WHERE uuid = ?");
         Binder(statement)
-            .text(QString(sync_status::uploaded))
+            .text(nameText(SyncStatus::uploaded))
             .text(driveFileId)
             .text(driveUrl)
             .text(shareUrl)
@@ -460,7 +473,7 @@ QCoro::Task<> SqliteRecordingRepository::markUploadFailed(QString uuid, QString 
     return m_database->run([uuid, error, now](SQLite::Database& db) {
         SQLite::Statement statement(
             db, "UPDATE recordings SET sync_status = ?, sync_error = ?, updated_at = ? WHERE uuid = ?");
-        Binder(statement).text(QString(sync_status::failed)).text(error).text(now).text(uuid);
+        Binder(statement).text(nameText(SyncStatus::failed)).text(error).text(now).text(uuid);
         statement.exec();
     });
 }
@@ -471,7 +484,7 @@ QCoro::Task<> SqliteRecordingRepository::markRemoteDeleted(QString uuid) {
         SQLite::Statement statement(db, "UPDATE recordings SET sync_status = ?, sync_progress = NULL, sync_error = NULL, "
                                         "drive_file_id = NULL, drive_url = NULL, share_url = NULL, uploaded_at = NULL, "
                                         "google_account_email = NULL, updated_at = ? WHERE uuid = ?");
-        Binder(statement).text(QString(sync_status::localOnly)).text(now).text(uuid);
+        Binder(statement).text(nameText(SyncStatus::localOnly)).text(now).text(uuid);
         statement.exec();
     });
 }

@@ -16,19 +16,19 @@ public:
     explicit SqliteRecordingRepository(std::shared_ptr<AppDatabase> database,
                                        std::function<QDateTime()> now = {});
 
-    QCoro::Task<> insert(Recording recording) override;
-    QCoro::Task<std::vector<Recording>> getRecent(int limit) override;
-    QCoro::Task<> softDelete(QString uuid, QString newLocalPath) override;
-    QCoro::Task<> markDeleted(QString uuid) override;
-    QCoro::Task<std::vector<Recording>> getExpiredBefore(QDateTime cutoff) override;
-    QCoro::Task<> updateCompression(QString status, QString uuid, std::optional<QString> compressedPath = std::nullopt,
+    [[nodiscard]] QCoro::Task<> insert(Recording recording) override;
+    [[nodiscard]] QCoro::Task<std::vector<Recording>> getRecent(int limit) override;
+    [[nodiscard]] QCoro::Task<> softDelete(QString uuid, QString newLocalPath) override;
+    [[nodiscard]] QCoro::Task<> markDeleted(QString uuid) override;
+    [[nodiscard]] QCoro::Task<std::vector<Recording>> getExpiredBefore(QDateTime cutoff) override;
+    [[nodiscard]] QCoro::Task<> updateCompression(CompressionStatus status, QString uuid, std::optional<QString> compressedPath = std::nullopt,
                                     std::optional<qint64> compressedSize = std::nullopt) override;
-    QCoro::Task<> updateSyncStatus(QStringList uuids, QString status) override;
-    QCoro::Task<> updateUploadProgress(QString uuid, double progress) override;
-    QCoro::Task<> markUploaded(QString uuid, QString driveFileId, QString driveUrl, QString shareUrl,
+    [[nodiscard]] QCoro::Task<> updateSyncStatus(QStringList uuids, SyncStatus status) override;
+    [[nodiscard]] QCoro::Task<> updateUploadProgress(QString uuid, double progress) override;
+    [[nodiscard]] QCoro::Task<> markUploaded(QString uuid, QString driveFileId, QString driveUrl, QString shareUrl,
                                QString googleAccountEmail) override;
-    QCoro::Task<> markUploadFailed(QString uuid, QString error) override;
-    QCoro::Task<> markRemoteDeleted(QString uuid) override;
+    [[nodiscard]] QCoro::Task<> markUploadFailed(QString uuid, QString error) override;
+    [[nodiscard]] QCoro::Task<> markRemoteDeleted(QString uuid) override;
 
 private:
     [[nodiscard]] QString nowText() const;

@@ -25,7 +25,7 @@ public:
 
     // Reads the list again; while it loads the last list stays visible. When reloads overlap, the
     // list of the newest one wins. Never fails: a failure becomes the error state.
-    QCoro::Task<> reload();
+    [[nodiscard]] QCoro::Task<> reload();
     // What a writer calls after changing rows: starts a reload without waiting for it. (The entry
     // itself is never dropped from the container: screens hold it and observe `changed()`.)
     void invalidate();

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/records/enum_names.h"
+
 #include <QDateTime>
-#include <QLatin1String>
 #include <QString>
 
 #include <optional>
@@ -9,27 +10,25 @@
 
 namespace corvanta {
 
-// Texts of the three status columns, shared by recording, library, compression, sync and clean-up.
-namespace recording_status {
-inline constexpr QLatin1String completed{"completed"};
-inline constexpr QLatin1String returned{"returned"};
-inline constexpr QLatin1String deleted{"deleted"};
-} // namespace recording_status
+// The three status columns, stored by these names (shared by recording, library, compression, sync
+// and clean-up). A stored text that names none reads as the first value.
+enum class StoredRecordingStatus { completed, returned, deleted };
+template <>
+struct EnumNames<StoredRecordingStatus> {
+    static constexpr std::array<std::string_view, 3> names{"completed", "returned", "deleted"};
+};
 
-namespace sync_status {
-inline constexpr QLatin1String localOnly{"localOnly"};
-inline constexpr QLatin1String pending{"pending"};
-inline constexpr QLatin1String uploading{"uploading"};
-inline constexpr QLatin1String uploaded{"uploaded"};
-inline constexpr QLatin1String failed{"failed"};
-} // namespace sync_status
+enum class SyncStatus { localOnly, pending, uploading, uploaded, failed };
+template <>
+struct EnumNames<SyncStatus> {
+    static constexpr std::array<std::string_view, 5> names{"localOnly", "pending", "uploading", "uploaded", "failed"};
+};
 
-namespace compression_status {
-inline constexpr QLatin1String none{"none"};
-inline constexpr QLatin1String compressing{"compressing"};
-inline constexpr QLatin1String compressed{"compressed"};
-inline constexpr QLatin1String failed{"failed"};
-} // namespace compression_status
+enum class CompressionStatus { none, compressing, compressed, failed };
+template <>
+struct EnumNames<CompressionStatus> {
+    static constexpr std::array<std::string_view, 4> names{"none", "compressing", "compressed", "failed"};
+};
 
 // One stored clip: a row of the `recordings` table. Times are local.
 struct Recording {
@@ -43,9 +42,9 @@ struct Recording {
     qint64 durationSeconds = 0;
     qint64 fileSize = 0;
     QString sha256;
-    QString recordingStatus = recording_status::completed;
+    StoredRecordingStatus recordingStatus = StoredRecordingStatus::completed;
     bool isReturnedProduct = false;
-    QString syncStatus = sync_status::localOnly;
+    SyncStatus syncStatus = SyncStatus::localOnly;
     int fps = 0;
     bool audioEnabled = false;
     std::optional<QString> cameraId;
@@ -57,7 +56,7 @@ struct Recording {
     std::optional<QDateTime> weightMeasuredAt;
     std::optional<QString> compressedPath;
     std::optional<qint64> compressedSize;
-    QString compressionStatus = compression_status::none;
+    CompressionStatus compressionStatus = CompressionStatus::none;
     std::optional<QDateTime> compressedAt;
     std::optional<double> syncProgress;
     std::optional<QString> syncError;

@@ -42,12 +42,12 @@ public:
 
 private:
     void scheduleNextRun(std::optional<QDateTime> now = std::nullopt);
-    QCoro::Task<> runPlannedPass(quint64 generation);
+    [[nodiscard]] QCoro::Task<> runPlannedPass(quint64 generation);
     // The clip's video, compressed copy and metadata file, each if it exists, then its emptied
     // folders. Static: a pass may go on after the service is gone.
-    static QCoro::Task<> deleteRecordingFiles(Recording recording);
+    [[nodiscard]] static QCoro::Task<> deleteRecordingFiles(Recording recording);
     // Removes `directory` and up to three parents while they are empty; only inside the dated layout.
-    static QCoro::Task<> pruneEmptyDirectories(QString directory);
+    [[nodiscard]] static QCoro::Task<> pruneEmptyDirectories(QString directory);
     [[nodiscard]] bool enabled() const;
     [[nodiscard]] QDateTime runTimeOn(const QDate& day) const;
 

@@ -24,10 +24,10 @@ public:
     [[nodiscard]] virtual QCoro::Task<> markDeleted(QString uuid) = 0;
     // Rows not deleted that finished at or before `cutoff`, oldest first.
     [[nodiscard]] virtual QCoro::Task<std::vector<Recording>> getExpiredBefore(QDateTime cutoff) = 0;
-    [[nodiscard]] virtual QCoro::Task<> updateCompression(QString status, QString uuid,
+    [[nodiscard]] virtual QCoro::Task<> updateCompression(CompressionStatus status, QString uuid,
                                                           std::optional<QString> compressedPath = std::nullopt,
                                                           std::optional<qint64> compressedSize = std::nullopt) = 0;
-    [[nodiscard]] virtual QCoro::Task<> updateSyncStatus(QStringList uuids, QString status) = 0;
+    [[nodiscard]] virtual QCoro::Task<> updateSyncStatus(QStringList uuids, SyncStatus status) = 0;
     [[nodiscard]] virtual QCoro::Task<> updateUploadProgress(QString uuid, double progress) = 0;
     [[nodiscard]] virtual QCoro::Task<> markUploaded(QString uuid, QString driveFileId, QString driveUrl,
                                                      QString shareUrl, QString googleAccountEmail) = 0;

@@ -5,16 +5,14 @@
 #include "core/async/run_on.h"
 #include "core/errors/app_error.h"
 #include "core/platform/durable_files.h"
+#include "core/platform/file_digest.h"
 
 #include <nlohmann/json.hpp>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QUuid>
 
 #include <filesystem>
@@ -66,30 +64,6 @@ void copyDurably(const QString& source, const QString& target, std::vector<char>
     }
     flushFileToDisk(out);
     out.close();
-}
-
-QString sha256Of(const QString& path, std::vector<char>& buffer) {
-    // Pool threads outlive the digest; release OpenSSL's per-thread state now rather than at a
-    // thread exit that may never come before the program ends.
-    const auto releaseThreadState = qScopeGuard([] { OPENSSL_thread_stop(); });
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) failWith(QStringLiteral("Cannot read"), file);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        throw FileSystemError(QStringLiteral("Cannot start a SHA-256 digest"), path);
-    for (;;) {
-        const qint64 read = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
-        if (read < 0) failWith(QStringLiteral("Cannot read"), file);
-        if (read == 0) break;
-        if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(read)) != 1)
-            throw FileSystemError(QStringLiteral("SHA-256 digest failed"), path);
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
-        throw FileSystemError(QStringLiteral("SHA-256 digest failed"), path);
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex());
 }
 
 // Writes `bytes` under `path` through "<path>.tmp": flushed to disk, then moved over any earlier
@@ -147,7 +121,7 @@ Recording finalizeBlocking(const RecordingStorage::FinalizeRequest& request, con
         flushFolderToDisk(folder);
 
         const qint64 size = QFileInfo(videoPath).size();
-        const QString digest = sha256Of(videoPath, buffer);
+        const QString digest = sha256OfFile(videoPath);
 
         Recording r;
         r.uuid = uuid;
@@ -160,11 +134,11 @@ Recording finalizeBlocking(const RecordingStorage::FinalizeRequest& request, con
         r.durationSeconds = std::max<qint64>(0, request.startedAt.msecsTo(request.finishedAt) / 1000);
         r.fileSize = size;
         r.sha256 = digest;
-        r.recordingStatus = request.isReturnedProduct ? QString(recording_status::returned)
-                                                      : QString(recording_status::completed);
+        r.recordingStatus =
+            request.isReturnedProduct ? StoredRecordingStatus::returned : StoredRecordingStatus::completed;
         r.isReturnedProduct = request.isReturnedProduct;
-        r.syncStatus = sync_status::localOnly;
-        r.compressionStatus = compression_status::none;
+        r.syncStatus = SyncStatus::localOnly;
+        r.compressionStatus = CompressionStatus::none;
         r.fps = request.fps;
         r.audioEnabled = request.audioEnabled;
         r.cameraId = request.cameraId;

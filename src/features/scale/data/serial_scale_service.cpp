@@ -77,8 +77,8 @@ struct SerialScaleService::Worker {
     }
 };
 
-SerialScaleService::SerialScaleService(std::unique_ptr<SerialPortDriver> driver, PeriodicTimerFactory timers)
-    : m_timers(std::move(timers)), m_worker(std::make_shared<Worker>(Worker{std::move(driver), nullptr})) {}
+SerialScaleService::SerialScaleService(std::unique_ptr<SerialPortDriver> driver, std::shared_ptr<Clock> clock)
+    : m_clock(std::move(clock)), m_worker(std::make_shared<Worker>(Worker{std::move(driver), nullptr})) {}
 
 // Never waits for the worker. Jobs already posted still run there, an open stuck in the library
 // among them; once it returns, the job posted here closes whatever it opened and releases the
@@ -152,7 +152,7 @@ QCoro::Task<> SerialScaleService::open(ScaleSettings settings) {
     m_settings = settings;
     if (settings.connectionType == ScaleConnectionType::simulator) {
         m_simulatorCount = 0;
-        m_simulatorTimer = m_timers(simulatorPeriod, [this] { simulatorTick(); });
+        m_simulatorTimer = m_clock->startPeriodicTimer(simulatorPeriod, [this] { simulatorTick(); });
         co_return;
     }
     if (settings.portName.isEmpty()) {
@@ -169,7 +169,7 @@ QCoro::Task<> SerialScaleService::open(ScaleSettings settings) {
     }
     m_portOpen = true;
     ++m_portGeneration;
-    m_pollTimer = m_timers(pollPeriod, [this] { pollTick(); });
+    m_pollTimer = m_clock->startPeriodicTimer(pollPeriod, [this] { pollTick(); });
 }
 
 QCoro::Task<> SerialScaleService::close() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/scale/data/periodic_timer.h"
+#include "core/async/clock.h"
 #include "features/scale/data/scale_line_splitter.h"
 #include "features/scale/domain/scale_reading_stream.h"
 #include "features/scale/domain/scale_service.h"
@@ -35,7 +35,7 @@ public:
     static constexpr double simulatorStep = 0.013;
 
     explicit SerialScaleService(std::unique_ptr<SerialPortDriver> driver,
-                                PeriodicTimerFactory timers = eventLoopTimers());
+                                std::shared_ptr<Clock> clock = std::make_shared<SystemClock>());
     ~SerialScaleService() override;
     SerialScaleService(const SerialScaleService&) = delete;
     SerialScaleService& operator=(const SerialScaleService&) = delete;
@@ -60,16 +60,16 @@ private:
     };
 
     void enqueue(std::function<QCoro::Task<>()> work, std::shared_ptr<QPromise<void>> done = {});
-    QCoro::Task<> runSteps();
+    [[nodiscard]] QCoro::Task<> runSteps();
     SerialExecutor& executor();
 
-    QCoro::Task<> open(ScaleSettings settings);
-    QCoro::Task<> close();
+    [[nodiscard]] QCoro::Task<> open(ScaleSettings settings);
+    [[nodiscard]] QCoro::Task<> close();
     void pollTick();
-    QCoro::Task<> readWaiting();
+    [[nodiscard]] QCoro::Task<> readWaiting();
     void simulatorTick();
 
-    PeriodicTimerFactory m_timers;
+    std::shared_ptr<Clock> m_clock;
     ScaleReadingStream m_readings;
     // Guards resumptions and queued chain runs: they stop once the service is gone.
     QObject m_context;
@@ -86,8 +86,8 @@ private:
     // Bumped whenever the port is opened or closed; a read that comes back for an older port is dropped.
     std::uint64_t m_portGeneration = 0;
     bool m_readInFlight = false;
-    std::unique_ptr<PeriodicTimer> m_pollTimer;
-    std::unique_ptr<PeriodicTimer> m_simulatorTimer;
+    std::unique_ptr<Clock::Timer> m_pollTimer;
+    std::unique_ptr<Clock::Timer> m_simulatorTimer;
     int m_simulatorCount = 0;
     ScaleLineSplitter m_splitter;
 };

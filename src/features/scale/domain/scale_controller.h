@@ -22,18 +22,18 @@ public:
 
     // Finishes once the new subscription is in place, not when the port is open. Uses the scale
     // settings of this moment, enabled or not (the settings page tests a disabled scale).
-    QCoro::Task<> connect();
+    [[nodiscard]] QCoro::Task<> connect();
     // Finishes when the service has closed the port; reading and error stay.
-    QCoro::Task<> disconnect();
+    [[nodiscard]] QCoro::Task<> disconnect();
     // Clears the error at once; the port list follows when the service has it.
-    QCoro::Task<> refreshPorts();
+    [[nodiscard]] QCoro::Task<> refreshPorts();
 
     // Ends the subscription and tells the service to disconnect without waiting (container disposal).
     void dispose();
 
 private:
     void cancelSubscription();
-    QCoro::Task<> loadPorts();
+    [[nodiscard]] QCoro::Task<> loadPorts();
 
     ScaleService& m_service;
     SettingsController& m_settings;

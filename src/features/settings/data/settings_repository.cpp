@@ -37,8 +37,11 @@ QCoro::Task<AppSettings> SharedPreferencesSettingsRepository::load() {
 QCoro::Task<AppSettings> SharedPreferencesSettingsRepository::save(AppSettings settings) {
     // Handed to the store before the first suspension, so saves reach the file in call order.
     auto write = m_preferences->setString(QLatin1String(storageKey), settings.toJsonText());
+    // The repository may be gone when the write finishes (the program closing): keep what the
+    // rest of this step uses, never `this`.
+    auto logger = m_logger;
     co_await std::move(write);
-    m_logger->info(QStringLiteral("Settings saved"));
+    logger->info(QStringLiteral("Settings saved"));
     co_return settings;
 }
 

@@ -27,8 +27,8 @@ public:
 
     SharedPreferencesSettingsRepository(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<AppLogger> logger);
 
-    QCoro::Task<AppSettings> load() override;
-    QCoro::Task<AppSettings> save(AppSettings settings) override;
+    [[nodiscard]] QCoro::Task<AppSettings> load() override;
+    [[nodiscard]] QCoro::Task<AppSettings> save(AppSettings settings) override;
 
     // The record a stored text stands for; throws on anything unreadable.
     [[nodiscard]] static AppSettings decode(const QString& text);

@@ -48,16 +48,16 @@ public:
 
     SettingsController(SettingsRepository& repository, AppSettings initial, ScheduleApplier applySchedule = {});
 
-    QCoro::Task<> setCameraSettings(CameraSettings changes);
-    QCoro::Task<> setScaleSettings(ScaleSettings settings);
-    QCoro::Task<> setCompressionSettings(CompressionSettings settings);
-    QCoro::Task<> setVideoAutoDeleteSettings(VideoAutoDeleteSettings changes);
-    QCoro::Task<> setGeneralSettings(GeneralSettings changes);
-    QCoro::Task<> setThemeMode(AppThemeModePreference mode);
-    QCoro::Task<> setStorageFolder(QString folder);
+    [[nodiscard]] QCoro::Task<> setCameraSettings(CameraSettings changes);
+    [[nodiscard]] QCoro::Task<> setScaleSettings(ScaleSettings settings);
+    [[nodiscard]] QCoro::Task<> setCompressionSettings(CompressionSettings settings);
+    [[nodiscard]] QCoro::Task<> setVideoAutoDeleteSettings(VideoAutoDeleteSettings changes);
+    [[nodiscard]] QCoro::Task<> setGeneralSettings(GeneralSettings changes);
+    [[nodiscard]] QCoro::Task<> setThemeMode(AppThemeModePreference mode);
+    [[nodiscard]] QCoro::Task<> setStorageFolder(QString folder);
 
 private:
-    QCoro::Task<> apply(AppSettings::Changes changes, bool reapplySchedule);
+    [[nodiscard]] QCoro::Task<> apply(AppSettings::Changes changes, bool reapplySchedule);
 
     SettingsRepository& m_repository;
     ScheduleApplier m_applySchedule;

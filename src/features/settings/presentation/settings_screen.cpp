@@ -4,7 +4,11 @@
 #include "ui/theme/icons.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/domain/auth_controller.h"
+#include "features/settings/presentation/compression_settings_tab.h"
 #include "features/settings/presentation/permission_tab.h"
+#include "features/settings/presentation/general_settings_tab.h"
+#include "features/settings/presentation/scale_settings_tab.h"
+#include "features/settings/presentation/video_auto_delete_settings_tab.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -23,6 +27,16 @@ QWidget* titledPlaceholder(const QString& title) {
     layout->addWidget(label);
     layout->addStretch();
     return page;
+}
+
+QWidget* builtInPage(ServiceContainer& container, int tabIndex) {
+    switch (tabIndex) {
+    case 0: return new GeneralSettingsTab(container);
+    case 2: return new ScaleSettingsTab(container);
+    case 3: return new CompressionSettingsTab(container);
+    case 4: return new VideoAutoDeleteSettingsTab(container);
+    default: return nullptr;
+    }
 }
 
 } // namespace
@@ -92,7 +106,7 @@ void SettingsScreen::render() {
     for (int i = 0; i < static_cast<int>(all.size()); ++i) {
         const bool allowed = auth.has(all[i].permission);
         QWidget* content = nullptr;
-        if (allowed) content = m_pages ? m_pages(m_container, i) : nullptr;
+        if (allowed) content = m_pages ? m_pages(m_container, i) : builtInPage(m_container, i);
         if (!content) content = titledPlaceholder(all[i].text);
         m_stack->addWidget(new PermissionTab(all[i].permission, allowed, content));
     }

@@ -1,0 +1,163 @@
+#include "core/platform/data_protection.h"
+#include "core/platform/secure_random.h"
+
+#include "core/async/run_on.h"
+#include "core/errors/app_error.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <dpapi.h>
+#else
+#include <openssl/evp.h>
+#include <qt6keychain/keychain.h>
+
+#include <QCoroSignal>
+#endif
+
+#include <vector>
+
+namespace corvanta {
+
+#ifdef Q_OS_WIN
+
+namespace {
+
+QByteArray dpapiTransform(const QByteArray& bytes, bool protect) {
+    // Flags 0: neither CRYPTPROTECT_LOCAL_MACHINE nor CRYPTPROTECT_UI_FORBIDDEN, so only the same
+    // Windows account can open the blob.
+    std::vector<BYTE> buffer(bytes.begin(), bytes.end());
+    DATA_BLOB input{static_cast<DWORD>(buffer.size()), buffer.empty() ? nullptr : buffer.data()};
+    DATA_BLOB output{0, nullptr};
+    const BOOL ok = protect ? CryptProtectData(&input, nullptr, nullptr, nullptr, nullptr, 0, &output)
+                            : CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, 0, &output);
+    const DWORD lastError = ok ? 0 : GetLastError();
+    QByteArray result;
+    if (ok) result = QByteArray(reinterpret_cast<const char*>(output.pbData), static_cast<qsizetype>(output.cbData));
+    if (output.pbData) LocalFree(output.pbData);
+    if (!ok) throw AppError(QStringLiteral("Windows DPAPI failed: ") + QString::number(lastError));
+    return result;
+}
+
+class WindowsDpapiProtection final : public DataProtection {
+public:
+    QCoro::Task<QByteArray> transform(QByteArray bytes, bool protect) override {
+        auto work = runInBackground([bytes, protect] { return dpapiTransform(bytes, protect); });
+        co_return co_await std::move(work);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<DataProtection> DataProtection::createForPlatform(QString) {
+    return std::make_shared<WindowsDpapiProtection>();
+}
+
+#else
+
+namespace {
+
+const QString keychainService = QStringLiteral("Corvanta");
+constexpr int keyLength = 32;
+constexpr int nonceLength = 12;
+constexpr int tagLength = 16;
+constexpr char blobVersion = 1;
+
+[[noreturn]] void fail(const QString& why) {
+    throw AppError(QStringLiteral("Secret Service protection failed: ") + why);
+}
+
+// version (1 byte) | nonce (12) | ciphertext | tag (16)
+QByteArray aesGcm(const QByteArray& key, const QByteArray& bytes, bool protect) {
+    using Ctx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+    Ctx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    if (!ctx) fail(QStringLiteral("no cipher context"));
+    const auto* keyData = reinterpret_cast<const unsigned char*>(key.constData());
+    int length = 0;
+    if (protect) {
+        const QByteArray nonce = secureRandomBytes(nonceLength);
+        QByteArray out(1 + nonceLength + bytes.size() + tagLength, Qt::Uninitialized);
+        out[0] = blobVersion;
+        std::copy(nonce.begin(), nonce.end(), out.begin() + 1);
+        auto* cipherText = reinterpret_cast<unsigned char*>(out.data() + 1 + nonceLength);
+        if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, keyData,
+                               reinterpret_cast<const unsigned char*>(nonce.constData())) != 1 ||
+            EVP_EncryptUpdate(ctx.get(), cipherText, &length, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                              static_cast<int>(bytes.size())) != 1 ||
+            EVP_EncryptFinal_ex(ctx.get(), cipherText + length, &length) != 1 ||
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagLength, cipherText + bytes.size()) != 1) {
+            fail(QStringLiteral("encryption failed"));
+        }
+        return out;
+    }
+    if (bytes.size() < 1 + nonceLength + tagLength || bytes[0] != blobVersion) fail(QStringLiteral("not a protected blob"));
+    const auto* nonce = reinterpret_cast<const unsigned char*>(bytes.constData() + 1);
+    const int cipherLength = static_cast<int>(bytes.size()) - 1 - nonceLength - tagLength;
+    const auto* cipherText = nonce + nonceLength;
+    QByteArray tag = bytes.right(tagLength);
+    QByteArray plain(cipherLength, Qt::Uninitialized);
+    auto* plainData = reinterpret_cast<unsigned char*>(plain.data());
+    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, keyData, nonce) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), plainData, &length, cipherText, cipherLength) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagLength, tag.data()) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), plainData + length, &length) != 1) {
+        fail(QStringLiteral("the protected data is damaged or was made with another key"));
+    }
+    return plain;
+}
+
+template <class Job>
+QCoro::Task<std::unique_ptr<Job>> runJob(std::unique_ptr<Job> job) {
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
+    job->start();
+    co_await std::move(finished);
+    co_return job;
+}
+
+// The key lives only in the Secret Service of the user's session; the blob alone opens nothing.
+class SecretServiceProtection final : public DataProtection {
+public:
+    explicit SecretServiceProtection(QString keyName) : m_keyName(std::move(keyName)) {}
+
+    QCoro::Task<QByteArray> transform(QByteArray bytes, bool protect) override {
+        const QByteArray key = co_await loadKey(protect);
+        co_return aesGcm(key, bytes, protect);
+    }
+
+private:
+    QCoro::Task<QByteArray> loadKey(bool createWhenMissing) {
+        if (!m_key.isEmpty()) co_return m_key;
+        auto read = std::make_unique<QKeychain::ReadPasswordJob>(keychainService);
+        read->setKey(m_keyName);
+        read = co_await runJob(std::move(read));
+        if (read->error() == QKeychain::NoError && read->binaryData().size() == keyLength) {
+            m_key = read->binaryData();
+            co_return m_key;
+        }
+        if (read->error() != QKeychain::NoError && read->error() != QKeychain::EntryNotFound)
+            fail(read->errorString());
+        if (!createWhenMissing) fail(QStringLiteral("no key in the Secret Service"));
+        const QByteArray key = secureRandomBytes(keyLength);
+        auto write = std::make_unique<QKeychain::WritePasswordJob>(keychainService);
+        write->setKey(m_keyName);
+        write->setBinaryData(key);
+        write = co_await runJob(std::move(write));
+        if (write->error() != QKeychain::NoError) fail(write->errorString());
+        m_key = key;
+        co_return m_key;
+    }
+
+    QString m_keyName;
+    QByteArray m_key;
+};
+
+} // namespace
+
+std::shared_ptr<DataProtection> DataProtection::createForPlatform(QString keyName) {
+    return std::make_shared<SecretServiceProtection>(std::move(keyName));
+}
+
+#endif
+
+} // namespace corvanta

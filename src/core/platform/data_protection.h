@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace corvanta {
+
+// Protects small secrets so that only the current user of this computer can read them back:
+// Windows data protection (DPAPI) on Windows, an AES-256-GCM key kept in the Secret Service
+// elsewhere. Failures are raised as AppError with the facility's own text.
+class DataProtection {
+public:
+    virtual ~DataProtection() = default;
+
+    // Protects (`protect` true) or opens (`protect` false) one blob.
+    [[nodiscard]] virtual QCoro::Task<QByteArray> transform(QByteArray bytes, bool protect) = 0;
+
+    // The implementation of the system the program was built for. `keyName` names the Secret
+    // Service entry that holds the key (tests use a name of their own); Windows ignores it.
+    [[nodiscard]] static std::shared_ptr<DataProtection> createForPlatform(
+        QString keyName = QStringLiteral("google_drive_token_key"));
+};
+
+} // namespace corvanta

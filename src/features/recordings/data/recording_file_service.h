@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+
+namespace corvanta {
+
+class Clock;
+class DesktopShell;
+
+// What the library does with a clip's file outside the program: trash, show, play, share.
+// It keeps no state.
+class RecordingFileService final {
+public:
+    RecordingFileService(std::shared_ptr<DesktopShell> shell, std::shared_ptr<Clock> clock);
+
+    // Moves the file into ".trash" beside it; a name already in the trash gets the time in
+    // milliseconds appended. Returns where the file now is, or `path` unchanged when there was no
+    // file (nothing is created then).
+    [[nodiscard]] QCoro::Task<QString> moveToTrash(QString path);
+    // Fails with "ไม่พบไฟล์วิดีโอในเครื่อง" when the file is missing; nothing is started then.
+    [[nodiscard]] QCoro::Task<> openFolder(QString path);
+    // Fails with "Video file does not exist." when the file is missing; nothing is started then.
+    [[nodiscard]] QCoro::Task<> play(QString path);
+    // Hands the path to the share facility, whether or not the file exists.
+    [[nodiscard]] QCoro::Task<> share(QString path);
+
+    // Where `path` goes in its folder's trash: the plain name, or with `nowMs` appended when the
+    // plain name is already taken there.
+    [[nodiscard]] static QString trashTarget(const QString& path, bool nameTaken, qint64 nowMs);
+
+private:
+    std::shared_ptr<DesktopShell> m_shell;
+    std::shared_ptr<Clock> m_clock;
+};
+
+} // namespace corvanta

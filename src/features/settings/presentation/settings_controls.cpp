@@ -1,0 +1,133 @@
+#include "features/settings/presentation/settings_controls.h"
+
+#include "ui/theme/app_theme.h"
+#include "ui/theme/icons.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace corvanta {
+
+ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize ToggleSwitch::sizeHint() const { return {46, 26}; }
+
+void ToggleSwitch::paintEvent(QPaintEvent*) {
+    const auto colors = AppTheme::of(this).colors();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const qreal radius = track.height() / 2;
+    QColor fill = isChecked() ? colors.primary : colors.divider;
+    if (!isEnabled()) fill.setAlphaF(0.4);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(track, radius, radius);
+    const qreal knob = track.height() - 6;
+    const qreal x = isChecked() ? track.right() - 3 - knob : track.left() + 3;
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, track.top() + 3, knob, knob));
+}
+
+SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleLabel = new QLabel(title, this);
+    AppTheme::setRole(titleLabel, "strong");
+    titleLabel->setWordWrap(true);
+    texts->addWidget(titleLabel);
+    if (!subtitle.isEmpty()) {
+        auto* line = new QLabel(subtitle, this);
+        AppTheme::setRole(line, "muted");
+        line->setWordWrap(true);
+        texts->addWidget(line);
+    }
+    layout->addLayout(texts, 1);
+    m_toggle = new ToggleSwitch(this);
+    m_toggle->setAccessibleName(title);
+    layout->addWidget(m_toggle, 0, Qt::AlignVCenter);
+}
+
+void SwitchRow::show(bool checked) {
+    const QSignalBlocker blocker(m_toggle);
+    m_toggle->setChecked(checked);
+    m_toggle->update();
+}
+
+QComboBox* choiceBox(const Choices& choices, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    for (const auto& [label, value] : choices) box->addItem(label, value);
+    box->setMinimumHeight(40);
+    return box;
+}
+
+void showChoice(QComboBox* box, const QVariant& value) {
+    const QSignalBlocker blocker(box);
+    box->setCurrentIndex(box->findData(value));
+}
+
+QWidget* labelledField(const QString& label, QWidget* field, QWidget* parent, const QString& icon) {
+    auto* holder = new QWidget(parent);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    if (!icon.isEmpty()) {
+        auto* glyph = new QLabel(holder);
+        glyph->setPixmap(iconPixmap(icon, AppTheme::of(parent).colors().mutedText, 16));
+        head->addWidget(glyph);
+    }
+    auto* text = new QLabel(label, holder);
+    AppTheme::setRole(text, "fieldLabel");
+    text->setBuddy(field);
+    head->addWidget(text, 1);
+    layout->addLayout(head);
+    field->setParent(holder);
+    layout->addWidget(field);
+    return holder;
+}
+
+QWidget* scrollingPage(QWidget* tab) {
+    auto* outer = new QVBoxLayout(tab);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(tab);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    AppTheme::setRole(content, "page");
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    return content;
+}
+
+QFrame* settingsCard(QWidget* parent) {
+    auto* card = new QFrame(parent);
+    AppTheme::setRole(card, "card");
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 22, 24, 22);
+    layout->setSpacing(14);
+    return card;
+}
+
+QLabel* cardHeading(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    AppTheme::setRole(label, "title");
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace corvanta

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+
+namespace corvanta {
+
+// An on/off switch: a rounded track with a knob, checkable, toggled by a click.
+class ToggleSwitch final : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ToggleSwitch(QWidget* parent = nullptr);
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A title and a smaller line under it, with a switch at the end of the row.
+class SwitchRow final : public QWidget {
+    Q_OBJECT
+public:
+    SwitchRow(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
+    [[nodiscard]] ToggleSwitch* toggle() const { return m_toggle; }
+    // Shows `checked` without reporting it as the user's click.
+    void show(bool checked);
+
+private:
+    ToggleSwitch* m_toggle;
+};
+
+using Choices = std::vector<std::pair<QString, QVariant>>;
+
+// A drop-down of fixed choices (label, stored value).
+[[nodiscard]] QComboBox* choiceBox(const Choices& choices, QWidget* parent);
+// Shows the choice whose value is `value` without reporting a change; no selection when none has it.
+void showChoice(QComboBox* box, const QVariant& value);
+
+// A field with its label above it (and an icon before the label when given).
+[[nodiscard]] QWidget* labelledField(const QString& label, QWidget* field, QWidget* parent,
+                                     const QString& icon = {});
+
+// Fills `tab` with a frameless scroll area and returns the page inside it, with no layout yet.
+[[nodiscard]] QWidget* scrollingPage(QWidget* tab);
+
+// A white (or dark) card with a vertical layout.
+[[nodiscard]] QFrame* settingsCard(QWidget* parent);
+[[nodiscard]] QLabel* cardHeading(const QString& text, QWidget* parent);
+
+} // namespace corvanta

@@ -1,0 +1,127 @@
+// The Linux desktop shell: the file manager over a private D-Bus session bus, and the default
+// opener (a stand-in xdg-open on the search path that notes what it was asked to open).
+#include "core/platform/desktop_shell.h"
+#include "support/run_task.h"
+
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace corvanta;
+
+namespace {
+
+// Stands in for the desktop's file manager on the bus.
+class FakeFileManager final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QList<QStringList> shown;
+
+public Q_SLOTS:
+    void ShowItems(const QStringList& uris, const QString& startupId) {
+        Q_UNUSED(startupId);
+        shown << uris;
+    }
+};
+
+} // namespace
+
+class TestDesktopShell : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QProcess m_bus;
+    QString m_clip;
+
+    QString openerLog() const { return m_dir.filePath(QStringLiteral("opened")); }
+    QStringList opened() const {
+        QFile log(openerLog());
+        if (!log.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        const QString bin = m_dir.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QFile opener(bin + QStringLiteral("/xdg-open"));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(openerLog()).toUtf8());
+        opener.close();
+        QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("PATH", (bin + u':').toLocal8Bit() + qgetenv("PATH"));
+
+        // A bus of this test's own, before anything connects to the session bus.
+        m_bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        if (!m_bus.waitForStarted(5000)) QSKIP("dbus-daemon is not installed");
+        QVERIFY(m_bus.waitForReadyRead(5000));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.readLine().trimmed());
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+
+        m_clip = m_dir.filePath(QStringLiteral("clips/A clip.mp4"));
+        QVERIFY(QDir().mkpath(QFileInfo(m_clip).absolutePath()));
+        QFile clip(m_clip);
+        QVERIFY(clip.open(QIODevice::WriteOnly));
+    }
+
+    void cleanupTestCase() {
+        m_bus.kill();
+        m_bus.waitForFinished();
+    }
+
+    void openFileWithTheDefaultApplication() {
+        DesktopShell shell;
+        test::runTask(shell.openFile(m_clip));
+        QVERIFY(test::waitUntil([&] { return opened() == QStringList{m_clip}; }));
+        QFile::remove(openerLog());
+    }
+
+    // No file manager on the bus: the folder is opened instead.
+    void showInFolderFallsBackToTheFolder() {
+        DesktopShell shell;
+        test::runTask(shell.showInFolder(m_clip));
+        QVERIFY(test::waitUntil([&] { return opened() == QStringList{QFileInfo(m_clip).absolutePath()}; }));
+        QFile::remove(openerLog());
+    }
+
+    // The file goes onto the clipboard (as a file and as its path) and is shown in its folder.
+    void shareCopiesAndShows() {
+        DesktopShell shell;
+        test::runTask(shell.shareFile(m_clip, QStringLiteral("Velmora video")));
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(m_clip)});
+        QCOMPARE(data->text(), m_clip);
+        QVERIFY(test::waitUntil([&] { return opened() == QStringList{QFileInfo(m_clip).absolutePath()}; }));
+        QFile::remove(openerLog());
+    }
+
+    // With a file manager on the bus, it is asked to show the file and nothing else is started.
+    void showInFolderThroughTheFileManager() {
+        auto service = QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
+                                                     QStringLiteral("file-manager"));
+        FakeFileManager manager;
+        QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                       QDBusConnection::ExportAllSlots));
+        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+
+        DesktopShell shell;
+        test::runTask(shell.showInFolder(m_clip));
+        QCOMPARE(manager.shown, QList<QStringList>{QStringList{QUrl::fromLocalFile(m_clip).toString()}});
+        QTest::qWait(200);
+        QVERIFY(opened().isEmpty());
+        QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
+    }
+};
+
+QTEST_MAIN(TestDesktopShell)
+#include "tst_desktop_shell.moc"

@@ -1,0 +1,248 @@
+#include "app/velmora_app.h"
+// The program killed outright (SIGKILL: no clean-up of its own runs) takes every worker process it
+// started with it, and its next start removes what those workers left half-written. The program
+// runs as a child of this test: this executable started again with a flag, doing the real start-up
+// over a private profile with the simulated camera.
+#include "app/startup/app_bootstrap.h"
+#include "core/logging/app_logger.h"
+#include "features/auth/auth_providers.h"
+#include "features/record/record_providers.h"
+#include "features/settings/settings_providers.h"
+#include "features/auth/domain/auth_controller.h"
+#include "features/record/presentation/camera_session_controller.h"
+#include "features/record/presentation/recording_controller.h"
+#include "features/settings/domain/settings_controller.h"
+#include "support/run_task.h"
+#include "support/station.h"
+#include "support/temp_profile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <sys/types.h>
+
+using namespace corvanta;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kStationFlag = "--station";
+const QString kPassword = QStringLiteral("Station-Pw-1");
+
+void say(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// modes: "start" (start up, report, quit), "record" (start recording, then wait to be killed).
+int stationChild(const QString& mode, const QString& root) {
+    AppBootstrap::Options options;
+    options.folders = AppFolders::under(root);
+    options.createLogger = [] { return std::make_shared<AppLogger>(AppLogger::Options{false}); };
+    auto result = test::runTask(AppBootstrap(options).initialize(), 60s);
+    auto& container = *result.container;
+    say("READY");
+    if (mode == QLatin1String("start")) {
+        test::runTask(container.shutdown(), 30s);
+        return 0;
+    }
+
+    // A large picture: the encoder is busy when the kill comes.
+    auto& settings = container.read(settingsControllerProvider);
+    test::runTask(settings.setCameraSettings(
+        {.cameraResolution = CameraResolution::veryHigh, .cameraFps = 30, .recordAudio = false}));
+    result.app->show();
+    auto& auth = container.read(authControllerProvider);
+    test::waitUntil([&] { return auth.state().initialized; });
+    if (!test::runTask(auth.signIn(QStringLiteral("admin"), kPassword))) qFatal("admin could not sign in");
+    auto& session = container.read(cameraSessionControllerProvider);
+    test::waitUntil([&] { return session.buildFinished().isFinished(); }, 20s);
+    auto& recording = container.read(recordingControllerProvider);
+    test::runTask(recording.startRecording(false, QString(), QStringLiteral("TH0001")), 30s);
+    if (recording.state().status != RecordingStatus::recording) qFatal("the recording did not start");
+    say("RECORDING");
+    return QApplication::exec();
+}
+
+struct ProcessEntry {
+    pid_t parent = 0;
+    char state = '?';
+};
+
+// Every process on the system with its parent, read from /proc.
+std::map<pid_t, ProcessEntry> processTable() {
+    std::map<pid_t, ProcessEntry> table;
+    const auto names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const auto& name : names) {
+        bool isPid = false;
+        const pid_t pid = name.toInt(&isPid);
+        if (!isPid) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(name));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        // "pid (comm) state ppid ...": the command name may itself hold spaces and brackets.
+        const auto close = line.lastIndexOf(')');
+        const auto fields = line.mid(close + 2).split(' ');
+        if (close < 0 || fields.size() < 2) continue;
+        table[pid] = {pid_t(fields[1].toInt()), fields[0].isEmpty() ? '?' : fields[0][0]};
+    }
+    return table;
+}
+
+QList<pid_t> descendantsOf(pid_t root) {
+    const auto table = processTable();
+    QList<pid_t> found;
+    QList<pid_t> frontier{root};
+    while (!frontier.isEmpty()) {
+        const pid_t parent = frontier.takeFirst();
+        for (const auto& [pid, entry] : table) {
+            if (entry.parent == parent && !found.contains(pid)) {
+                found << pid;
+                frontier << pid;
+            }
+        }
+    }
+    return found;
+}
+
+QByteArray commandLine(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().replace('\0', ' ') : QByteArray();
+}
+
+// A killed child the system has not reaped yet is a zombie: it runs no more.
+bool isRunning(pid_t pid) {
+    const auto table = processTable();
+    const auto it = table.find(pid);
+    return it != table.end() && it->second.state != 'Z' && it->second.state != 'X';
+}
+
+} // namespace
+
+class TestWorkerProcesses final : public QObject {
+    Q_OBJECT
+
+    test::TempProfile m_profile;
+
+    QString temporaryFolder() const { return m_profile.folders().temporary; }
+
+    void startStation(QProcess& station, const QString& mode) {
+        station.setProgram(QCoreApplication::applicationFilePath());
+        station.setArguments({QString::fromLatin1(kStationFlag), mode, m_profile.path()});
+        station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        station.start();
+        QVERIFY2(station.waitForStarted(10000), qPrintable(station.errorString()));
+    }
+
+    static bool waitForLine(QProcess& station, const QByteArray& expected, int timeoutMs) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            while (station.canReadLine()) {
+                if (station.readLine().trimmed() == expected) return true;
+            }
+            if (station.state() == QProcess::NotRunning) return false;
+            station.waitForReadyRead(200);
+        }
+        return false;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { test::writeStationConfig(m_profile, kPassword); }
+
+    // Killed while recording: the live encoder goes with the program, the capture stays for
+    // recovery, and the next start removes what an older burn left half-written.
+    void killedProgramLeavesNoWorkerAndItsNextStartCleansUp() {
+        QDir(temporaryFolder()).removeRecursively();
+
+        QProcess station;
+        startStation(station, QStringLiteral("record"));
+        QVERIFY2(waitForLine(station, "RECORDING", 90000), "the program never started recording");
+        const pid_t program = pid_t(station.processId());
+
+        // The moment to kill: the capture has written for a second.
+        const bool caught = test::waitUntil([&] {
+            for (const pid_t pid : descendantsOf(program)) {
+                const QByteArray command = commandLine(pid);
+                if (!command.contains("ffmpeg")) continue;
+                const auto output = command.trimmed().split(' ').last();
+                if (QFileInfo(QString::fromLocal8Bit(output)).size() > 0) return true;
+            }
+            return false;
+        }, 60s);
+        QVERIFY2(caught, "the worker to kill the program under never showed up");
+        QTest::qWait(1000);
+
+        const QList<pid_t> started = descendantsOf(program);
+        QVERIFY2(!started.isEmpty(), "the program had no worker process to lose");
+        ::kill(program, SIGKILL);
+        QElapsedTimer sinceKill;
+        sinceKill.start();
+        QVERIFY(station.waitForFinished(5000));
+        QCOMPARE(station.exitStatus(), QProcess::CrashExit);
+        QList<pid_t> alive = started;
+        while (!alive.isEmpty() && sinceKill.elapsed() < 2000) {
+            alive.removeIf([](pid_t pid) { return !isRunning(pid); });
+            QTest::qWait(20);
+        }
+        QStringList survivors;
+        for (const pid_t pid : alive)
+            survivors << QStringLiteral("%1 %2").arg(pid).arg(QString::fromLocal8Bit(commandLine(pid)));
+        for (const pid_t pid : alive) ::kill(pid, SIGKILL); // never leave one behind this test
+        QVERIFY2(alive.isEmpty(), qPrintable(QStringLiteral("still running 2 s after the kill: ") + survivors.join("; ")));
+
+        // What the dead program left in its temporary folder: the capture (the operator's
+        // recording, to be recovered).
+        const QDir temp(temporaryFolder());
+        const auto captures = temp.entryList({QStringLiteral("*.mp4")}, QDir::Files);
+        QStringList clips;
+        for (const auto& name : captures)
+            if (!name.endsWith(QLatin1String(".overlay.mp4"))) clips << temp.filePath(name);
+        QCOMPARE(clips.size(), 1);
+        const qint64 clipSize = QFileInfo(clips.first()).size();
+        QVERIFY(clipSize > 0);
+        // A finished band copy whose input is gone is a clip nobody stored yet, and a file of the
+        // operator's is simply theirs: neither is a leftover.
+        const QString finishedBand = temp.filePath(QStringLiteral("capture-done.mp4.overlay.mp4"));
+        const QString ownFile = temp.filePath(QStringLiteral("notes.mp4"));
+        // A band copy beside its input was cut off by an older program's death.
+        const QString olderInput = temp.filePath(QStringLiteral("older-clip.mp4"));
+        const QString partialBand = olderInput + QStringLiteral(".overlay.mp4");
+        for (const auto& path : {finishedBand, ownFile, olderInput, partialBand}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kept");
+        }
+
+        QProcess next;
+        startStation(next, QStringLiteral("start"));
+        QVERIFY2(waitForLine(next, "READY", 90000), "the program did not start again");
+        QVERIFY(next.waitForFinished(30000));
+        QCOMPARE(next.exitCode(), 0);
+        QVERIFY2(!QFileInfo::exists(partialBand), "the half-written band copy is still there");
+        QVERIFY(QFileInfo::exists(olderInput));
+        QCOMPARE(QFileInfo(clips.first()).size(), clipSize);
+        QVERIFY(QFileInfo::exists(finishedBand));
+        QVERIFY(QFileInfo::exists(ownFile));
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc >= 4 && qstrcmp(argv[1], kStationFlag) == 0) {
+        QApplication app(argc, argv);
+        return stationChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    QApplication app(argc, argv);
+    TestWorkerProcesses test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_worker_processes.moc"

@@ -1,0 +1,296 @@
+#include "ui/widgets/message_bar.h"
+#include "core/logging/app_logger.h"
+#include "core/platform/preferences_store.h"
+#include "features/settings/settings_providers.h"
+#include "features/settings/presentation/general_settings_tab.h"
+#include "features/settings/domain/settings_controller.h"
+#include "features/settings/data/settings_repository.h"
+#include "features/updates/data/http_update_service.h"
+#include "features/updates/updates_providers.h"
+#include "support/local_http_server.h"
+#include "support/run_task.h"
+#include "support/temp_profile.h"
+
+#include <QAbstractButton>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace corvanta;
+
+namespace {
+
+const QString kInstalled = QStringLiteral("1.2.0");
+
+// A port on this machine where nothing listens.
+QString deadAddress() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const auto port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/export").arg(port);
+}
+
+struct Page {
+    test::TempProfile profile;
+    test::LocalHttpServer server;
+    std::shared_ptr<PreferencesStore> preferences = test::runTask(PreferencesStore::open(profile.file("prefs.ini")));
+    SharedPreferencesSettingsRepository repository{preferences, std::make_shared<AppLogger>(AppLogger::Options{false})};
+    std::shared_ptr<SettingsController> settings = std::make_shared<SettingsController>(
+        repository, defaultAppSettings().copyWith({.shopName = QStringLiteral("ร้านเดิม")}));
+    std::unique_ptr<ServiceContainer> container;
+    std::unique_ptr<GeneralSettingsTab> tab;
+
+    explicit Page(const QString& manifestUrl = {}) {
+        auto service = std::make_shared<HttpUpdateService>(HttpUpdateService::Options{
+            .manifestUrl = manifestUrl.isNull() ? server.url(QStringLiteral("/export")).toString() : manifestUrl,
+            .currentVersion = kInstalled,
+            .temporaryFolder = profile.folders().temporary});
+        container = std::make_unique<ServiceContainer>(
+            ServiceContainer::Overrides{}
+                .set(settingsControllerProvider, settings)
+                .set(updateServiceProvider, std::shared_ptr<UpdateService>(std::move(service))));
+    }
+
+    void publish(const QString& version, const QString& url, const QString& notes = {}, const QString& digest = {}) {
+        server.route(QStringLiteral("/export"),
+                     {.body = QStringLiteral("latest_version,download_url,sha256,release_notes\n%1,%2,%3,\"%4\"\n")
+                                  .arg(version, url, digest, notes)
+                                  .toUtf8()});
+    }
+    // Opens the page and waits for its own check to finish.
+    GeneralSettingsTab& open() {
+        tab = std::make_unique<GeneralSettingsTab>(*container);
+        tab->resize(900, 900);
+        tab->show();
+        if (!test::waitUntil([this] { return !tab->isChecking() && (tab->checkResult() || shown("updateError")); }))
+            qFatal("the page did not check for an update");
+        return *tab;
+    }
+    template <class W = QWidget>
+    W* find(const char* name) const {
+        auto* widget = tab->findChild<W*>(QLatin1String(name));
+        if (!widget) qFatal("no widget %s", name);
+        return widget;
+    }
+    QString text(const char* name) const { return find<QLabel>(name)->text(); }
+    bool shown(const char* name) const { return find<QWidget>(name)->isVisible(); }
+};
+
+} // namespace
+
+class TestGeneralSettingsTab : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void withoutNetworkTheFailureShowsAndCheckingStaysPossible() {
+        Page page(deadAddress());
+        page.open();
+        QCOMPARE(page.text("currentVersion"), QStringLiteral("เวอร์ชันปัจจุบัน: 1.2.0"));
+        QVERIFY(page.shown("updateError"));
+        QVERIFY2(page.text("updateError").contains(QStringLiteral("refused"), Qt::CaseInsensitive),
+                 qPrintable(page.text("updateError")));
+        QVERIFY(!page.shown("latestVersion"));
+        QVERIFY(!page.shown("downloadUpdate"));
+        QVERIFY(page.find<QPushButton>("checkUpdate")->isEnabled());
+    }
+
+    void checkResultIsShown_data() {
+        QTest::addColumn<QString>("latest");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<bool>("downloadOffered");
+        QTest::addColumn<QString>("notesShown"); // empty: no notes line
+        const QColor green(0x2E7D32);
+        const QColor primary(0x024FDF);
+        QTest::newRow("same version") << kInstalled << "https://example.com/s.deb" << "" << "เป็นเวอร์ชันล่าสุด" << green
+                                      << false << "";
+        QTest::newRow("same version, more parts") << "1.2.0.0" << "https://example.com/s.deb" << ""
+                                                  << "เป็นเวอร์ชันล่าสุด" << green << false << "";
+        QTest::newRow("older published") << "1.1.9" << "https://example.com/s.deb" << "" << "เป็นเวอร์ชันล่าสุด" << green
+                                         << false << "";
+        QTest::newRow("newer without address") << "1.3.0" << "" << "" << "พบโปรแกรมเวอร์ชันใหม่" << primary << false << "";
+        QTest::newRow("newer with address and two notes")
+            << "1.10.0" << "https://example.com/s.deb" << "แก้ไขการบันทึก, เพิ่มเครื่องชั่ง" << "พบโปรแกรมเวอร์ชันใหม่"
+            << primary << true << "รายละเอียด:\nแก้ไขการบันทึก\nเพิ่มเครื่องชั่ง";
+    }
+    void checkResultIsShown() {
+        QFETCH(QString, latest);
+        QFETCH(QString, url);
+        QFETCH(QString, notes);
+        QFETCH(QString, status);
+        QFETCH(QColor, color);
+        QFETCH(bool, downloadOffered);
+        QFETCH(QString, notesShown);
+        Page page;
+        page.publish(latest, url, notes);
+        page.open();
+        QCOMPARE(page.text("latestVersion"), QStringLiteral("เวอร์ชันล่าสุด: ") + latest);
+        QCOMPARE(page.text("updateStatus"), status);
+        QCOMPARE(page.find<QLabel>("updateStatus")->palette().color(QPalette::WindowText), color);
+        QCOMPARE(page.shown("downloadUpdate"), downloadOffered);
+        QCOMPARE(page.shown("releaseNotes"), !notesShown.isEmpty());
+        if (!notesShown.isEmpty()) QCOMPARE(page.text("releaseNotes"), notesShown);
+        QVERIFY(!page.shown("updateError"));
+        QVERIFY(!page.shown("downloadProgress"));
+        QVERIFY(!page.shown("installUpdate"));
+    }
+
+    void failedRecheckKeepsThePreviousResult() {
+        Page page;
+        page.publish(QStringLiteral("1.3.0"), QStringLiteral("https://example.com/s.deb"));
+        auto& tab = page.open();
+        page.server.route(QStringLiteral("/export"), {.status = 500});
+        page.find<QPushButton>("checkUpdate")->click();
+        QVERIFY(test::waitUntil([&] { return page.shown("updateError"); }));
+        QCOMPARE(page.text("updateError"), QStringLiteral("ตรวจสอบเวอร์ชันไม่สำเร็จ (500)"));
+        QVERIFY(test::waitUntil([&] { return !tab.isChecking(); }));
+        QCOMPARE(page.text("latestVersion"), QStringLiteral("เวอร์ชันล่าสุด: 1.3.0"));
+        QVERIFY(page.shown("downloadUpdate"));
+    }
+
+    // Download, with and without a length, held halfway; then the installer vanishes before it is started.
+    void downloadShowsProgressThenOffersTheInstaller_data() {
+        QTest::addColumn<bool>("announceLength");
+        QTest::addColumn<QString>("midway");
+        QTest::addColumn<int>("barMaximum");
+        QTest::newRow("with length") << true << QStringLiteral("กำลังดาวน์โหลด 25% (0.5 / 2.0 MB)") << 1000;
+        QTest::newRow("without length") << false << QStringLiteral("กำลังดาวน์โหลด 0.5 MB") << 0;
+    }
+    void downloadShowsProgressThenOffersTheInstaller() {
+        QFETCH(bool, announceLength);
+        QFETCH(QString, midway);
+        QFETCH(int, barMaximum);
+        Page page;
+        const QByteArray installer(2 * 1048576, 'x');
+        const auto digest = QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
+        page.server.route(QStringLiteral("/setup"),
+                          {.body = installer, .announceLength = announceLength, .holdAfter = 1048576 / 2});
+        page.publish(QStringLiteral("1.3.0"), page.server.url(QStringLiteral("/setup")).toString(), {}, digest);
+        auto& tab = page.open();
+        page.find<QPushButton>("downloadUpdate")->click();
+        QVERIFY(test::waitUntil([&] { return page.text("downloadProgressLabel") == midway; }));
+        QVERIFY(tab.isDownloading());
+        QCOMPARE(page.find<QProgressBar>("downloadProgress")->maximum(), barMaximum);
+        QVERIFY(!page.find<QPushButton>("downloadUpdate")->isEnabled());
+        QVERIFY(page.find<QPushButton>("checkUpdate")->isEnabled());
+        QVERIFY(!page.shown("installUpdate"));
+
+        page.server.release();
+        QVERIFY(test::waitUntil([&] { return !tab.isDownloading(); }));
+        QVERIFY2(!page.shown("updateError"), qPrintable(page.text("updateError")));
+        QCOMPARE(page.text("downloadProgressLabel"), QStringLiteral("ดาวน์โหลดและตรวจสอบ SHA-256 สำเร็จ"));
+        const auto* bar = page.find<QProgressBar>("downloadProgress");
+        QVERIFY(bar->isVisible() && bar->maximum() > 0 && bar->value() == bar->maximum());
+        QVERIFY(page.shown("installUpdate"));
+        QVERIFY(tab.installerPath() && QFile::exists(*tab.installerPath()));
+
+        QVERIFY(QFile::remove(*tab.installerPath()));
+        page.find<QPushButton>("installUpdate")->click();
+        QVERIFY(test::waitUntil([&] { return page.shown("updateError"); }));
+        QCOMPARE(page.text("updateError"), QStringLiteral("ไม่พบไฟล์ติดตั้ง กรุณาดาวน์โหลดใหม่"));
+        QVERIFY(!page.shown("installUpdate"));
+    }
+
+    void aRefusedDownloadShowsWhyAndOffersNothingToInstall() {
+        Page page;
+        page.server.route(QStringLiteral("/setup"), {.body = QByteArray(4096, 'y')});
+        page.publish(QStringLiteral("1.3.0"), page.server.url(QStringLiteral("/setup")).toString(), {},
+                     QStringLiteral("00ff"));
+        auto& tab = page.open();
+        page.find<QPushButton>("downloadUpdate")->click();
+        QVERIFY(test::waitUntil([&] { return page.shown("updateError"); }));
+        QVERIFY(test::waitUntil([&] { return !tab.isDownloading(); }));
+        QCOMPARE(page.text("updateError"), QStringLiteral("SHA-256 ไม่ตรงกับข้อมูลเวอร์ชันล่าสุด ไม่อนุญาตให้ติดตั้ง"));
+        QVERIFY(!page.shown("installUpdate"));
+        QVERIFY(!page.shown("downloadProgress"));
+    }
+
+    void resultsAfterThePageClosedAreDropped() {
+        Page page;
+        page.server.route(QStringLiteral("/export"),
+                          {.body = QByteArray("latest_version\n9.9.9\n"), .holdAfter = 5});
+        page.tab = std::make_unique<GeneralSettingsTab>(*page.container);
+        page.tab->show();
+        QVERIFY(test::waitUntil([&] { return page.server.hits(QStringLiteral("/export")) == 1; }));
+        page.tab.reset();
+        page.server.release();
+        // The check ends after the page is gone; nothing may touch it (the sanitizer build watches).
+        QTest::qWait(200);
+        QCOMPARE(page.server.hits(QStringLiteral("/export")), 1);
+    }
+
+    void fieldsThemeAndSaveGoThroughTheSettings() {
+        Page page(deadAddress());
+        page.open();
+        auto* shop = page.find<QLineEdit>("shopField");
+        auto* station = page.find<QLineEdit>("stationField");
+        QCOMPARE(shop->text(), QStringLiteral("ร้านเดิม"));
+        QCOMPARE(station->text(), QStringLiteral("Packing-01"));
+        QCOMPARE(shop->placeholderText(), QStringLiteral("ชื่อร้านค้า"));
+
+        shop->setFocus();
+        shop->selectAll();
+        QTest::keyClicks(shop, QStringLiteral("  Shop Two  "));
+        QTest::keyClick(shop, Qt::Key_Return);
+        QVERIFY(test::waitUntil([&] { return page.settings->state().shopName == QStringLiteral("Shop Two"); }));
+        QCOMPARE(page.settings->state().stationName, QStringLiteral("Packing-01"));
+
+        // A change made elsewhere does not refill the fields.
+        test::runTask(page.settings->setGeneralSettings({.stationName = QStringLiteral("elsewhere")}));
+        QCOMPARE(station->text(), QStringLiteral("Packing-01"));
+
+        station->setText(QStringLiteral(" โต๊ะ 2 "));
+        page.find<QPushButton>("saveGeneralSettings")->click();
+        QVERIFY(test::waitUntil([&] { return page.tab->findChild<MessageBar*>()->isVisible(); }));
+        QCOMPARE(page.tab->findChild<MessageBar*>()->text(), QStringLiteral("บันทึกข้อมูลแล้ว"));
+        QCOMPARE(page.settings->state().shopName, QStringLiteral("Shop Two"));
+        QCOMPARE(page.settings->state().stationName, QStringLiteral("โต๊ะ 2"));
+        QCOMPARE(test::runTask(page.repository.load()), page.settings->state());
+
+        page.find<QPushButton>("themeSegment_dark")->click();
+        QCOMPARE(page.settings->state().themeMode, AppThemeModePreference::dark);
+        test::runTask(page.settings->setThemeMode(AppThemeModePreference::light));
+        QVERIFY(page.find<QPushButton>("themeSegment_light")->isChecked());
+        QVERIFY(!page.find<QPushButton>("themeSegment_dark")->isChecked());
+    }
+
+    void progressLabel_data() {
+        QTest::addColumn<bool>("downloading");
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unknown length") << true << qint64{1572864} << qint64{0} << "กำลังดาวน์โหลด 1.5 MB";
+        QTest::newRow("known length") << true << qint64{3 * 1048576} << qint64{12 * 1048576}
+                                      << "กำลังดาวน์โหลด 25% (3.0 / 12.0 MB)";
+        QTest::newRow("rounded percent") << true << qint64{2} << qint64{3} << "กำลังดาวน์โหลด 67% (0.0 / 0.0 MB)";
+        QTest::newRow("more than announced stays at 100") << true << qint64{150} << qint64{100}
+                                                          << "กำลังดาวน์โหลด 100% (0.0 / 0.0 MB)";
+        QTest::newRow("not downloading: the status message") << false << qint64{5} << qint64{5} << "สถานะ";
+    }
+    void progressLabel() {
+        QFETCH(bool, downloading);
+        QFETCH(qint64, received);
+        QFETCH(qint64, total);
+        QFETCH(QString, expected);
+        QCOMPARE(GeneralSettingsTab::downloadProgressLabel(downloading, received, total, QStringLiteral("สถานะ")), expected);
+    }
+
+    void releaseNotesOneItemALine() {
+        QCOMPARE(GeneralSettingsTab::formattedReleaseNotes(QStringLiteral(" a ,, b\r\nc ,\r\n, d")),
+                 QStringLiteral("a\nb\nc\nd"));
+        QCOMPARE(GeneralSettingsTab::formattedReleaseNotes(QStringLiteral(" , ")), QString());
+    }
+};
+
+QTEST_MAIN(TestGeneralSettingsTab)
+#include "tst_general_settings_tab.moc"

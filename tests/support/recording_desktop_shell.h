@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/errors/app_error.h"
+#include "core/platform/desktop_shell.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace corvanta::test {
+
+// A desktop shell that starts nothing: it records each request and, when told to, fails it.
+class RecordingDesktopShell final : public DesktopShell {
+public:
+    struct Request {
+        QString operation; // "showInFolder", "openFile" or "shareFile"
+        QString path;
+        QString title;
+        bool operator==(const Request&) const = default;
+    };
+
+    std::vector<Request> requests;
+    std::optional<QString> failWith;
+
+    QCoro::Task<> showInFolder(QString path) override { return record({QStringLiteral("showInFolder"), path, {}}); }
+    QCoro::Task<> openFile(QString path) override { return record({QStringLiteral("openFile"), path, {}}); }
+    QCoro::Task<> shareFile(QString path, QString title) override {
+        return record({QStringLiteral("shareFile"), path, title});
+    }
+
+private:
+    QCoro::Task<> record(Request request) {
+        requests.push_back(std::move(request));
+        if (failWith) throw AppError(*failWith);
+        co_return;
+    }
+};
+
+} // namespace corvanta::test
