@@ -8,6 +8,12 @@
 #include "features/auth/auth_providers.h"
 #include "features/record/record_providers.h"
 #include "features/settings/settings_providers.h"
+#include "features/compression/compression_providers.h"
+#include "features/compression/domain/compression_controller.h"
+#include "features/recordings/recordings_providers.h"
+#include "features/recordings/domain/recording_repository.h"
+#include "core/database/app_database.h"
+#include "core/container/core_providers.h"
 #include "features/auth/domain/auth_controller.h"
 #include "features/record/presentation/camera_session_controller.h"
 #include "features/record/presentation/recording_controller.h"
@@ -23,6 +29,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <csignal>
 #include <cstdio>
@@ -42,7 +50,8 @@ void say(const char* line) {
     std::fflush(stdout);
 }
 
-// modes: "start" (start up, report, quit), "record" (start recording, then wait to be killed).
+// modes: "start" (start up, report, quit), "record" (start recording, then wait to be killed),
+// "compress" (record a clip, store it, then wait to be killed while it is compressed).
 int stationChild(const QString& mode, const QString& root) {
     AppBootstrap::Options options;
     options.folders = AppFolders::under(root);
@@ -69,6 +78,21 @@ int stationChild(const QString& mode, const QString& root) {
     test::runTask(recording.startRecording(false, QString(), QStringLiteral("TH0001")), 30s);
     if (recording.state().status != RecordingStatus::recording) qFatal("the recording did not start");
     say("RECORDING");
+    if (mode == QLatin1String("compress")) {
+        QTest::qWait(6000);
+        auto stopping = recording.stopRecording();
+        (void)test::runTask(std::move(stopping), 10min);
+        if (recording.state().status != RecordingStatus::completed) qFatal("the clip was not stored");
+        auto recent = test::runTask(container.read(recordingRepositoryProvider).getRecent(1));
+        test::runTask(settings.setCompressionSettings({.preset = CompressionPreset::veryslow}));
+        auto& compression = container.read(compressionControllerProvider);
+        auto compressing = compression.enqueue(std::move(recent));
+        if (!compression.running()) qFatal("the compression did not start");
+        say("COMPRESSING");
+        const int exitCode = QApplication::exec();
+        (void)compressing;
+        return exitCode;
+    }
     return QApplication::exec();
 }
 
@@ -155,6 +179,36 @@ class TestWorkerProcesses final : public QObject {
         return false;
     }
 
+    // Lists the program's children, kills it outright, and expects none of them running 2 s later.
+    static void killAndExpectNoWorkerLeft(QProcess& station) {
+        const pid_t program = pid_t(station.processId());
+        const QList<pid_t> started = descendantsOf(program);
+        QVERIFY2(!started.isEmpty(), "the program had no worker process to lose");
+        ::kill(program, SIGKILL);
+        QElapsedTimer sinceKill;
+        sinceKill.start();
+        QVERIFY(station.waitForFinished(5000));
+        QCOMPARE(station.exitStatus(), QProcess::CrashExit);
+        QList<pid_t> alive = started;
+        while (!alive.isEmpty() && sinceKill.elapsed() < 2000) {
+            alive.removeIf([](pid_t pid) { return !isRunning(pid); });
+            QTest::qWait(20);
+        }
+        QStringList survivors;
+        for (const pid_t pid : alive)
+            survivors << QStringLiteral("%1 %2").arg(pid).arg(QString::fromLocal8Bit(commandLine(pid)));
+        for (const pid_t pid : alive) ::kill(pid, SIGKILL); // never leave one behind this test
+        QVERIFY2(alive.isEmpty(), qPrintable(QStringLiteral("still running 2 s after the kill: ") + survivors.join("; ")));
+    }
+
+    void startAgainAndQuit() {
+        QProcess next;
+        startStation(next, QStringLiteral("start"));
+        QVERIFY2(waitForLine(next, "READY", 90000), "the program did not start again");
+        QVERIFY(next.waitForFinished(30000));
+        QCOMPARE(next.exitCode(), 0);
+    }
+
 private Q_SLOTS:
     void initTestCase() { test::writeStationConfig(m_profile, kPassword); }
 
@@ -181,23 +235,8 @@ private Q_SLOTS:
         QVERIFY2(caught, "the worker to kill the program under never showed up");
         QTest::qWait(1000);
 
-        const QList<pid_t> started = descendantsOf(program);
-        QVERIFY2(!started.isEmpty(), "the program had no worker process to lose");
-        ::kill(program, SIGKILL);
-        QElapsedTimer sinceKill;
-        sinceKill.start();
-        QVERIFY(station.waitForFinished(5000));
-        QCOMPARE(station.exitStatus(), QProcess::CrashExit);
-        QList<pid_t> alive = started;
-        while (!alive.isEmpty() && sinceKill.elapsed() < 2000) {
-            alive.removeIf([](pid_t pid) { return !isRunning(pid); });
-            QTest::qWait(20);
-        }
-        QStringList survivors;
-        for (const pid_t pid : alive)
-            survivors << QStringLiteral("%1 %2").arg(pid).arg(QString::fromLocal8Bit(commandLine(pid)));
-        for (const pid_t pid : alive) ::kill(pid, SIGKILL); // never leave one behind this test
-        QVERIFY2(alive.isEmpty(), qPrintable(QStringLiteral("still running 2 s after the kill: ") + survivors.join("; ")));
+        killAndExpectNoWorkerLeft(station);
+        if (QTest::currentTestFailed()) return;
 
         // What the dead program left in its temporary folder: the capture (the operator's
         // recording, to be recovered).
@@ -222,16 +261,53 @@ private Q_SLOTS:
             file.write("kept");
         }
 
-        QProcess next;
-        startStation(next, QStringLiteral("start"));
-        QVERIFY2(waitForLine(next, "READY", 90000), "the program did not start again");
-        QVERIFY(next.waitForFinished(30000));
-        QCOMPARE(next.exitCode(), 0);
+        startAgainAndQuit();
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(!QFileInfo::exists(partialBand), "the half-written band copy is still there");
         QVERIFY(QFileInfo::exists(olderInput));
         QCOMPARE(QFileInfo(clips.first()).size(), clipSize);
         QVERIFY(QFileInfo::exists(finishedBand));
         QVERIFY(QFileInfo::exists(ownFile));
+    }
+
+    // A compression cut off by the kill: its ffmpeg goes with the program, and the next start
+    // deletes the half-written copy and offers the clip for compression again; the clip is kept.
+    void killedWhileCompressingLeavesTheClipAndNoPartialCopy() {
+        QProcess station;
+        startStation(station, QStringLiteral("compress"));
+        QVERIFY2(waitForLine(station, "COMPRESSING", 150000), "the program never started compressing");
+        const pid_t program = pid_t(station.processId());
+        QString partialCopy;
+        const bool caught = test::waitUntil([&] {
+            for (const pid_t pid : descendantsOf(program)) {
+                const auto words = commandLine(pid).trimmed().split(' ');
+                for (const auto& word : words) {
+                    if (!word.endsWith(".compressed.mp4")) continue;
+                    if (QFileInfo(QString::fromLocal8Bit(word)).size() > 0) partialCopy = QString::fromLocal8Bit(word);
+                }
+            }
+            return !partialCopy.isEmpty();
+        }, 60s);
+        QVERIFY2(caught, "no compression output was being written");
+        killAndExpectNoWorkerLeft(station);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(QFileInfo::exists(partialCopy));
+        const QString clip = partialCopy.chopped(int(qstrlen(".compressed.mp4"))) + QStringLiteral(".mp4");
+        const qint64 clipSize = QFileInfo(clip).size();
+        QVERIFY2(clipSize > 0, qPrintable(clip));
+
+        startAgainAndQuit();
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(!QFileInfo::exists(partialCopy), "the half-written compressed copy is still there");
+        QCOMPARE(QFileInfo(clip).size(), clipSize);
+        const QString databasePath =
+            AppDatabase(nullptr, m_profile.folders().applicationSupport, {}).databasePath();
+        SQLite::Database database(databasePath.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement row(database, "SELECT compression_status, compressed_path FROM recordings WHERE local_path = ?");
+        row.bind(1, clip.toStdString());
+        QVERIFY2(row.executeStep(), "the clip's row is gone");
+        QCOMPARE(QString::fromStdString(row.getColumn(0).getString()), QStringLiteral("none"));
+        QVERIFY(row.getColumn(1).isNull());
     }
 };
 

@@ -308,6 +308,21 @@ private Q_SLOTS:
         QCOMPARE(expired.back(), sample(QStringLiteral("exact"), cutoff));
     }
 
+    void byCompressionStatusSkipsOtherStatusesAndDeletedRows() {
+        insert(sample(QStringLiteral("late"), at(5, 9, 3, 0)));
+        insert(sample(QStringLiteral("early"), at(5, 1, 3, 0)));
+        insert(sample(QStringLiteral("done"), at(5, 2, 3, 0)));
+        insert(sample(QStringLiteral("trashed"), at(5, 3, 3, 0)));
+        for (const auto* uuid : {"late", "early", "trashed"})
+            test::runTask(m_repository->updateCompression(CompressionStatus::compressing, QString::fromLatin1(uuid)));
+        test::runTask(m_repository->updateCompression(CompressionStatus::compressed, "done", QStringLiteral("/d.mp4"), 5));
+        test::runTask(m_repository->softDelete(QStringLiteral("trashed"), QStringLiteral("/t")));
+        QCOMPARE(uuidsOf(test::runTask(m_repository->getByCompressionStatus(CompressionStatus::compressing))),
+                 QStringList({"early", "late"}));
+        QCOMPARE(uuidsOf(test::runTask(m_repository->getByCompressionStatus(CompressionStatus::compressed))),
+                 QStringList({"done"}));
+    }
+
     void updateCompression_data() {
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("withFile");
@@ -425,6 +440,8 @@ private Q_SLOTS:
             {"insert", [&] { return repository.insert(r); }},
             {"getRecent", [&]() -> QCoro::Task<> { (void)co_await repository.getRecent(10); }},
             {"getExpiredBefore", [&]() -> QCoro::Task<> { (void)co_await repository.getExpiredBefore(r.finishedAt); }},
+            {"getByCompressionStatus",
+             [&]() -> QCoro::Task<> { (void)co_await repository.getByCompressionStatus(CompressionStatus::none); }},
             {"softDelete", [&] { return repository.softDelete("x", "/y"); }},
             {"markDeleted", [&] { return repository.markDeleted("x"); }},
             {"updateCompression", [&] { return repository.updateCompression(CompressionStatus::none, "x"); }},

@@ -15,6 +15,7 @@
 #include "features/settings/settings_providers.h"
 #include "features/auth/data/shared_preferences_user_repository.h"
 #include "core/platform/leftover_files.h"
+#include "features/compression/data/video_compression_service.h"
 #include "features/record/data/video_overlay_service.h"
 #include "features/recordings/domain/recording_auto_delete_service.h"
 #include "features/auth/data/shared_preferences_user_repository.h"
@@ -104,6 +105,11 @@ QCoro::Task<AppBootstrapResult> AppBootstrap::initialize() {
         .set(appFoldersProvider, std::make_shared<AppFolders>(folders))
         .set(preferencesStoreProvider, preferences);
     auto container = std::make_unique<ServiceContainer>(std::move(overrides));
+    // Compressions the last run was killed in the middle of, before any new one can start.
+    auto settling = VideoCompressionService::settleInterrupted(container->readShared(recordingRepositoryProvider));
+    const QStringList partialCopies = co_await std::move(settling);
+    for (const auto& path : partialCopies)
+        logger->info(QStringLiteral("Removed a partial compressed copy left by the last run: %1").arg(path));
     // 11. The daily clean-up is planned from the settings the controller starts with, before the
     // first screen exists.
     auto& autoDelete = container->read(recordingAutoDeleteServiceProvider);

@@ -1,5 +1,7 @@
 #include "features/compression/data/video_compression_service.h"
 
+#include "features/recordings/domain/recording_repository.h"
+
 #include "core/async/process_runner.h"
 #include "core/async/run_on.h"
 #include "core/errors/app_error.h"
@@ -139,6 +141,25 @@ QString VideoCompressionService::failureMessage(const QString& errorOutput) {
     const QString lead = reasons.join(u'\n');
     if (reasons.isEmpty() || lead == output) return output;
     return lead + QStringLiteral("\n\n") + output;
+}
+
+QCoro::Task<QStringList> VideoCompressionService::settleInterrupted(std::shared_ptr<RecordingRepository> repository) {
+    auto listing = repository->getByCompressionStatus(CompressionStatus::compressing);
+    const auto interrupted = co_await std::move(listing);
+    QStringList outputs;
+    for (const auto& recording : interrupted) outputs << outputPathFor(recording.localPath);
+    auto removing = runInBackground([outputs] {
+        QStringList removed;
+        for (const auto& path : outputs)
+            if (QFileInfo::exists(path) && QFile::remove(path)) removed << path;
+        return removed;
+    });
+    const QStringList removed = co_await std::move(removing);
+    for (const auto& recording : interrupted) {
+        auto reset = repository->updateCompression(CompressionStatus::none, recording.uuid);
+        co_await std::move(reset);
+    }
+    co_return removed;
 }
 
 void VideoCompressionService::cancel() {

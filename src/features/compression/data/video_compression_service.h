@@ -17,6 +17,8 @@ class QProcess;
 
 namespace corvanta {
 
+class RecordingRepository;
+
 struct CompressionResult {
     QString outputPath;
     qint64 size = 0;
@@ -65,6 +67,10 @@ public:
     [[nodiscard]] static QStringList arguments(const QString& sourcePath, const QString& outputPath,
                                                const CompressionSettings& settings, const CompressionPlan& plan);
     [[nodiscard]] static QString outputPathFor(const QString& sourcePath);
+    // Compressions a killed program left at "compressing": the half-written copies are deleted and
+    // the rows go back to "none", so the library offers them again. Run once at start-up, before
+    // any compression; returns the paths deleted. The clips themselves are never touched.
+    [[nodiscard]] static QCoro::Task<QStringList> settleInterrupted(std::shared_ptr<RecordingRepository> repository);
     // Reads one line of ffmpeg's progress output; nothing for lines other than "out_time_ms=".
     [[nodiscard]] static std::optional<CompressionProgress> progressFrom(QByteArrayView line, qint64 durationSeconds,
                                                                          qint64 elapsedMs);

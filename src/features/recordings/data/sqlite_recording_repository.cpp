@@ -398,6 +398,18 @@ QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getExpiredBefore(
     co_return std::move(*rows);
 }
 
+QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getByCompressionStatus(CompressionStatus status) {
+    const auto statusText = nameText(status);
+    auto query = m_database->run([statusText](SQLite::Database& db) {
+        Query q(db, std::string(kSelectColumns) +
+                        "WHERE deleted_at IS NULL AND compression_status = ? ORDER BY finished_at ASC");
+        q.bindText(1, utf8(statusText));
+        return std::make_shared<std::vector<Recording>>(q.readAll());
+    });
+    const auto rows = co_await std::move(query);
+    co_return std::move(*rows);
+}
+
 QCoro::Task<> SqliteRecordingRepository::updateCompression(CompressionStatus status, QString uuid,
                                                            std::optional<QString> compressedPath,
                                                            std::optional<qint64> compressedSize) {

@@ -21,6 +21,7 @@ public:
     [[nodiscard]] QCoro::Task<> softDelete(QString uuid, QString newLocalPath) override;
     [[nodiscard]] QCoro::Task<> markDeleted(QString uuid) override;
     [[nodiscard]] QCoro::Task<std::vector<Recording>> getExpiredBefore(QDateTime cutoff) override;
+    [[nodiscard]] QCoro::Task<std::vector<Recording>> getByCompressionStatus(CompressionStatus status) override;
     [[nodiscard]] QCoro::Task<> updateCompression(CompressionStatus status, QString uuid, std::optional<QString> compressedPath = std::nullopt,
                                     std::optional<qint64> compressedSize = std::nullopt) override;
     [[nodiscard]] QCoro::Task<> updateSyncStatus(QStringList uuids, SyncStatus status) override;

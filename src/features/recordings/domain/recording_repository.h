@@ -24,6 +24,8 @@ public:
     [[nodiscard]] virtual QCoro::Task<> markDeleted(QString uuid) = 0;
     // Rows not deleted that finished at or before `cutoff`, oldest first.
     [[nodiscard]] virtual QCoro::Task<std::vector<Recording>> getExpiredBefore(QDateTime cutoff) = 0;
+    // Rows not deleted at this compression status, oldest finish first.
+    [[nodiscard]] virtual QCoro::Task<std::vector<Recording>> getByCompressionStatus(CompressionStatus status) = 0;
     [[nodiscard]] virtual QCoro::Task<> updateCompression(CompressionStatus status, QString uuid,
                                                           std::optional<QString> compressedPath = std::nullopt,
                                                           std::optional<qint64> compressedSize = std::nullopt) = 0;
