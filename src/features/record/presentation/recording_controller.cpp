@@ -198,7 +198,8 @@ void RecordingController::watchCamera(CameraService* camera) {
     // A capture that lost its picture or encoder is stopped at once and what it has is saved;
     // the page then shows the failure with the saved clip.
     connect(camera, &CameraService::captureInterrupted, this, [this](const QString& reason) {
-        if (state().status != RecordingStatus::recording) return;
+        // Disposal closes the camera under a running capture: that is no interruption to show.
+        if (m_disposed || state().status != RecordingStatus::recording) return;
         try {
             m_container.read(appLoggerProvider).error(QStringLiteral("Recording interrupted: ") + reason);
         } catch (const std::exception&) {
@@ -221,7 +222,7 @@ void RecordingController::scheduleAutomaticStop() {
 
 QCoro::Task<> RecordingController::stopRecording() {
     // Only a running recording stops; a second stop while one is under way is ignored.
-    if (state().status != RecordingStatus::recording) co_return;
+    if (m_disposed || state().status != RecordingStatus::recording) co_return;
     m_autoStopTimer.stop();
     publish(state().copyWith({.status = RecordingStatus::stopping}));
 
