@@ -4,6 +4,8 @@
 #include "features/record/data/camera_feed.h"
 #include "features/record/data/platform_camera_support.h"
 
+#include <QPointer>
+
 namespace corvanta {
 
 namespace {
@@ -27,8 +29,12 @@ PlatformCameraService::PlatformCameraService(Options options, std::shared_ptr<Ap
 PlatformCameraService::~PlatformCameraService() = default;
 
 QCoro::Task<std::vector<CameraDevice>> PlatformCameraService::discoverDevices() {
+    QPointer<PlatformCameraService> self(this);
     auto listing = platform_capture::listCameras();
-    m_devices = co_await std::move(listing);
+    std::vector<CaptureDevice> listed = co_await std::move(listing);
+    // The program may have closed while the devices were listed.
+    if (!self) throw StateError(QStringLiteral("The camera service was closed while listing cameras."));
+    m_devices = std::move(listed);
     std::vector<CameraDevice> devices;
     for (std::size_t i = 0; i < m_devices.size(); ++i)
         devices.push_back({QString::number(i), cleanCameraName(m_devices[i].name)});
