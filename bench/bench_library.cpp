@@ -8,6 +8,7 @@
 #include "features/recordings/domain/recording_storage.h"
 #include "features/recordings/domain/recording_auto_delete_service.h"
 #include "features/recordings/data/sqlite_recording_repository.h"
+#include "support/library_rows.h"
 #include "support/run_task.h"
 
 #include <SQLiteCpp/Database.h>
@@ -98,79 +99,6 @@ std::shared_ptr<AppDatabase> openDatabase(const QString& folder) {
     return database;
 }
 
-// Rows as the station writes them: every column a finished, partly synced, partly compressed clip has.
-void seedRecordings(AppDatabase& database, int count, const QDateTime& newest, const QString& libraryRoot) {
-    test::runTask(database.run([count, newest, libraryRoot](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
-        SQLite::Statement insert(
-            db, "INSERT INTO recordings (uuid, tracking_number, order_number, file_name, local_path, started_at, "
-                "finished_at, duration_seconds, resolution_width, resolution_height, fps, audio_enabled, camera_id, "
-                "camera_name, weight_value, weight_unit, weight_measured_at, file_size, sha256, recording_status, "
-                "is_returned, sync_status, sync_progress, drive_file_id, drive_url, share_url, uploaded_at, "
-                "google_account_email, compressed_path, compressed_size, compression_status, compressed_at, "
-                "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        for (int i = 0; i < count; ++i) {
-            const QDateTime finished = newest.addSecs(-static_cast<qint64>(i) * 97);
-            const auto iso = [](const QDateTime& t) { return toIsoLocalText(t).toStdString(); };
-            const std::string tracking = "TH" + std::to_string(100000000 + i);
-            const std::string name = tracking + finished.toString("_yyyyMMdd_HHmmss").toStdString() + ".mp4";
-            const std::string folder = (libraryRoot + finished.toString("/yyyy/MM/dd/")).toStdString() + tracking;
-            const bool synced = i % 3 == 0;
-            const bool compressed = i % 4 == 0;
-            int k = 0;
-            insert.bind(++k, QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
-            insert.bind(++k, tracking);
-            insert.bind(++k, "SO-" + std::to_string(500000 + i));
-            insert.bind(++k, name);
-            insert.bind(++k, folder + "/" + name);
-            insert.bind(++k, iso(finished.addSecs(-45)));
-            insert.bind(++k, iso(finished));
-            insert.bind(++k, 45);
-            insert.bind(++k, 1920);
-            insert.bind(++k, 1080);
-            insert.bind(++k, 30);
-            insert.bind(++k, 1);
-            insert.bind(++k, "usb-0c45-6366");
-            insert.bind(++k, "กล้องโต๊ะแพ็ก 1 (USB 2.0 Camera)");
-            insert.bind(++k, 0.25 + (i % 400) * 0.01);
-            insert.bind(++k, "kg");
-            insert.bind(++k, iso(finished.addSecs(-3)));
-            insert.bind(++k, static_cast<int64_t>(48 * kMiB + i));
-            insert.bind(++k, std::string(64, "0123456789abcdef"[i % 16]));
-            insert.bind(++k, i % 50 == 0 ? "returned" : "completed");
-            insert.bind(++k, i % 50 == 0 ? 1 : 0);
-            insert.bind(++k, synced ? "uploaded" : "localOnly");
-            if (synced) {
-                insert.bind(++k, 1.0);
-                insert.bind(++k, "1AbCdEfGhIjKlMnOpQrStUvWxYz" + std::to_string(i));
-                insert.bind(++k, "https://drive.google.com/file/d/1AbCd" + std::to_string(i) + "/view");
-                insert.bind(++k, "https://drive.google.com/file/d/1AbCd" + std::to_string(i) + "/view?usp=sharing");
-                insert.bind(++k, iso(finished.addSecs(600)));
-                insert.bind(++k, "packing.station@example.com");
-            } else {
-                for (int n = 0; n < 6; ++n) insert.bind(++k);
-            }
-            if (compressed) {
-                insert.bind(++k, folder + "/" + name + ".compressed.mp4");
-                insert.bind(++k, static_cast<int64_t>(20 * kMiB));
-                insert.bind(++k, "compressed");
-                insert.bind(++k, iso(finished.addSecs(300)));
-            } else {
-                insert.bind(++k);
-                insert.bind(++k);
-                insert.bind(++k, "none");
-                insert.bind(++k);
-            }
-            insert.bind(++k, iso(finished));
-            insert.bind(++k, iso(finished));
-            insert.exec();
-            insert.reset();
-        }
-        transaction.commit();
-    }));
-}
-
 } // namespace
 
 CORVANTA_BENCH(library_finalize) {
@@ -249,7 +177,7 @@ CORVANTA_BENCH(library_finalize) {
 CORVANTA_BENCH(library_recent) {
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-recent-XXXXXX"));
     auto database = openDatabase(dir.path());
-    seedRecordings(*database, 100000, QDateTime::currentDateTime(), dir.filePath(QStringLiteral("library")));
+    test::seedLibrary(*database, 100000, QDateTime::currentDateTime(), dir.filePath(QStringLiteral("library")));
     SqliteRecordingRepository repository(database);
 
     // The same query stepped with the C interface, every column copied into a string.
@@ -308,7 +236,7 @@ std::pair<double, double> timeCleanupPass(int count, bool rollbackJournal) {
         test::runTask(database->run([](SQLite::Database& db) { db.exec("PRAGMA journal_mode = DELETE"); }));
     }
     const auto now = QDateTime::currentDateTime();
-    seedRecordings(*database, count, now.addDays(-40), root);
+    test::seedLibrary(*database, count, now.addDays(-40), root);
     auto repository = std::make_shared<SqliteRecordingRepository>(database);
     // Small files where the rows say the clips are.
     for (const auto& r : test::runTask(repository->getRecent(100000))) {

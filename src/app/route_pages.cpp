@@ -1,13 +1,16 @@
 #include "app/route_pages.h"
 
 #include "app/router.h"
+#include "core/platform/desktop_shell.h"
 #include "ui/theme/app_theme.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/domain/auth_controller.h"
 #include "features/navigation/presentation/permission_gates.h"
 #include "features/navigation/presentation/user_profile.h"
 #include "features/record/presentation/record_screen.h"
+#include "features/recordings/presentation/recordings_screen.h"
 #include "features/settings/presentation/settings_screen.h"
+#include "features/sync/presentation/sync_screen.h"
 #include "features/users/presentation/users_screen.h"
 
 #include <QLabel>
@@ -46,6 +49,13 @@ QWidget* usersPage(ServiceContainer& container, const std::shared_ptr<AppRouter>
     return screen;
 }
 
+QWidget* recordingsPage(ServiceContainer& container, const std::shared_ptr<AppRouter>& router, QWidget* parent) {
+    auto* screen = new RecordingsScreen(container, parent);
+    QObject::connect(screen, &RecordingsScreen::navigationRequested, screen,
+                     [router](const QString& path) { router->go(path); });
+    return screen;
+}
+
 } // namespace
 
 QWidget* createRoutePage(ServiceContainer& container, const QString& routeName,
@@ -54,10 +64,10 @@ QWidget* createRoutePage(ServiceContainer& container, const QString& routeName,
     if (routeName == QLatin1String("record"))
         return new PermissionPage(auth, AppPermission::recordView, new RecordScreen(container, parent), parent);
     if (routeName == QLatin1String("recordings"))
-        return new PermissionPage(auth, AppPermission::recordingsView, titledPage(QStringLiteral("Recordings"), parent),
-                                  parent);
+        return new PermissionPage(auth, AppPermission::recordingsView, recordingsPage(container, router, parent), parent);
     if (routeName == QLatin1String("sync"))
-        return new PermissionPage(auth, AppPermission::syncView, titledPage(QStringLiteral("Sync"), parent), parent);
+        return new PermissionPage(auth, AppPermission::syncView,
+                                  new SyncScreen(container, std::make_shared<DesktopShell>(), parent), parent);
     if (routeName == QLatin1String("settings"))
         return new PermissionPage(auth, AppPermission::settingsView, new SettingsScreen(container, {}, parent), parent);
     if (routeName == QLatin1String("users")) return usersPage(container, router, parent);

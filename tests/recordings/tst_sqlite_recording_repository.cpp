@@ -4,6 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "features/recordings/domain/recent_recordings.h"
 #include "features/recordings/data/sqlite_recording_repository.h"
+#include "support/library_rows.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 
@@ -484,6 +485,26 @@ private Q_SLOTS:
         QVERIFY(list.state().hasError());
         QVERIFY(list.state().errorMessage().contains(QLatin1String("sha256")));
         QCOMPARE(list.state().value()->size(), 2u);
+    }
+
+    // A large library's first load shows the newest rows first (still loading), then all of them;
+    // a later reload keeps the whole list visible meanwhile.
+    void firstLoadOfALargeLibraryShowsTheNewestRowsFirst() {
+        test::seedLibrary(*m_database, RecentRecordings::headLimit + 50, QDateTime::currentDateTime(), QStringLiteral("/lib"));
+        auto repository = std::make_shared<SqliteRecordingRepository>(m_database);
+        std::vector<std::pair<bool, std::size_t>> seen;
+        RecentRecordings list(repository);
+        connect(&list, &ControllerBase::changed, this, [&] {
+            seen.emplace_back(list.state().isLoading(), list.state().value() ? list.state().value()->size() : 0);
+        });
+        QVERIFY(test::waitUntil([&] { return !list.state().isLoading(); }));
+        const std::size_t head = RecentRecordings::headLimit;
+        QCOMPARE(seen, (std::vector<std::pair<bool, std::size_t>>{{true, head}, {false, head + 50}}));
+        QCOMPARE(list.state().value()->front().trackingNumber, QStringLiteral("TH100000000"));
+
+        seen.clear();
+        test::runTask(list.reload());
+        QCOMPARE(seen, (std::vector<std::pair<bool, std::size_t>>{{true, head + 50}, {false, head + 50}}));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "core/platform/desktop_shell.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 #include <vector>
@@ -14,7 +15,7 @@ namespace corvanta::test {
 class RecordingDesktopShell final : public DesktopShell {
 public:
     struct Request {
-        QString operation; // "showInFolder", "openFile" or "shareFile"
+        QString operation; // "showInFolder", "openFile", "shareFile", "openUrl" or "shareText"
         QString path;
         QString title;
         bool operator==(const Request&) const = default;
@@ -28,6 +29,16 @@ public:
     QCoro::Task<> shareFile(QString path, QString title) override {
         return record({QStringLiteral("shareFile"), path, title});
     }
+    // `path` holds the address or the shared text.
+    bool openUrl(const QUrl& url) const override {
+        openedUrls.push_back(url.toString());
+        return true;
+    }
+    QCoro::Task<> shareText(QString text, QString title) override {
+        return record({QStringLiteral("shareText"), text, title});
+    }
+
+    mutable std::vector<QString> openedUrls;
 
 private:
     QCoro::Task<> record(Request request) {

@@ -1,4 +1,4 @@
-// corvanta_shots OUTDIR [record|login|users|general] — renders the program's screens offscreen to PNG files for review:
+// corvanta_shots OUTDIR [record|login|users|general|sync|recordings] — renders the program's screens offscreen to PNG files for review:
 // the start-up faces, the sign-in screen, and every page and settings tab of the frame, at
 // 1280×800 and 900×700 (bottom bar), in the light and the dark theme; and the record page through
 // one parcel (idle, recording, saving, completed), without a camera and without the permission
@@ -30,7 +30,9 @@
 #include "support/station.h"
 #include "support/temp_profile.h"
 #include "login_wait_shots.h"
+#include "recordings_shots.h"
 #include "users_shots.h"
+#include "sync_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -188,9 +190,11 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(g_outDir);
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     // A group's name renders only that group.
+    if (only == QLatin1String("sync")) return shots::syncScreens(g_outDir);
     if (only.isEmpty() || only == QLatin1String("users")) renderUsersScreens(g_outDir);
     if (only.isEmpty() || only == QLatin1String("login")) shots::loginWaitScreens(g_outDir);
-    if (only == QLatin1String("users") || only == QLatin1String("login")) return 0;
+    if (only.isEmpty() || only == QLatin1String("recordings")) shots::recordingsScreens(g_outDir);
+    if (only == QLatin1String("users") || only == QLatin1String("login") || only == QLatin1String("recordings")) return 0;
     const bool onlyRecord = only == QLatin1String("record");
     if (only == QLatin1String("general")) {
         for (const auto mode : {AppThemeModePreference::light, AppThemeModePreference::dark})

@@ -41,7 +41,8 @@ QCoro::Task<> launchDetached(QString program, QStringList arguments) {
 
 #ifdef Q_OS_WIN
 
-QCoro::Task<> shareOnWindows(QString path, QString title) {
+// Shares the file at `path`, or `text` when no path is given.
+QCoro::Task<> shareOnWindows(QString path, QString text, QString title) {
     namespace dt = winrt::Windows::ApplicationModel::DataTransfer;
     QWidget* window = QApplication::activeWindow();
     HWND hwnd = window ? reinterpret_cast<HWND>(window->winId()) : GetForegroundWindow();
@@ -55,11 +56,16 @@ QCoro::Task<> shareOnWindows(QString path, QString title) {
         if (token.value != 0) manager.DataRequested(token);
         const std::wstring nativePath = QDir::toNativeSeparators(path).toStdWString();
         const std::wstring nativeTitle = title.toStdWString();
+        const std::wstring nativeText = text.toStdWString();
         token = manager.DataRequested(
-            [nativePath, nativeTitle](dt::DataTransferManager const&,
-                                      dt::DataRequestedEventArgs const& args) -> winrt::fire_and_forget {
+            [nativePath, nativeText, nativeTitle](dt::DataTransferManager const&,
+                                                  dt::DataRequestedEventArgs const& args) -> winrt::fire_and_forget {
                 auto request = args.Request();
                 request.Data().Properties().Title(nativeTitle);
+                if (nativePath.empty()) {
+                    request.Data().SetText(nativeText);
+                    co_return;
+                }
                 auto deferral = request.GetDeferral();
                 try {
                     auto file = co_await winrt::Windows::Storage::StorageFile::GetFileFromPathAsync(nativePath);
@@ -158,7 +164,7 @@ QCoro::Task<> DesktopShell::openFile(QString path) {
 
 QCoro::Task<> DesktopShell::shareFile(QString path, QString title) {
 #ifdef Q_OS_WIN
-    co_await shareOnWindows(path, title);
+    co_await shareOnWindows(path, QString(), title);
 #else
     Q_UNUSED(title);
     auto* data = new QMimeData;
@@ -166,6 +172,16 @@ QCoro::Task<> DesktopShell::shareFile(QString path, QString title) {
     data->setText(QDir::toNativeSeparators(path));
     QGuiApplication::clipboard()->setMimeData(data);
     co_await showInFolder(path);
+#endif
+}
+
+QCoro::Task<> DesktopShell::shareText(QString text, QString title) {
+#ifdef Q_OS_WIN
+    co_await shareOnWindows(QString(), text, title);
+#else
+    Q_UNUSED(title);
+    QGuiApplication::clipboard()->setText(text);
+    co_return;
 #endif
 }
 

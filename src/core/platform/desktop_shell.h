@@ -18,7 +18,7 @@ public:
     // program's active window, else the top-level window of `origin`, is maximised.
     void maximizeForegroundWindow(QWidget* origin) const;
     // Opens `url` in the default web browser; false when the system could not.
-    [[nodiscard]] bool openUrl(const QUrl& url) const;
+    [[nodiscard]] virtual bool openUrl(const QUrl& url) const;
 
     // Shows the file's folder in the system's file manager with the file selected. Windows:
     // Explorer. Linux: the file manager's ShowItems over D-Bus, else the folder opened with the
@@ -31,6 +31,9 @@ public:
     // Linux, which has none: the file is put on the clipboard (as a file for file managers and
     // upload fields, and as its path for text) and shown in its folder, ready to drag or paste.
     [[nodiscard]] virtual QCoro::Task<> shareFile(QString path, QString title);
+    // Hands a text (a link) to the system's share facility under `title`. Windows: the share sheet.
+    // Linux, which has none: the text is put on the clipboard, ready to paste.
+    [[nodiscard]] virtual QCoro::Task<> shareText(QString text, QString title);
 };
 
 } // namespace corvanta

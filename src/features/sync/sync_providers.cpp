@@ -6,6 +6,7 @@
 #include "core/container/core_providers.h"
 #include "features/sync/data/google_drive_service.h"
 #include "features/sync/data/windows_dpapi_token_store.h"
+#include "features/sync/presentation/sync_controller.h"
 
 #include <QUrl>
 
@@ -34,5 +35,8 @@ const Provider<GoogleDriveService> googleDriveServiceProvider{
         });
         return service;
     }};
+
+const Provider<SyncController> syncControllerProvider{
+    "syncControllerProvider", [](ServiceContainer& c) { return std::make_shared<SyncController>(c); }};
 
 } // namespace corvanta

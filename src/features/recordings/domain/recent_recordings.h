@@ -19,11 +19,15 @@ class RecentRecordings final : public StateController<AsyncValue<std::vector<Rec
     Q_OBJECT
 public:
     static constexpr int limit = 100000;
+    // The first load reads this many rows first and publishes them as loading with a value, so
+    // a library of 100000 clips shows its first page (at most 200 rows) before the whole list.
+    static constexpr int headLimit = 200;
 
     // Starts the first load at once.
     explicit RecentRecordings(std::shared_ptr<RecordingRepository> repository);
 
-    // Reads the list again; while it loads the last list stays visible. When reloads overlap, the
+    // Reads the list again; while it loads the last list stays visible (on the first load, the
+    // newest `headLimit` rows). When reloads overlap, the
     // list of the newest one wins. Never fails: a failure becomes the error state.
     [[nodiscard]] QCoro::Task<> reload();
     // What a writer calls after changing rows: starts a reload without waiting for it. (The entry

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "features/auth/domain/app_permission.h"
+#include "features/recordings/domain/recording.h"
+#include "features/recordings/domain/recording_filter.h"
+#include "features/recordings/presentation/recording_card.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace corvanta {
+
+class BulkToolbar;
+class MessageBar;
+class PaginationToolbar;
+class RecentRecordings;
+class ServiceContainer;
+
+// The library at "/recordings": search, filter and page through every recording not deleted, and
+// play, share, show, copy, queue for upload, compress or move clips to the trash. Only the rows
+// of the current page exist as widgets; the search runs over the loaded list.
+class RecordingsScreen final : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString noPermissionMessage = QStringLiteral("คุณไม่มีสิทธิ์ใช้งานฟังก์ชันนี้");
+    static inline const QString failedPrefix = QStringLiteral("ดำเนินการไม่สำเร็จ: ");
+    static inline const QString copiedMessage = QStringLiteral("คัดลอกตำแหน่งไฟล์แล้ว");
+    static constexpr int narrowWidth = 900;
+
+    enum class Face { loading, failed, empty, loaded };
+
+    explicit RecordingsScreen(ServiceContainer& container, QWidget* parent = nullptr);
+
+    [[nodiscard]] Face face() const { return m_face; }
+    [[nodiscard]] const RecordingFilter& filter() const { return m_filter; }
+    [[nodiscard]] int currentPage() const { return m_currentPage; }
+    [[nodiscard]] int shownPage() const;
+    [[nodiscard]] int pageSize() const { return m_pageSize; }
+    [[nodiscard]] int pageCount() const;
+    [[nodiscard]] int filteredCount() const { return static_cast<int>(m_filtered.size()); }
+    [[nodiscard]] const QSet<QString>& selectedIds() const { return m_selected; }
+    // The cards of the page, top to bottom.
+    [[nodiscard]] const std::vector<RecordingCard*>& cards() const { return m_cards; }
+    [[nodiscard]] bool noMatchShown() const;
+    [[nodiscard]] QString loadErrorText() const;
+    // The message bar's text while it is shown; empty otherwise.
+    [[nodiscard]] QString messageText() const;
+    [[nodiscard]] bool isNarrow() const { return width() < narrowWidth; }
+
+    [[nodiscard]] QLineEdit* searchField() const { return m_search; }
+    [[nodiscard]] QPushButton* dateButton() const { return m_date; }
+    [[nodiscard]] QToolButton* clearDateButton() const { return m_clearDate; }
+    [[nodiscard]] QPushButton* returnedChip() const { return m_returnedChip; }
+    [[nodiscard]] QPushButton* compressedChip() const { return m_compressedChip; }
+    [[nodiscard]] QPushButton* retryButton() const { return m_retry; }
+    [[nodiscard]] PaginationToolbar* pagination() const { return m_pagination; }
+    [[nodiscard]] BulkToolbar* bulk() const { return m_bulk; }
+
+Q_SIGNALS:
+    // Go to another page of the frame ("/sync" after queueing uploads).
+    void navigationRequested(const QString& path);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildHeader(QVBoxLayout* layout);
+    void buildListArea(QVBoxLayout* layout);
+    [[nodiscard]] const std::vector<Recording>& loaded() const;
+    void refilter();
+    void render();
+    void renderPage();
+    void setCurrentPage(int page);
+    void changeFilter(RecordingFilter next);
+    [[nodiscard]] QCoro::Task<> pickDate();
+    void onCardAction(RecordingCard::Action action, const Recording& recording);
+    void selectPage(bool selected);
+    [[nodiscard]] std::vector<Recording> selectedRecordings() const;
+    // The file that play, share and copy act on.
+    [[nodiscard]] QString actionPath(const Recording& recording) const;
+
+    // Shows the refusal and returns false when the user lacks `permission`.
+    bool allowed(AppPermission permission);
+    // Runs `action`; a failure shows "ดำเนินการไม่สำเร็จ: " and its text. False when it failed.
+    [[nodiscard]] QCoro::Task<bool> guarded(QCoro::Task<> action);
+    void runGuarded(QCoro::Task<> action);
+    void copyPath(const Recording& recording);
+    [[nodiscard]] QCoro::Task<> deleteOne(Recording recording);
+    [[nodiscard]] QCoro::Task<> deleteSelected();
+    [[nodiscard]] QCoro::Task<> compressFlow(std::vector<Recording> recordings);
+    [[nodiscard]] QCoro::Task<> uploadFlow(std::vector<Recording> recordings);
+    // Asks for moving `count` clips to the trash; true when confirmed.
+    [[nodiscard]] QCoro::Task<bool> confirmTrash(int count);
+    [[nodiscard]] QCoro::Task<> moveToTrash(Recording recording);
+    void reload();
+    void showMessage(const QString& text);
+    void placeMessageBar();
+    void applyWidth();
+
+    ServiceContainer& m_container;
+    RecentRecordings& m_recent;
+    RecordingFilter m_filter;
+    QSet<QString> m_selected;
+    int m_pageSize = 50;
+    int m_currentPage = 1;
+    // Indexes into the loaded list of the recordings that pass the filter.
+    std::vector<int> m_filtered;
+    // Made on the first text search over each loaded list.
+    std::optional<RecordingSearchIndex> m_searchIndex;
+    const std::vector<Recording>* m_indexedList = nullptr;
+    Face m_face = Face::loading;
+
+    QGridLayout* m_searchBar = nullptr;
+    QLineEdit* m_search = nullptr;
+    QPushButton* m_date = nullptr;
+    QToolButton* m_clearDate = nullptr;
+    QPushButton* m_returnedChip = nullptr;
+    QPushButton* m_compressedChip = nullptr;
+    QStackedWidget* m_faces = nullptr;
+    QLabel* m_loadError = nullptr;
+    QPushButton* m_retry = nullptr;
+    PaginationToolbar* m_pagination = nullptr;
+    BulkToolbar* m_bulk = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    QLabel* m_noMatch = nullptr;
+    std::vector<RecordingCard*> m_cards;
+    int m_renderedPage = 0;
+    MessageBar* m_messageBar = nullptr;
+};
+
+} // namespace corvanta

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/records/state_controller.h"
+#include "features/auth/domain/app_permission.h"
+#include "features/recordings/domain/recording.h"
+#include "features/sync/presentation/sync_state.h"
+
+#include <QCoroTask>
+
+#include <exception>
+
+namespace corvanta {
+
+class ServiceContainer;
+class GoogleDriveService;
+class RecordingRepository;
+
+// The cloud-sync screen's state holder: restores the Google session on first use, signs in and out,
+// uploads the queue (recordings "pending" or "failed") one at a time while writing each one's
+// progress and outcome to the database, and deletes uploaded files from Drive. Every operation
+// first checks the signed-in operator's permission. Collaborators are read from the container at
+// the moment of use.
+class SyncController final : public StateController<SyncState> {
+    Q_OBJECT
+public:
+    static inline const QString noPermissionMessage = QStringLiteral("คุณไม่มีสิทธิ์ใช้งานฟังก์ชันนี้");
+    static inline const QString notSignedInMessage = QStringLiteral("กรุณาเข้าสู่ระบบ Google ก่อนอัปโหลด");
+    static inline const QString driveFullMessage =
+        QStringLiteral("พื้นที่ Google Drive เต็ม กรุณาเพิ่มพื้นที่ Google One หรือลบไฟล์ที่ไม่จำเป็น");
+    // The list on screen is refreshed at most this often while an upload reports progress.
+    static constexpr qint64 refreshIntervalMs = 300;
+
+    // Starts the session restore without waiting for it.
+    explicit SyncController(ServiceContainer& container);
+
+    [[nodiscard]] QCoro::Task<> signIn();
+    // Refused while a pass runs.
+    [[nodiscard]] QCoro::Task<> signOut();
+    // One pass over the queue as it stands at the start. A failed upload is stored on its recording
+    // and the pass goes on; a failing read of the queue or write of a failure ends the pass and is
+    // passed on.
+    [[nodiscard]] QCoro::Task<> uploadPending();
+    // Deletes the recording's Drive file and clears its Drive fields; failures are passed on.
+    [[nodiscard]] QCoro::Task<> deleteRemote(Recording recording);
+
+    // The text shown for a failure: Drive's full-quota answer in the operator's words, else the
+    // failure's own message.
+    [[nodiscard]] static QString friendlyError(const std::exception_ptr& error);
+
+private:
+    [[nodiscard]] QCoro::Task<> restoreSession();
+    [[nodiscard]] bool hasPermission(AppPermission permission);
+    [[nodiscard]] QCoro::Task<> runPass();
+    [[nodiscard]] QCoro::Task<> uploadOne(Recording recording, QString shopName, QString stationName,
+                                          std::shared_ptr<GoogleDriveService> google,
+                                          std::shared_ptr<RecordingRepository> repository);
+    void recordingsChanged();
+
+    ServiceContainer& m_container;
+};
+
+} // namespace corvanta
