@@ -52,7 +52,8 @@ public:
 
 private:
     void watchCamera(CameraService* camera);
-    void scheduleAutomaticStop();
+    // Arms the time limit, `elapsedMs` of which have passed since the scan.
+    void scheduleAutomaticStop(qint64 elapsedMs = 0);
     void logFailure(const QString& what, const std::exception_ptr& error);
 
     ServiceContainer& m_container;
