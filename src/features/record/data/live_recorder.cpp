@@ -271,6 +271,24 @@ private:
         startPart(preset, double(m_nextSlot) / m_fps);
     }
 
+    // Whether the encoder takes pictures more slowly than they come: its backlog is large and has
+    // not shrunk for a second. A backlog that drains (the pictures of the scan-to-start moment
+    // given at once) is no reason to step down.
+    bool fallingBehind(qint64 queued, qint64 now) {
+        if (queued <= m_maxQueuedBytes / 3) {
+            m_behindSinceNs = 0;
+            return false;
+        }
+        if (m_behindSinceNs == 0 || queued < m_behindQueued) {
+            if (m_behindSinceNs == 0 || now - m_behindSinceNs >= nsPerSecond) {
+                m_behindSinceNs = now;
+                m_behindQueued = queued;
+            }
+            return false;
+        }
+        return now - m_behindSinceNs >= nsPerSecond;
+    }
+
     void tick() {
         Part* part = current();
         if (!part || part->exited || m_closed) return;
@@ -284,14 +302,11 @@ private:
             const qint64 queued = part->process->bytesToWrite();
             // The pipe is full: the clip's clock is kept, its pictures wait (and the oldest go).
             if (queued >= m_maxQueuedBytes) break;
-            bool behind = false;
-            if (queued > m_maxQueuedBytes / 3) {
-                // Falling behind: first a faster preset, in a part of its own.
-                if (size_t(part->preset + 1) < LiveRecorder::presets.size() && !m_ending) {
-                    stepDown(part);
-                    return;
-                }
-                behind = true;
+            const bool behind = !m_ending && fallingBehind(queued, now);
+            if (behind && size_t(part->preset + 1) < LiveRecorder::presets.size()) {
+                // First a faster preset, in a part of its own.
+                stepDown(part);
+                return;
             }
             const Picture picture = pictureFor(m_originNs + m_nextSlot * nsPerSecond / m_fps);
             if (behind && !m_lastWritten.isEmpty() && picture.sequence != m_lastSequence) {
@@ -348,6 +363,8 @@ private:
     bool m_closed = false;
     bool m_settled = false;
     bool m_stallReported = false;
+    qint64 m_behindSinceNs = 0;
+    qint64 m_behindQueued = 0;
 
     QMutex m_mutex;
     std::deque<Picture> m_frames;

@@ -182,7 +182,7 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
         if (!self) co_return;
         // The recording starts where its clip does: at the scan.
         m_startedAt = scanAt;
-        scheduleAutomaticStop(scanAt.msecsTo(clock->now()));
+        scheduleAutomaticStop();
         publish(state().copyWith({.status = RecordingStatus::recording}));
         co_return;
     } catch (...) {
@@ -217,12 +217,12 @@ void RecordingController::watchCamera(CameraService* camera) {
     });
 }
 
-void RecordingController::scheduleAutomaticStop(qint64 elapsedMs) {
+void RecordingController::scheduleAutomaticStop() {
     m_autoStopTimer.stop();
     if (m_disposed) return;
     const int seconds = m_container.read(settingsControllerProvider).state().maximumRecordingSeconds;
     if (seconds <= 0) return; // no limit
-    m_autoStopTimer.start(std::chrono::milliseconds(qMax<qint64>(0, qint64(seconds) * 1000 - elapsedMs)));
+    m_autoStopTimer.start(std::chrono::seconds(seconds));
 }
 
 QCoro::Task<> RecordingController::stopRecording() {

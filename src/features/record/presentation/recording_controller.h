@@ -52,8 +52,7 @@ public:
 
 private:
     void watchCamera(CameraService* camera);
-    // Arms the time limit, `elapsedMs` of which have passed since the scan.
-    void scheduleAutomaticStop(qint64 elapsedMs = 0);
+    void scheduleAutomaticStop();
     void logFailure(const QString& what, const std::exception_ptr& error);
 
     ServiceContainer& m_container;
