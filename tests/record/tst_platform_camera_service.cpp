@@ -194,12 +194,10 @@ private Q_SLOTS:
             QCOMPARE(probe.videoCodec, QStringLiteral("h264"));
             QCOMPARE(probe.pixelFormat, QStringLiteral("yuv420p"));
             QCOMPARE(QSize(probe.width, probe.height), QSize(1920, 1080));
-            // The clip's clock never runs fast; when the machine is too busy for the encoder, the
-            // frames it lost are counted and logged (how often that happens is a bench figure).
-            QVERIFY2(probe.durationSeconds <= seconds + 0.2 && probe.durationSeconds >= 1.0,
-                     qPrintable(QString("clip %1 s, scans %2 s apart").arg(probe.durationSeconds).arg(seconds)));
-            if (probe.durationSeconds < seconds - 0.2)
-                QVERIFY2(logger->hasCaptured(LogLevel::warning, "dropped"), "frames were lost without a word");
+            // The clip's clock is the scans': a busy machine costs pictures (counted and logged),
+            // never time.
+            QVERIFY2(qAbs(probe.videoSeconds - seconds) <= 0.2,
+                     qPrintable(QString("clip %1 s, scans %2 s apart").arg(probe.videoSeconds).arg(seconds)));
             QVERIFY(test::decodesCleanly(path));
             QCOMPARE(service.feed()->recorder(), nullptr);
         }
