@@ -247,6 +247,12 @@ CORVANTA_BENCH(recording_stop) {
                   QStringLiteral("s"));
     bench::report(QStringLiteral("stop_to_completed_30s_1080p_clip_duration_s"),
                   test::probeDuration(rows.front().localPath), QStringLiteral("s"));
+    // The simulated camera's picture and tone change together once a second: in the clip they
+    // must still do so (the worst distance over the whole clip).
+    const auto marks = test::markTimes(rows.front().localPath, 30);
+    if (const auto offset = test::worstOffset(marks))
+        bench::report(QStringLiteral("recording_sound_offset_max_s"), *offset,
+                      QStringLiteral("s (%1 picture changes)").arg(marks.picture.size()));
     bench::report(QStringLiteral("recording_cpu_pct"), 100.0 * (selfCpu + encoderCpu) / wall,
                   QStringLiteral("% of one core, 1080p30 (program with simulated camera + encoder)"));
     bench::report(QStringLiteral("recording_cpu_pct_encoder"), 100.0 * encoderCpu / wall,

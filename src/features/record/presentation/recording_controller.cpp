@@ -244,8 +244,9 @@ QCoro::Task<> RecordingController::stopRecording() {
         auto camera = m_container.readShared(cameraServiceProvider);
         auto clock = m_container.readShared(clockProvider);
 
-        const QString capturedPath = co_await camera->stopVideoRecording();
+        // The clip ends at the stop: its end time is now, not when the encoder has caught up.
         const QDateTime finishedAt = clock->now();
+        const QString capturedPath = co_await camera->stopVideoRecording();
         if (!self) co_return;
         // The camera is released before any processing.
         co_await session->suspend();
