@@ -13,7 +13,6 @@
 #include "features/settings/domain/settings_controller.h"
 
 #include <QLocale>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace corvanta {
@@ -95,15 +94,6 @@ QWidget* VelmoraApp::screenWidget() const {
 
 void VelmoraApp::showMessage(const QString& text) {
     m_messageBar->showMessage(text);
-    resizeEvent(nullptr);
-}
-
-void VelmoraApp::resizeEvent(QResizeEvent* event) {
-    if (event) QWidget::resizeEvent(event);
-    const int barWidth = std::min(560, width() - 32);
-    m_messageBar->setFixedWidth(barWidth);
-    m_messageBar->adjustSize();
-    m_messageBar->move((width() - barWidth) / 2, height() - m_messageBar->height() - 16);
 }
 
 } // namespace corvanta

@@ -32,9 +32,6 @@ public:
     [[nodiscard]] MessageBar* messageBar() const { return m_messageBar; }
     void showMessage(const QString& text);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void takeRouter();
     void rebuild();

@@ -31,7 +31,8 @@ void seedLibrary(AppDatabase& database, int count, const QDateTime& newest, cons
             const QDateTime finished = newest.addSecs(-static_cast<qint64>(i) * 97);
             const auto iso = [](const QDateTime& t) { return toIsoLocalText(t).toStdString(); };
             const std::string tracking = "TH" + std::to_string(100000000 + i);
-            const std::string name = tracking + finished.toString("_yyyyMMdd_HHmmss").toStdString() + ".mp4";
+            const std::string stem = tracking + finished.toString("_yyyyMMdd_HHmmss").toStdString();
+            const std::string name = stem + ".mp4";
             const std::string folder = (libraryRoot + finished.toString("/yyyy/MM/dd/")).toStdString() + tracking;
             const bool synced = i % 3 == 0;
             const bool compressed = i % 4 == 0;
@@ -69,7 +70,7 @@ void seedLibrary(AppDatabase& database, int count, const QDateTime& newest, cons
                 for (int n = 0; n < 6; ++n) insert.bind(++k);
             }
             if (compressed) {
-                insert.bind(++k, folder + "/" + name + ".compressed.mp4");
+                insert.bind(++k, folder + "/" + stem + ".compressed.mp4");
                 insert.bind(++k, static_cast<int64_t>(20 * kMebibyte));
                 insert.bind(++k, "compressed");
                 insert.bind(++k, iso(finished.addSecs(300)));

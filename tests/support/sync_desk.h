@@ -35,6 +35,9 @@ public:
 
     QCoro::Task<> insert(Recording recording) override { return inner->insert(std::move(recording)); }
     QCoro::Task<std::vector<Recording>> getRecent(int limit) override { return inner->getRecent(limit); }
+    QCoro::Task<std::vector<Recording>> getByUuids(QStringList uuids) override {
+        return inner->getByUuids(std::move(uuids));
+    }
     QCoro::Task<> softDelete(QString uuid, QString newLocalPath) override {
         return inner->softDelete(std::move(uuid), std::move(newLocalPath));
     }

@@ -1,8 +1,7 @@
-#include "features/recordings/domain/recording.h"
 #include "features/recordings/domain/recent_recordings.h"
+#include "features/recordings/domain/recording.h"
 #include "features/recordings/recordings_providers.h"
 #include "features/sync/presentation/sync_controller.h"
-#include "features/sync/presentation/sync_dialogs.h"
 #include "features/sync/presentation/sync_screen.h"
 #include "features/sync/presentation/upload_queue.h"
 #include "features/sync/presentation/uploaded_list.h"
@@ -10,6 +9,8 @@
 #include "support/recording_desktop_shell.h"
 #include "support/run_task.h"
 #include "support/sync_desk.h"
+#include "ui/widgets/calendar_dialog.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/dialogs.h"
 
 #include <QApplication>
@@ -197,7 +198,7 @@ private Q_SLOTS:
         QDate started;
         QDate last;
         setDialogAnswerer([&](QDialog& dialog) {
-            auto* picker = qobject_cast<DatePickerDialog*>(&dialog);
+            auto* picker = qobject_cast<CalendarDialog*>(&dialog);
             QVERIFY(picker);
             started = picker->calendar()->selectedDate();
             last = picker->calendar()->maximumDate();
@@ -219,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(queue->selectedDate(), std::optional<QDate>(answer));
         answer = SyncDesk::baseTime().date().addDays(-3);
         setDialogAnswerer([&](QDialog& dialog) {
-            qobject_cast<DatePickerDialog*>(&dialog)->calendar()->setSelectedDate(answer);
+            qobject_cast<CalendarDialog*>(&dialog)->calendar()->setSelectedDate(answer);
             dialog.accept();
         });
         QTest::mouseClick(queue->dateButton(), Qt::LeftButton);

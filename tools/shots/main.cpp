@@ -30,6 +30,7 @@
 #include "support/station.h"
 #include "support/temp_profile.h"
 #include "login_wait_shots.h"
+#include "registry_shots.h"
 #include "recordings_shots.h"
 #include "users_shots.h"
 #include "sync_shots.h"
@@ -193,8 +194,11 @@ int main(int argc, char* argv[]) {
     if (only == QLatin1String("sync")) return shots::syncScreens(g_outDir);
     if (only.isEmpty() || only == QLatin1String("users")) renderUsersScreens(g_outDir);
     if (only.isEmpty() || only == QLatin1String("login")) shots::loginWaitScreens(g_outDir);
+    if (only.isEmpty() || only == QLatin1String("registry")) renderRegistryBacklogScreens(g_outDir);
     if (only.isEmpty() || only == QLatin1String("recordings")) shots::recordingsScreens(g_outDir);
-    if (only == QLatin1String("users") || only == QLatin1String("login") || only == QLatin1String("recordings")) return 0;
+    if (only == QLatin1String("users") || only == QLatin1String("login") || only == QLatin1String("recordings") ||
+        only == QLatin1String("registry"))
+        return 0;
     const bool onlyRecord = only == QLatin1String("record");
     if (only == QLatin1String("general")) {
         for (const auto mode : {AppThemeModePreference::light, AppThemeModePreference::dark})

@@ -2,7 +2,6 @@
 
 #include "features/recordings/domain/recording.h"
 #include "features/sync/presentation/sync_controller.h"
-#include "features/sync/presentation/sync_dialogs.h"
 #include "features/sync/presentation/sync_screen.h"
 #include "features/sync/presentation/upload_queue.h"
 #include "features/sync/presentation/uploaded_list.h"
@@ -11,6 +10,7 @@
 #include "support/run_task.h"
 #include "support/sync_desk.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/calendar_dialog.h"
 #include "ui/widgets/dialogs.h"
 
 #include <QApplication>
@@ -122,7 +122,7 @@ void workspaceStates(const QString& outDir, bool dark, const QString& theme) {
 
     // A chosen day.
     setDialogAnswerer([](QDialog& dialog) {
-        if (auto* picker = qobject_cast<DatePickerDialog*>(&dialog)) {
+        if (auto* picker = qobject_cast<CalendarDialog*>(&dialog)) {
             picker->calendar()->setSelectedDate(SyncDesk::baseTime().date());
             picker->accept();
         }

@@ -9,7 +9,7 @@
 #include <dpapi.h>
 #else
 #include <openssl/evp.h>
-#include <qt6keychain/keychain.h>
+#include "core/platform/keychain_job.h"
 
 #include <QCoroSignal>
 #endif
@@ -105,16 +105,6 @@ QByteArray aesGcm(const QByteArray& key, const QByteArray& bytes, bool protect) 
     return plain;
 }
 
-template <class Job>
-QCoro::Task<std::unique_ptr<Job>> runJob(std::unique_ptr<Job> job) {
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);
-    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
-    job->start();
-    co_await std::move(finished);
-    co_return job;
-}
-
 // The key lives only in the Secret Service of the user's session; the blob alone opens nothing.
 class SecretServiceProtection final : public DataProtection {
 public:
@@ -130,7 +120,7 @@ private:
         if (!m_key.isEmpty()) co_return m_key;
         auto read = std::make_unique<QKeychain::ReadPasswordJob>(keychainService);
         read->setKey(m_keyName);
-        read = co_await runJob(std::move(read));
+        read = co_await runKeychainJob(std::move(read));
         if (read->error() == QKeychain::NoError && read->binaryData().size() == keyLength) {
             m_key = read->binaryData();
             co_return m_key;
@@ -142,7 +132,7 @@ private:
         auto write = std::make_unique<QKeychain::WritePasswordJob>(keychainService);
         write->setKey(m_keyName);
         write->setBinaryData(key);
-        write = co_await runJob(std::move(write));
+        write = co_await runKeychainJob(std::move(write));
         if (write->error() != QKeychain::NoError) fail(write->errorString());
         m_key = key;
         co_return m_key;

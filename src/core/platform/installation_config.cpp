@@ -58,6 +58,8 @@ InstallationConfig InstallationConfig::read(const QString& path) {
     take("google/upload_api", config.googleUploadApi);
     take("google/sheets_api", config.googleSheetsApi);
     take("update/manifest_url", config.updateManifestUrl);
+    take("library/database_url", config.libraryDatabaseUrl);
+    take("library/password_file", config.libraryPasswordFile);
     return config;
 }
 

@@ -27,6 +27,12 @@ struct InstallationConfig {
     QString googleUploadApi = QStringLiteral("https://www.googleapis.com/upload/drive/v3");
     QString googleSheetsApi = QStringLiteral("https://sheets.googleapis.com/v4");
     QString updateManifestUrl;    // [update] manifest_url
+    // A shared recordings registry on a PostgreSQL server (postgresql://user@host[:port]/db); empty:
+    // the station's own SQLite library. The password never sits here: see libraryPasswordFile.
+    QString libraryDatabaseUrl;   // [library] database_url
+    // A .pgpass-style file (host:port:db:user:password, readable by its owner only), used when the
+    // platform's secret store holds no password for the registry.
+    QString libraryPasswordFile;  // [library] password_file
 
     [[nodiscard]] bool usesSimulatedCamera() const { return cameraBackend == QLatin1String("simulated"); }
 

@@ -9,9 +9,14 @@ class RecentRecordings;
 class RecordingStorage;
 class RecordingAutoDeleteService;
 class RecordingFileService;
+class RecordingRegistryEvents;
 
-// Recordings library: repository, recent list, storage and the daily clean-up.
+// Recordings library: repository, recent list, storage and the daily clean-up. The repository is
+// the desk's own SQLite library, or the shared PostgreSQL registry when the installation
+// configuration names one ([library] database_url).
 extern const Provider<RecordingRepository> recordingRepositoryProvider;
+// Rows other stations changed and the rows still waiting to be sent (a shared registry only).
+extern const Provider<RecordingRegistryEvents> recordingRegistryEventsProvider;
 extern const Provider<RecentRecordings> recentRecordingsProvider;
 extern const Provider<RecordingStorage> recordingStorageProvider;
 extern const Provider<RecordingAutoDeleteService> recordingAutoDeleteServiceProvider;

@@ -5,7 +5,8 @@
 
 namespace corvanta {
 
-// A transient message along the bottom of the window, shown for four seconds.
+// A transient message along the bottom of its parent, centred, shown for four seconds. It keeps its
+// place when the parent is resized.
 class MessageBar final : public QLabel {
     Q_OBJECT
 public:
@@ -13,7 +14,12 @@ public:
     explicit MessageBar(QWidget* parent);
     void showMessage(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void place();
+
     QTimer m_timer;
 };
 

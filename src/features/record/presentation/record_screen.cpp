@@ -16,6 +16,8 @@
 #include "features/record/presentation/camera_preview_controller.h"
 #include "features/record/presentation/control_card.h"
 #include "features/record/presentation/recording_controller.h"
+#include "features/recordings/domain/recording_registry_events.h"
+#include "features/recordings/recordings_providers.h"
 #include "features/scale/domain/scale_controller.h"
 #include "features/settings/domain/settings_controller.h"
 
@@ -49,6 +51,11 @@ RecordScreen::RecordScreen(ServiceContainer& container, QWidget* parent)
     subtitle->setWordWrap(true);
     layout->addWidget(title);
     layout->addWidget(subtitle);
+    m_backlog = new QLabel(this);
+    m_backlog->setObjectName(QStringLiteral("registryBacklog"));
+    AppTheme::setRole(m_backlog, "muted");
+    m_backlog->hide();
+    layout->addWidget(m_backlog);
     layout->addSpacing(12);
 
     m_preview = new CameraPreviewCard(this);
@@ -106,6 +113,9 @@ RecordScreen::RecordScreen(ServiceContainer& container, QWidget* parent)
         connect(&controller, &ControllerBase::changed, this, &RecordScreen::render);
     };
     observe(m_container.read(recordingControllerProvider));
+    auto& registry = m_container.read(recordingRegistryEventsProvider);
+    connect(&registry, &RecordingRegistryEvents::backlogChanged, this, &RecordScreen::showBacklog);
+    showBacklog(registry.backlog());
     observe(m_container.read(cameraSessionControllerProvider));
     observe(m_container.read(cameraPreviewControllerProvider));
     observe(m_container.read(scaleControllerProvider));
@@ -163,6 +173,12 @@ void RecordScreen::arrange(bool wide) {
     m_preview->show();
     m_control->show();
     if (focused && focused != focusWidget() && focused->isEnabled()) focused->setFocus(Qt::OtherFocusReason);
+}
+
+void RecordScreen::showBacklog(int count) {
+    // Rows kept on this desk while the shared registry cannot be reached; none: no line at all.
+    m_backlog->setText(QStringLiteral("คลิปที่รอส่งเข้าคลังกลาง: %1 รายการ").arg(count));
+    m_backlog->setVisible(count > 0);
 }
 
 void RecordScreen::render() {

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] QLineEdit* trackingField() const;
     [[nodiscard]] bool isWideLayout() const { return m_wide; }
     [[nodiscard]] bool isTickerRunning() const { return m_ticker.isActive(); }
+    // "Clips waiting for the shared registry", shown while any wait.
+    [[nodiscard]] QLabel* backlogLabel() const { return m_backlog; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -46,6 +48,7 @@ private:
     enum class FocusTarget { none, order, tracking };
 
     void render();
+    void showBacklog(int count);
     void handleScan();
     void restoreScannerFocus();
     void restoreOrderFocus();
@@ -57,6 +60,7 @@ private:
     ServiceContainer& m_container;
     CameraPreviewCard* m_preview;
     ControlCard* m_control;
+    QLabel* m_backlog;
     QWidget* m_body;
     QBoxLayout* m_bodyLayout;
     QScrollArea* m_scroll;

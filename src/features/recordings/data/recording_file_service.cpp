@@ -63,6 +63,17 @@ QCoro::Task<> RecordingFileService::play(QString path) {
     co_await m_shell->openFile(path);
 }
 
+QCoro::Task<QSet<QString>> RecordingFileService::unreachable(QStringList paths) {
+    auto check = runInBackground([paths] {
+        QSet<QString> missing;
+        for (const auto& path : paths) {
+            if (!QFileInfo(path).isFile()) missing.insert(path);
+        }
+        return missing;
+    });
+    co_return co_await std::move(check);
+}
+
 QCoro::Task<> RecordingFileService::share(QString path) {
     co_await m_shell->shareFile(path, QStringLiteral("Velmora video"));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -26,6 +28,10 @@ public:
     [[nodiscard]] QCoro::Task<> play(QString path);
     // Hands the path to the share facility, whether or not the file exists.
     [[nodiscard]] QCoro::Task<> share(QString path);
+
+    // The ones of `paths` that are no file this desk can reach (a clip another desk keeps on its
+    // own disk, a network folder not mounted here).
+    [[nodiscard]] QCoro::Task<QSet<QString>> unreachable(QStringList paths);
 
     // Where `path` goes in its folder's trash: the plain name, or with `nowMs` appended when the
     // plain name is already taken there.

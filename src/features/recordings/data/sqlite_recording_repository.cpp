@@ -367,6 +367,19 @@ QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getRecent(int lim
     co_return std::move(*rows);
 }
 
+QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getByUuids(QStringList uuids) {
+    auto query = m_database->run([uuids](SQLite::Database& db) {
+        std::string placeholders = uuids.isEmpty() ? "NULL" : "?";
+        for (qsizetype i = 1; i < uuids.size(); ++i) placeholders += ",?";
+        Query q(db, std::string(kSelectColumns) + "WHERE deleted_at IS NULL AND uuid IN (" + placeholders +
+                        ") ORDER BY finished_at DESC");
+        for (qsizetype i = 0; i < uuids.size(); ++i) q.bindText(static_cast<int>(i + 1), utf8(uuids[i]));
+        return std::make_shared<std::vector<Recording>>(q.readAll());
+    });
+    const auto rows = co_await std::move(query);
+    co_return std::move(*rows);
+}
+
 QCoro::Task<> SqliteRecordingRepository::softDelete(QString uuid, QString newLocalPath) {
     const auto now = nowText();
     return m_database->run([uuid, newLocalPath, now](SQLite::Database& db) {

@@ -18,6 +18,7 @@ public:
 
     [[nodiscard]] QCoro::Task<> insert(Recording recording) override;
     [[nodiscard]] QCoro::Task<std::vector<Recording>> getRecent(int limit) override;
+    [[nodiscard]] QCoro::Task<std::vector<Recording>> getByUuids(QStringList uuids) override;
     [[nodiscard]] QCoro::Task<> softDelete(QString uuid, QString newLocalPath) override;
     [[nodiscard]] QCoro::Task<> markDeleted(QString uuid) override;
     [[nodiscard]] QCoro::Task<std::vector<Recording>> getExpiredBefore(QDateTime cutoff) override;

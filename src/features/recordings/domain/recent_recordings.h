@@ -33,6 +33,10 @@ public:
     // What a writer calls after changing rows: starts a reload without waiting for it. (The entry
     // itself is never dropped from the container: screens hold it and observe `changed()`.)
     void invalidate();
+    // Rows another station changed: reads just those and puts them in place (a row no longer
+    // there leaves the list) without loading again. Before the first list, or for an empty list
+    // of uuids (changes may have been missed), a whole reload instead.
+    [[nodiscard]] QCoro::Task<> refreshRows(QStringList uuids);
 
 private:
     std::shared_ptr<RecordingRepository> m_repository;

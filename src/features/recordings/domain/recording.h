@@ -65,6 +65,8 @@ struct Recording {
     std::optional<QString> shareUrl;
     std::optional<QDateTime> uploadedAt;
     std::optional<QString> googleAccountEmail;
+    // The desk that recorded it, in a registry several desks share; empty in a desk's own library.
+    QString stationName;
 
     bool operator==(const Recording&) const = default;
 };

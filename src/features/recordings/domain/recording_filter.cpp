@@ -46,6 +46,7 @@ struct Query {
         if (filter.selectedDate && r.startedAt.date() != *filter.selectedDate) return false;
         if (filter.returnedOnly && !r.isReturnedProduct) return false;
         if (filter.compressedOnly && r.compressionStatus != CompressionStatus::compressed) return false;
+        if (!filter.station.isEmpty() && r.stationName != filter.station) return false;
         return true;
     }
 
@@ -60,7 +61,7 @@ bool RecordingFilter::matches(const Recording& recording) const { return Query(*
 std::vector<int> RecordingFilter::apply(const std::vector<Recording>& recordings,
                                         const RecordingSearchIndex* index) const {
     const Query query(*this);
-    const bool onlyText = !selectedDate && !returnedOnly && !compressedOnly;
+    const bool onlyText = !selectedDate && !returnedOnly && !compressedOnly && station.isEmpty();
     std::vector<int> passing;
     passing.reserve(recordings.size());
     for (std::size_t i = 0; i < recordings.size(); ++i) {

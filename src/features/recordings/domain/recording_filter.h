@@ -34,6 +34,8 @@ struct RecordingFilter {
     std::optional<QDate> selectedDate;
     bool returnedOnly = false;
     bool compressedOnly = false;
+    // The station that recorded it (a registry several stations share); empty: every station.
+    QString station;
 
     bool operator==(const RecordingFilter&) const = default;
 

@@ -20,6 +20,9 @@ public:
     [[nodiscard]] virtual QCoro::Task<> insert(Recording recording) = 0;
     // Rows not deleted, newest finish first, at most `limit`.
     [[nodiscard]] virtual QCoro::Task<std::vector<Recording>> getRecent(int limit) = 0;
+    // The rows not deleted among these uuids, newest finish first (a uuid missing from the answer
+    // names a row that is gone from the list). For a list that refreshes only what changed.
+    [[nodiscard]] virtual QCoro::Task<std::vector<Recording>> getByUuids(QStringList uuids) = 0;
     [[nodiscard]] virtual QCoro::Task<> softDelete(QString uuid, QString newLocalPath) = 0;
     [[nodiscard]] virtual QCoro::Task<> markDeleted(QString uuid) = 0;
     // Rows not deleted that finished at or before `cutoff`, oldest first.

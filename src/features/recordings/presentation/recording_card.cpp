@@ -42,6 +42,7 @@ QString detailsOf(const Recording& r) {
     QString text = r.startedAt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + kSeparator +
                    formatDuration(r.durationSeconds) + kSeparator + formatBytes(r.fileSize);
     if (r.orderNumber) text += kSeparator + QStringLiteral("Order: ") + *r.orderNumber;
+    if (!r.stationName.isEmpty()) text += kSeparator + QStringLiteral("สถานี ") + r.stationName;
     return text;
 }
 
@@ -66,9 +67,10 @@ QString recordingCardStyle(const QWidget* widget) {
     const auto colors = AppTheme::of(widget).colors();
     return QStringLiteral("QFrame#recordingCard { border-radius: 14px; }"
                           "QLabel#recordingWeight { color: %1; }"
+                          "QLabel#recordingUnreachable { color: %3; }"
                           "QFrame#recordingCard QProgressBar { background: %2; border: none; border-radius: 3px; }"
                           "QFrame#recordingCard QProgressBar::chunk { background: %1; border-radius: 3px; }")
-        .arg(colors.primary.name(), colors.primaryContainer.name());
+        .arg(colors.primary.name(), colors.primaryContainer.name(), colors.error.name());
 }
 
 QColor successColor(const QWidget* widget) {
@@ -112,8 +114,11 @@ RecordingCard::RecordingCard(QWidget* parent) : QFrame(parent) {
     AppTheme::setRole(m_progressText, "muted");
     m_error = new ElidedLabel(2, this);
     setTextColor(m_error, colors.error);
-    for (auto* line : std::initializer_list<QWidget*>{m_tracking, m_details, m_weight, m_path, m_compressedPath,
-                                                      m_progress, m_progressText, m_error})
+    m_unreachable = new QLabel(unreachableFileText, this);
+    m_unreachable->setObjectName(QStringLiteral("recordingUnreachable"));
+    m_unreachable->hide();
+    for (auto* line : std::initializer_list<QWidget*>{m_tracking, m_details, m_weight, m_path, m_unreachable,
+                                                      m_compressedPath, m_progress, m_progressText, m_error})
         text->addWidget(line);
     row->addLayout(text, 1);
 
@@ -184,6 +189,7 @@ void RecordingCard::setContent(const Content& content) {
     m_weight->setVisible(r.weightValue.has_value());
     if (r.weightValue) m_weight->setText(weightOf(r));
     m_path->setText(r.localPath);
+    m_unreachable->setVisible(content.unreachable);
     const bool compressedCopy = r.compressionStatus == CompressionStatus::compressed && r.compressedPath;
     m_compressedPath->setVisible(compressedCopy);
     if (compressedCopy)
@@ -245,6 +251,7 @@ QStringList RecordingCard::lines() const {
     QStringList shown{m_tracking->text(), m_details->text()};
     if (!m_weight->isHidden()) shown << m_weight->text();
     shown << m_path->text();
+    if (!m_unreachable->isHidden()) shown << m_unreachable->text();
     if (!m_compressedPath->isHidden()) shown << m_compressedPath->text();
     if (!m_progressText->isHidden()) shown << m_progressText->text();
     if (!m_error->isHidden()) shown << m_error->text();

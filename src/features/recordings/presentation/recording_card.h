@@ -17,6 +17,9 @@ namespace corvanta {
 
 class ElidedLabel;
 
+// What a card and a file action say about a clip this desk cannot reach.
+inline const QString unreachableFileText = QStringLiteral("ไฟล์ไม่อยู่ในเครื่องนี้");
+
 // One recording of the library's page: its selection box, the lines about the clip and the action
 // buttons the user's permissions allow. The screen keeps one card per row of the page and
 // re-fills them as the page changes, so no widget exists for rows that are not shown.
@@ -30,6 +33,8 @@ public:
         bool selected = false;
         std::optional<CompressionJobState> job;
         AppPermissionSet permissions;
+        // The clip's file is known to be out of this desk's reach.
+        bool unreachable = false;
 
         bool operator==(const Content&) const = default;
     };
@@ -68,6 +73,7 @@ private:
     QProgressBar* m_progress;
     QLabel* m_progressText;
     ElidedLabel* m_error;
+    QLabel* m_unreachable;
     QLabel* m_returned;
     QToolButton* m_sync;
     std::optional<SyncStatus> m_syncShown;

@@ -10,6 +10,7 @@
 #include "features/compression/domain/compression_controller.h"
 #include "features/recordings/data/recording_file_service.h"
 #include "features/recordings/domain/recent_recordings.h"
+#include "features/recordings/domain/recording_registry_events.h"
 #include "features/recordings/domain/recording_repository.h"
 #include "features/recordings/presentation/recordings_dialogs.h"
 #include "features/recordings/presentation/recordings_toolbars.h"
@@ -23,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -58,7 +60,8 @@ const std::vector<Recording>& noRecordings() {
 } // namespace
 
 RecordingsScreen::RecordingsScreen(ServiceContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container), m_recent(container.read(recentRecordingsProvider)) {
+    : QWidget(parent), m_container(container), m_recent(container.read(recentRecordingsProvider)),
+      m_shared(container.read(recordingRegistryEventsProvider).isShared()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(12);
@@ -67,11 +70,14 @@ RecordingsScreen::RecordingsScreen(ServiceContainer& container, QWidget* parent)
     m_messageBar = new MessageBar(this);
     connect(&m_recent, &ControllerBase::changed, this, [this] {
         m_searchIndex.reset(); // a new list
+        ++m_reachRound;        // files may have come or gone meanwhile
+        refillStations();
         refilter();
         render();
     });
     connect(&m_container.read(compressionControllerProvider), &ControllerBase::changed, this, &RecordingsScreen::render);
     connect(&m_container.read(authControllerProvider), &ControllerBase::changed, this, &RecordingsScreen::render);
+    refillStations();
     refilter();
     render();
     applyWidth();
@@ -136,7 +142,37 @@ void RecordingsScreen::buildHeader(QVBoxLayout* layout) {
         next.compressedOnly = on;
         changeFilter(next);
     });
+    m_station = new QComboBox(this);
+    m_station->setToolTip(QStringLiteral("สถานีที่บันทึก"));
+    m_station->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_station->setVisible(m_shared);
+    connect(m_station, &QComboBox::activated, this, [this](int index) {
+        auto next = m_filter;
+        next.station = index <= 0 ? QString() : m_station->itemText(index);
+        changeFilter(next);
+    });
     layout->addLayout(m_searchBar);
+}
+
+void RecordingsScreen::refillStations() {
+    if (!m_shared) return;
+    QSet<QString> names;
+    for (const auto& recording : loaded()) {
+        if (!recording.stationName.isEmpty()) names.insert(recording.stationName);
+    }
+    // The chosen station stays offered while it has no rows in the list.
+    if (!m_filter.station.isEmpty()) names.insert(m_filter.station);
+    QStringList sorted(names.cbegin(), names.cend());
+    sorted.sort(Qt::CaseInsensitive);
+    sorted.prepend(allStationsText);
+    QStringList current;
+    for (int i = 0; i < m_station->count(); ++i) current << m_station->itemText(i);
+    if (current != sorted) {
+        const QSignalBlocker blocker(m_station);
+        m_station->clear();
+        m_station->addItems(sorted);
+    }
+    m_station->setCurrentIndex(m_filter.station.isEmpty() ? 0 : static_cast<int>(sorted.indexOf(m_filter.station)));
 }
 
 void RecordingsScreen::buildListArea(QVBoxLayout* layout) {
@@ -302,8 +338,11 @@ void RecordingsScreen::renderPage() {
         m_cards.push_back(card);
     }
     bool allSelected = rows > 0;
+    std::vector<const Recording*> shown;
+    shown.reserve(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) {
         const auto& recording = list[static_cast<std::size_t>(m_filtered[static_cast<std::size_t>(first + i)])];
+        shown.push_back(&recording);
         const bool selected = m_selected.contains(recording.uuid);
         allSelected = allSelected && selected;
         const auto job = jobs.find(recording.uuid);
@@ -311,9 +350,11 @@ void RecordingsScreen::renderPage() {
             {.recording = recording,
              .selected = selected,
              .job = job != jobs.end() ? std::optional<CompressionJobState>(*job) : std::nullopt,
-             .permissions = permissions});
+             .permissions = permissions,
+             .unreachable = isUnreachable(actionPath(recording))});
         m_cards[static_cast<std::size_t>(i)]->show();
     }
+    checkReachability(shown);
     m_noMatch->setVisible(rows == 0);
 
     const bool compressing = std::any_of(jobs.cbegin(), jobs.cend(), [](const CompressionJobState& job) {
@@ -361,6 +402,61 @@ QString RecordingsScreen::actionPath(const Recording& recording) const {
     return recording.localPath;
 }
 
+bool RecordingsScreen::isUnreachable(const QString& path) const {
+    const auto found = m_reach.constFind(path);
+    return found != m_reach.constEnd() && !found->reachable;
+}
+
+void RecordingsScreen::checkReachability(const std::vector<const Recording*>& shown) {
+    if (!m_shared) return;
+    QStringList paths;
+    for (const auto* recording : shown) {
+        for (const auto& path : {recording->localPath, actionPath(*recording)}) {
+            const auto found = m_reach.constFind(path);
+            const bool current = found != m_reach.constEnd() && found->round == m_reachRound;
+            if (!current && !m_checking.contains(path) && !paths.contains(path)) paths << path;
+        }
+    }
+    if (paths.isEmpty()) return;
+    for (const auto& path : paths) m_checking.insert(path);
+    auto files = m_container.readShared(recordingFileServiceProvider);
+    const quint64 round = m_reachRound;
+    QPointer<RecordingsScreen> self(this);
+    auto check = [](std::shared_ptr<RecordingFileService> files, QStringList paths, quint64 round,
+                    QPointer<RecordingsScreen> self) -> QCoro::Task<> {
+        QSet<QString> missing;
+        try {
+            missing = co_await files->unreachable(paths);
+        } catch (...) {
+            // Not known: the actions find out for themselves.
+        }
+        if (!self) co_return;
+        bool changed = false;
+        for (const auto& path : paths) {
+            self->m_checking.remove(path);
+            const bool reachable = !missing.contains(path);
+            const auto before = self->m_reach.value(path);
+            changed = changed || before.reachable != reachable;
+            self->m_reach.insert(path, {reachable, round});
+        }
+        if (changed) self->renderPage();
+    };
+    fireAndForget(check(std::move(files), std::move(paths), round, std::move(self)));
+}
+
+bool RecordingsScreen::refuseUnreachable(const QString& path) {
+    if (!isUnreachable(path)) return false;
+    showMessage(unreachableFileText);
+    return true;
+}
+
+bool RecordingsScreen::refuseUnreachable(const std::vector<Recording>& recordings) {
+    for (const auto& recording : recordings) {
+        if (refuseUnreachable(recording.localPath)) return true;
+    }
+    return false;
+}
+
 QCoro::Task<> RecordingsScreen::pickDate() {
     QPointer<RecordingsScreen> self(this);
     const auto now = m_container.read(clockProvider).now();
@@ -377,6 +473,11 @@ QCoro::Task<> RecordingsScreen::pickDate() {
 
 void RecordingsScreen::onCardAction(RecordingCard::Action action, const Recording& recording) {
     auto& files = m_container.read(recordingFileServiceProvider);
+    // Nothing starts on a file this desk cannot reach; copying its path still works.
+    const bool onShownFile = action == RecordingCard::Action::play || action == RecordingCard::Action::share;
+    if (action != RecordingCard::Action::copyPath &&
+        refuseUnreachable(onShownFile ? actionPath(recording) : recording.localPath))
+        return;
     switch (action) {
     case RecordingCard::Action::play: runGuarded(files.play(actionPath(recording))); break;
     case RecordingCard::Action::share: runGuarded(files.share(actionPath(recording))); break;
@@ -446,7 +547,7 @@ QCoro::Task<> RecordingsScreen::deleteOne(Recording recording) {
 QCoro::Task<> RecordingsScreen::deleteSelected() {
     if (!allowed(AppPermission::recordingsDelete)) co_return;
     auto chosen = selectedRecordings();
-    if (chosen.empty()) co_return;
+    if (chosen.empty() || refuseUnreachable(chosen)) co_return;
     QPointer<RecordingsScreen> self(this);
     if (!co_await confirmTrash(static_cast<int>(chosen.size())) || !self) co_return;
     // One after the other; a failure shows its message and the next one goes on.
@@ -461,7 +562,7 @@ QCoro::Task<> RecordingsScreen::deleteSelected() {
 }
 
 QCoro::Task<> RecordingsScreen::compressFlow(std::vector<Recording> recordings) {
-    if (!allowed(AppPermission::recordingsCompress) || recordings.empty()) co_return;
+    if (!allowed(AppPermission::recordingsCompress) || recordings.empty() || refuseUnreachable(recordings)) co_return;
     auto& compression = m_container.read(compressionControllerProvider);
     QPointer<CompressDialog> dialog = new CompressDialog(recordings, this);
     const int result = co_await openDialog(dialog);
@@ -471,7 +572,8 @@ QCoro::Task<> RecordingsScreen::compressFlow(std::vector<Recording> recordings) 
 }
 
 QCoro::Task<> RecordingsScreen::uploadFlow(std::vector<Recording> recordings) {
-    if (!allowed(AppPermission::recordingsQueueUpload) || recordings.empty()) co_return;
+    if (!allowed(AppPermission::recordingsQueueUpload) || recordings.empty() || refuseUnreachable(recordings))
+        co_return;
     QPointer<RecordingsScreen> self(this);
     auto& compression = m_container.read(compressionControllerProvider);
     auto repository = m_container.readShared(recordingRepositoryProvider);
@@ -504,31 +606,24 @@ QString RecordingsScreen::messageText() const { return m_messageBar->isVisible()
 
 void RecordingsScreen::showMessage(const QString& text) {
     m_messageBar->showMessage(text);
-    placeMessageBar();
-}
-
-void RecordingsScreen::placeMessageBar() {
-    const int barWidth = std::min(560, width() - 32);
-    m_messageBar->setFixedWidth(std::max(barWidth, 120));
-    m_messageBar->adjustSize();
-    m_messageBar->move((width() - m_messageBar->width()) / 2, height() - m_messageBar->height() - 16);
-    m_messageBar->raise();
 }
 
 void RecordingsScreen::applyWidth() {
     const bool narrow = isNarrow();
     // Wide: one line. Narrow: the search field above the date and the chips.
-    for (auto* widget : std::initializer_list<QWidget*>{m_search, m_date, m_clearDate, m_returnedChip, m_compressedChip})
+    for (auto* widget :
+         std::initializer_list<QWidget*>{m_search, m_date, m_clearDate, m_returnedChip, m_compressedChip, m_station})
         m_searchBar->removeWidget(widget);
-    m_searchBar->addWidget(m_search, 0, 0, 1, narrow ? 5 : 1);
+    m_searchBar->addWidget(m_search, 0, 0, 1, narrow ? 6 : 1);
     const int row = narrow ? 1 : 0;
     const int column = narrow ? 0 : 1;
     m_searchBar->addWidget(m_date, row, column);
     m_searchBar->addWidget(m_clearDate, row, column + 1);
     m_searchBar->addWidget(m_returnedChip, row, column + 2);
     m_searchBar->addWidget(m_compressedChip, row, column + 3);
-    for (int c = 0; c < 6; ++c) m_searchBar->setColumnStretch(c, 0);
-    m_searchBar->setColumnStretch(narrow ? 4 : 0, 1);
+    if (m_shared) m_searchBar->addWidget(m_station, row, column + 4);
+    for (int c = 0; c < 7; ++c) m_searchBar->setColumnStretch(c, 0);
+    m_searchBar->setColumnStretch(narrow ? 5 : 0, 1);
     m_clearDate->setVisible(m_filter.selectedDate.has_value());
     m_pagination->setNarrow(narrow);
     m_bulk->setNarrow(narrow);
@@ -537,7 +632,6 @@ void RecordingsScreen::applyWidth() {
 void RecordingsScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyWidth();
-    placeMessageBar();
 }
 
 } // namespace corvanta

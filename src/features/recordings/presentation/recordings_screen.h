@@ -6,6 +6,7 @@
 #include "features/recordings/presentation/recording_card.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QSet>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -32,13 +34,16 @@ class ServiceContainer;
 
 // The library at "/recordings": search, filter and page through every recording not deleted, and
 // play, share, show, copy, queue for upload, compress or move clips to the trash. Only the rows
-// of the current page exist as widgets; the search runs over the loaded list.
+// of the current page exist as widgets; the search runs over the loaded list. Over a registry
+// several stations share it also filters by station, and marks the page's clips whose files this
+// desk cannot reach (their file actions then start nothing).
 class RecordingsScreen final : public QWidget {
     Q_OBJECT
 public:
     static inline const QString noPermissionMessage = QStringLiteral("คุณไม่มีสิทธิ์ใช้งานฟังก์ชันนี้");
     static inline const QString failedPrefix = QStringLiteral("ดำเนินการไม่สำเร็จ: ");
     static inline const QString copiedMessage = QStringLiteral("คัดลอกตำแหน่งไฟล์แล้ว");
+    static inline const QString allStationsText = QStringLiteral("ทุกสถานี");
     static constexpr int narrowWidth = 900;
 
     enum class Face { loading, failed, empty, loaded };
@@ -67,6 +72,10 @@ public:
     [[nodiscard]] QPushButton* returnedChip() const { return m_returnedChip; }
     [[nodiscard]] QPushButton* compressedChip() const { return m_compressedChip; }
     [[nodiscard]] QPushButton* retryButton() const { return m_retry; }
+    // The station filter; shown only when several stations share the registry.
+    [[nodiscard]] QComboBox* stationBox() const { return m_station; }
+    // Whether the clip at `path` is known to be out of this desk's reach (shared registry only).
+    [[nodiscard]] bool isUnreachable(const QString& path) const;
     [[nodiscard]] PaginationToolbar* pagination() const { return m_pagination; }
     [[nodiscard]] BulkToolbar* bulk() const { return m_bulk; }
 
@@ -107,8 +116,14 @@ private:
     [[nodiscard]] QCoro::Task<bool> confirmTrash(int count);
     [[nodiscard]] QCoro::Task<> moveToTrash(Recording recording);
     void reload();
+    void refillStations();
+    // Finds out, off the UI thread, which files of the page this desk cannot reach.
+    void checkReachability(const std::vector<const Recording*>& shown);
+    // Says so and returns true when the action's file is out of reach.
+    bool refuseUnreachable(const QString& path);
+    // The same for a selection: nothing starts when one of its files is out of reach.
+    bool refuseUnreachable(const std::vector<Recording>& recordings);
     void showMessage(const QString& text);
-    void placeMessageBar();
     void applyWidth();
 
     ServiceContainer& m_container;
@@ -123,6 +138,16 @@ private:
     std::optional<RecordingSearchIndex> m_searchIndex;
     const std::vector<Recording>* m_indexedList = nullptr;
     Face m_face = Face::loading;
+    // Several stations share the registry: station filter, and files that may lie elsewhere.
+    bool m_shared = false;
+    struct Reach {
+        bool reachable = true;
+        quint64 round = 0;
+    };
+    // What was found per file path, and in which list's round; a newer list checks again.
+    QHash<QString, Reach> m_reach;
+    QSet<QString> m_checking;
+    quint64 m_reachRound = 1;
 
     QGridLayout* m_searchBar = nullptr;
     QLineEdit* m_search = nullptr;
@@ -130,6 +155,7 @@ private:
     QToolButton* m_clearDate = nullptr;
     QPushButton* m_returnedChip = nullptr;
     QPushButton* m_compressedChip = nullptr;
+    QComboBox* m_station = nullptr;
     QStackedWidget* m_faces = nullptr;
     QLabel* m_loadError = nullptr;
     QPushButton* m_retry = nullptr;

@@ -362,7 +362,6 @@ QCoro::Task<> GeneralSettingsTab::saveGeneralSettings() {
     co_await std::move(saving);
     if (!self) co_return;
     m_messageBar->showMessage(QStringLiteral("บันทึกข้อมูลแล้ว"));
-    placeMessageBar();
 }
 
 void GeneralSettingsTab::renderTheme() {
@@ -450,18 +449,6 @@ void GeneralSettingsTab::refreshIcons() {
     m_downloadButton->setIcon(buttonIcon(m_downloading ? ProgressSpinner::frame(m_busyAngle, colors.disabledText, kIconSize)
                                                        : iconPixmap(QStringLiteral("download"), colors.primary, kIconSize)));
     m_installButton->setIcon(buttonIcon(iconPixmap(QStringLiteral("install_desktop"), colors.onPrimary, kIconSize)));
-}
-
-void GeneralSettingsTab::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeMessageBar();
-}
-
-void GeneralSettingsTab::placeMessageBar() {
-    const int width = std::min(560, this->width() - 32);
-    m_messageBar->setFixedWidth(width);
-    m_messageBar->adjustSize();
-    m_messageBar->move((this->width() - width) / 2, height() - m_messageBar->height() - 16);
 }
 
 void GeneralSettingsTab::showEvent(QShowEvent* event) {

@@ -45,7 +45,6 @@ public:
     [[nodiscard]] const std::optional<QString>& installerPath() const { return m_installerPath; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -56,7 +55,6 @@ private:
     void renderTheme();
     void render();
     void refreshIcons();
-    void placeMessageBar();
     void applyLocalStyles();
 
     ServiceContainer& m_container;

@@ -12,13 +12,13 @@
 #include "features/recordings/domain/recording_repository.h"
 #include "features/recordings/recordings_providers.h"
 #include "features/sync/presentation/sync_controller.h"
-#include "features/sync/presentation/sync_dialogs.h"
 #include "features/sync/presentation/sync_lists.h"
 #include "features/sync/presentation/upload_queue.h"
 #include "features/sync/presentation/uploaded_list.h"
 #include "features/sync/sync_providers.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/message_bar.h"
 #include "ui/widgets/progress_spinner.h"
@@ -353,20 +353,6 @@ QString SyncScreen::messageText() const { return m_messageBar->isVisible() ? m_m
 void SyncScreen::showMessage(const QString& text) {
     m_messages << text;
     m_messageBar->showMessage(text);
-    placeMessageBar();
-}
-
-void SyncScreen::placeMessageBar() {
-    const int barWidth = std::min(560, width() - 32);
-    m_messageBar->setFixedWidth(std::max(barWidth, 120));
-    m_messageBar->adjustSize();
-    m_messageBar->move((width() - m_messageBar->width()) / 2, height() - m_messageBar->height() - 16);
-    m_messageBar->raise();
-}
-
-void SyncScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (m_messageBar->isVisible()) placeMessageBar();
 }
 
 } // namespace corvanta

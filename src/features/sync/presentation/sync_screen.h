@@ -113,14 +113,10 @@ public:
     // Every message shown so far, oldest first.
     [[nodiscard]] const QStringList& shownMessages() const { return m_messages; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void render();
     void buildFace(Face face);
     void showMessage(const QString& text);
-    void placeMessageBar();
 
     ServiceContainer& m_container;
     std::shared_ptr<DesktopShell> m_shell;

@@ -2,10 +2,10 @@
 
 #include "core/async/fire_and_forget.h"
 #include "features/sync/presentation/card_column.h"
-#include "features/sync/presentation/sync_dialogs.h"
 #include "features/sync/presentation/sync_lists.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
+#include "ui/widgets/calendar_dialog.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/progress_spinner.h"
 
@@ -28,7 +28,7 @@ const QString removeTip = QStringLiteral("นำออกจากคิว");
 const QString uploadingText = QStringLiteral("กำลังอัปโหลด");
 
 QCoro::Task<std::optional<QDate>> askForDate(QWidget* parent, QDate first, QDate last, QDate initial) {
-    QPointer<DatePickerDialog> dialog = new DatePickerDialog(first, last, initial, parent);
+    QPointer<CalendarDialog> dialog = new CalendarDialog(first, last, initial, parent);
     dialog->setWindowTitle(QStringLiteral("ค้นหาจากวันที่"));
     const int answer = co_await openDialog(dialog.data());
     std::optional<QDate> chosen;

@@ -279,15 +279,6 @@ bool UsersScreen::isSideBySide() const { return width() >= sideBySideWidth; }
 
 void UsersScreen::showMessage(const QString& text) {
     m_messageBar->showMessage(text);
-    placeMessageBar();
-}
-
-void UsersScreen::placeMessageBar() {
-    const int barWidth = std::min(560, width() - 32);
-    m_messageBar->setFixedWidth(std::max(barWidth, 120));
-    m_messageBar->adjustSize();
-    m_messageBar->move((width() - m_messageBar->width()) / 2, height() - m_messageBar->height() - 16);
-    m_messageBar->raise();
 }
 
 void UsersScreen::resizeEvent(QResizeEvent* event) {
@@ -303,7 +294,6 @@ void UsersScreen::resizeEvent(QResizeEvent* event) {
             m_list->setMinimumHeight(wide ? 0 : 200);
         }
     }
-    placeMessageBar();
 }
 
 } // namespace corvanta

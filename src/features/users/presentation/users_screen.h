@@ -75,7 +75,6 @@ private:
     void buildFace(Face face);
     void renderAccounts();
     void dropEditor();
-    void placeMessageBar();
     void showMessage(const QString& text);
 
     ServiceContainer& m_container;

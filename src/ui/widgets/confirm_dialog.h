@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QDate>
 #include <QDialog>
 
-class QCalendarWidget;
 class QLabel;
 class QPushButton;
 
@@ -23,18 +21,6 @@ private:
     QLabel* m_text;
     QPushButton* m_cancel;
     QPushButton* m_confirm;
-};
-
-// Picks one day between `first` and `last`, starting on `initial`; accepted with the chosen day.
-class DatePickerDialog final : public QDialog {
-    Q_OBJECT
-public:
-    DatePickerDialog(QDate first, QDate last, QDate initial, QWidget* parent);
-    [[nodiscard]] QCalendarWidget* calendar() const { return m_calendar; }
-    [[nodiscard]] QDate selectedDate() const;
-
-private:
-    QCalendarWidget* m_calendar;
 };
 
 } // namespace corvanta

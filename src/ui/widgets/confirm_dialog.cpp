@@ -1,8 +1,7 @@
-#include "features/sync/presentation/sync_dialogs.h"
+#include "ui/widgets/confirm_dialog.h"
 
 #include "ui/theme/app_theme.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -38,28 +37,5 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
 }
 
 QString ConfirmDialog::text() const { return m_text->text(); }
-
-DatePickerDialog::DatePickerDialog(QDate first, QDate last, QDate initial, QWidget* parent) : QDialog(parent) {
-    auto* layout = new QVBoxLayout(this);
-    m_calendar = new QCalendarWidget(this);
-    m_calendar->setDateRange(first, last);
-    m_calendar->setSelectedDate(initial);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
-    AppTheme::setVariant(cancel, "outlined");
-    auto* choose = new QPushButton(QStringLiteral("ตกลง"), this);
-    AppTheme::setVariant(choose, "filled");
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(choose);
-    layout->addWidget(m_calendar);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(choose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
-}
-
-QDate DatePickerDialog::selectedDate() const { return m_calendar->selectedDate(); }
 
 } // namespace corvanta
