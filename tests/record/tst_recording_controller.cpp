@@ -349,12 +349,13 @@ private Q_SLOTS:
 
     void disposalCancelsTheAutomaticStop() {
         Station s;
-        s.settings = s.settings.copyWith({.maximumRecordingSeconds = 1});
+        // Long enough that a slow (sanitized, loaded) machine shuts down before the limit.
+        s.settings = s.settings.copyWith({.maximumRecordingSeconds = 3});
         auto& controller = s.start();
         test::runTask(controller.startRecording(false, QString(), QString::fromLatin1(kTracking)), 30s);
         QCOMPARE(controller.state().status, RecordingStatus::recording);
         test::runTask(s.container->shutdown(), 30s);
-        QTest::qWait(1500);
+        QTest::qWait(3500);
         QCOMPARE(s.statuses, (Statuses{"ready", "starting", "recording"}));
     }
 
@@ -586,7 +587,8 @@ private Q_SLOTS:
         QCOMPARE(sha256Of(row.localPath), row.sha256);
         QCOMPARE(metadataBeside(row.localPath).value("recovered").toBool(), true);
         QVERIFY(test::waitUntil([&] { return QDir(shared.path()).entryList({"capture-*"}).isEmpty(); }, 10s));
-        QVERIFY(s.logger->hasCaptured(LogLevel::warning, "recovered"));
+        // Logged once the leftovers are gone (their removal runs off the UI thread).
+        QVERIFY(test::waitUntil([&] { return s.logger->hasCaptured(LogLevel::warning, "recovered"); }, 10s));
     }
 };
 
