@@ -19,6 +19,9 @@ struct Benchmark {
 
 std::vector<Benchmark>& registry();
 
+// The child process of the kill figure (corvanta_bench --record-until-killed FOLDER).
+int recordUntilKilled(const QString& temporary);
+
 struct Registration {
     Registration(const char* name, std::function<void()> run) { registry().push_back({name, std::move(run)}); }
 };

@@ -1,6 +1,7 @@
-// Camera figures, measured through the fake GStreamer camera of the test fixtures: how many of 20
-// three-second clips come out playable with sound off and on, and how long opening takes until
-// the first picture arrives.
+// Camera figures, measured through the fake GStreamer camera of the test fixtures (a typical
+// webcam's offers) with both cores busy: how many of 20 three-second 1080p clips come out
+// playable, 4:2:0 H.264 and as long as the time between the scans (within 0.2 s), with sound off
+// and on, and how long opening takes until the first picture arrives.
 #include "bench.h"
 
 #include "core/errors/app_error.h"
@@ -26,9 +27,12 @@ struct Run {
     int reportedFailures = 0;  // the adapter said the clip failed
     int brokenButReturned = 0; // returned as finished yet not playable: must stay 0
     std::vector<double> openMs;
+    double worstLengthError = 0; // clip length against the time between the two scans, s
 };
 
 Run recordClips(bool audio, int clips) {
+    // Both cores kept busy meanwhile, as on a desk running other programs.
+    test::BusyLoops load;
     QTemporaryDir folder;
     folder.setAutoRemove(!qEnvironmentVariableIsSet("CORVANTA_BENCH_KEEP_CLIPS"));
     PlatformCameraService::Options options;
@@ -40,13 +44,18 @@ Run recordClips(bool audio, int clips) {
         try {
             QElapsedTimer opening;
             opening.start();
-            test::runTask(service.initialize("0", {CameraResolution::high, 30, audio}), 60s);
+            test::runTask(service.initialize("0", {CameraResolution::veryHigh, 30, audio}), 60s);
             run.openMs.push_back(double(opening.elapsed()));
+            QElapsedTimer scans;
+            scans.start();
             test::runTask(service.startVideoRecording(), 60s);
             QTest::qWait(3000);
+            const double scanToScan = double(scans.elapsed()) / 1000.0;
             const QString path = test::runTask(service.stopVideoRecording(), 60s);
             const auto probe = test::probeMedia(path);
-            const bool ok = probe.readable && test::decodesCleanly(path) && qAbs(probe.durationSeconds - 3.0) < 1.0 &&
+            run.worstLengthError = std::max(run.worstLengthError, qAbs(probe.durationSeconds - scanToScan));
+            const bool ok = probe.readable && test::decodesCleanly(path) && probe.pixelFormat == "yuv420p" &&
+                            probe.videoCodec == "h264" && qAbs(probe.durationSeconds - scanToScan) <= 0.2 &&
                             (!audio || !probe.audioCodec.isEmpty());
             if (ok) {
                 ++run.playable;
@@ -84,8 +93,9 @@ CORVANTA_BENCH(camera) {
     // Before the media layer starts: it reads these once.
     qputenv("GST_PLUGIN_PATH", CORVANTA_FAKE_CAMERA_DIR);
     qputenv("GST_REGISTRY", CORVANTA_FAKE_CAMERA_DIR "/registry.bin");
-    qputenv("GST_PLUGIN_FEATURE_RANK", "avenc_h264_omx:NONE");
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    // A typical webcam: raw 4:2:2 at Full HD first, then I420.
+    qputenv("CORVANTA_FAKE_CAMERA_CAPS", "video/x-raw,format=YUY2,width=1920,height=1080,framerate=30/1;"
+                                         "video/x-raw,format=I420,width=1280,height=720,framerate=30/1");
     // CORVANTA_BENCH_CAMERA_CLIPS shortens a trial run; the reported figures use 20.
     const int clips = qEnvironmentVariableIsSet("CORVANTA_BENCH_CAMERA_CLIPS")
                           ? qEnvironmentVariableIntValue("CORVANTA_BENCH_CAMERA_CLIPS")
@@ -95,6 +105,7 @@ CORVANTA_BENCH(camera) {
     bench::report("capture_reliability_video", video.playable, QStringLiteral("playable clips of %1").arg(clips), clips);
     bench::report("capture_failures_reported_video", video.reportedFailures, "clips");
     bench::report("capture_broken_but_returned_video", video.brokenButReturned, "clips");
+    bench::report("capture_length_error_max_video_s", video.worstLengthError, "s");
     bench::report("camera_open_to_first_frame_ms", median(video.openMs), "ms (median)");
     bench::report("camera_open_to_first_frame_max_ms",
                   video.openMs.empty() ? 0 : *std::max_element(video.openMs.begin(), video.openMs.end()), "ms");
@@ -103,5 +114,6 @@ CORVANTA_BENCH(camera) {
     bench::report("capture_reliability_audio", sound.playable, QStringLiteral("playable clips of %1").arg(clips), clips);
     bench::report("capture_failures_reported_audio", sound.reportedFailures, "clips");
     bench::report("capture_broken_but_returned_audio", sound.brokenButReturned, "clips");
+    bench::report("capture_length_error_max_audio_s", sound.worstLengthError, "s");
 #endif
 }

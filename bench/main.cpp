@@ -31,6 +31,8 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
+    if (argc == 3 && QByteArray(argv[1]) == "--record-until-killed")
+        return corvanta::bench::recordUntilKilled(QString::fromLocal8Bit(argv[2]));
     const QString filter = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const auto& benchmark : corvanta::bench::registry()) {
         if (!filter.isEmpty() && !QString::fromLatin1(benchmark.name).contains(filter)) continue;

@@ -51,7 +51,6 @@ void say(const char* line) {
 }
 
 // modes: "start" (start up, report, quit), "record" (start recording, then wait to be killed),
-// "burn" (record three seconds, stop, and wait to be killed while the band is burned in),
 // "compress" (record a clip, store it, then wait to be killed while it is compressed).
 int stationChild(const QString& mode, const QString& root) {
     AppBootstrap::Options options;
@@ -65,7 +64,7 @@ int stationChild(const QString& mode, const QString& root) {
         return 0;
     }
 
-    // A large picture keeps the burn running long enough to be caught in the middle.
+    // A large picture: the encoder is busy when the kill comes.
     auto& settings = container.read(settingsControllerProvider);
     test::runTask(settings.setCameraSettings(
         {.cameraResolution = CameraResolution::veryHigh, .cameraFps = 30, .recordAudio = false}));
@@ -93,12 +92,6 @@ int stationChild(const QString& mode, const QString& root) {
         const int exitCode = QApplication::exec();
         (void)compressing;
         return exitCode;
-    }
-    if (mode == QLatin1String("burn")) {
-        QTest::qWait(3000);
-        auto stopping = recording.stopRecording();
-        (void)test::runTask(std::move(stopping), 10min);
-        qFatal("the burn finished before the test killed the program");
     }
     return QApplication::exec();
 }
@@ -219,45 +212,34 @@ class TestWorkerProcesses final : public QObject {
 private Q_SLOTS:
     void initTestCase() { test::writeStationConfig(m_profile, kPassword); }
 
-    void killedProgramLeavesNoWorkerAndItsNextStartCleansUp_data() {
-        QTest::addColumn<QString>("mode");
-        QTest::newRow("while recording") << QStringLiteral("record");
-        QTest::newRow("while burning the evidence band") << QStringLiteral("burn");
-    }
-
+    // Killed while recording: the live encoder goes with the program, the capture stays for
+    // recovery, and the next start removes what an older burn left half-written.
     void killedProgramLeavesNoWorkerAndItsNextStartCleansUp() {
-        QFETCH(QString, mode);
-        const bool burning = mode == QLatin1String("burn");
         QDir(temporaryFolder()).removeRecursively();
 
         QProcess station;
-        startStation(station, mode);
+        startStation(station, QStringLiteral("record"));
         QVERIFY2(waitForLine(station, "RECORDING", 90000), "the program never started recording");
         const pid_t program = pid_t(station.processId());
 
-        // The moment to kill: the capture has written for a second, or the band copy is being written.
-        QString partialBand;
+        // The moment to kill: the capture has written for a second.
         const bool caught = test::waitUntil([&] {
             for (const pid_t pid : descendantsOf(program)) {
                 const QByteArray command = commandLine(pid);
                 if (!command.contains("ffmpeg")) continue;
                 const auto output = command.trimmed().split(' ').last();
-                if (burning != output.endsWith(".overlay.mp4")) continue;
-                if (QFileInfo(QString::fromLocal8Bit(output)).size() > 0) {
-                    partialBand = burning ? QString::fromLocal8Bit(output) : QString();
-                    return true;
-                }
+                if (QFileInfo(QString::fromLocal8Bit(output)).size() > 0) return true;
             }
             return false;
         }, 60s);
         QVERIFY2(caught, "the worker to kill the program under never showed up");
-        if (!burning) QTest::qWait(1000);
+        QTest::qWait(1000);
 
         killAndExpectNoWorkerLeft(station);
         if (QTest::currentTestFailed()) return;
 
         // What the dead program left in its temporary folder: the capture (the operator's
-        // recording, to be recovered) and, when the band was being burned, a half-written copy.
+        // recording, to be recovered).
         const QDir temp(temporaryFolder());
         const auto captures = temp.entryList({QStringLiteral("*.mp4")}, QDir::Files);
         QStringList clips;
@@ -266,12 +248,14 @@ private Q_SLOTS:
         QCOMPARE(clips.size(), 1);
         const qint64 clipSize = QFileInfo(clips.first()).size();
         QVERIFY(clipSize > 0);
-        if (burning) QVERIFY2(QFileInfo::exists(partialBand), "the kill left no partial band copy to clean");
         // A finished band copy whose input is gone is a clip nobody stored yet, and a file of the
         // operator's is simply theirs: neither is a leftover.
         const QString finishedBand = temp.filePath(QStringLiteral("capture-done.mp4.overlay.mp4"));
         const QString ownFile = temp.filePath(QStringLiteral("notes.mp4"));
-        for (const auto& path : {finishedBand, ownFile}) {
+        // A band copy beside its input was cut off by an older program's death.
+        const QString olderInput = temp.filePath(QStringLiteral("older-clip.mp4"));
+        const QString partialBand = olderInput + QStringLiteral(".overlay.mp4");
+        for (const auto& path : {finishedBand, ownFile, olderInput, partialBand}) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("kept");
@@ -279,7 +263,8 @@ private Q_SLOTS:
 
         startAgainAndQuit();
         if (QTest::currentTestFailed()) return;
-        if (burning) QVERIFY2(!QFileInfo::exists(partialBand), "the half-written band copy is still there");
+        QVERIFY2(!QFileInfo::exists(partialBand), "the half-written band copy is still there");
+        QVERIFY(QFileInfo::exists(olderInput));
         QCOMPARE(QFileInfo(clips.first()).size(), clipSize);
         QVERIFY(QFileInfo::exists(finishedBand));
         QVERIFY(QFileInfo::exists(ownFile));

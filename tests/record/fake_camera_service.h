@@ -47,7 +47,8 @@ public:
         events << QStringLiteral("opened:%1").arg(deviceId);
     }
 
-    QCoro::Task<> startVideoRecording() override {
+    QCoro::Task<> startVideoRecording(RecordingRequest request = {}) override {
+        lastRequest = request;
         events << QStringLiteral("start");
         capturing = true;
         co_return;
@@ -75,6 +76,7 @@ public:
     [[nodiscard]] qsizetype count(const QString& event) const { return events.count(event); }
 
     CameraConfiguration lastConfiguration;
+    RecordingRequest lastRequest;
 
 private:
     static QCoro::Task<> pause(std::chrono::milliseconds delay) {

@@ -69,8 +69,9 @@ private Q_SLOTS:
         QTest::newRow("full HD: MJPEG, not slow YUY2") << webcam << CameraResolution::veryHigh << 30 << 1;
         QTest::newRow("HD at 30: MJPEG beats 10 fps NV12") << webcam << CameraResolution::high << 30 << 3;
         QTest::newRow("HD at 10: raw NV12 preferred") << webcam << CameraResolution::high << 10 << 4;
-        QTest::newRow("SD: nearest 4:2:0 size, never YUY2 when MJPEG exists")
-            << webcam << CameraResolution::medium << 30 << 3;
+        // YUY2 is converted to 4:2:0 on its way to the encoder: the exact size wins.
+        QTest::newRow("SD: exact size in raw YUY2 over a larger MJPEG")
+            << webcam << CameraResolution::medium << 30 << 2;
         QTest::newRow("only YUY2 exists") << "YUYV 640x480 30-30; YUYV 1280x720 30-30" << CameraResolution::high << 30 << 1;
         QTest::newRow("raw over MJPEG at equal size and rate")
             << "MJPEG 1280x720 30-30; NV12 1280x720 30-30" << CameraResolution::high << 30 << 1;

@@ -23,7 +23,15 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <QApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,7 +79,7 @@ struct Station {
             .set(settingsRepositoryProvider, std::shared_ptr<SettingsRepository>(settingsRepository))
             .set(initialSettingsProvider, std::make_shared<AppSettings>(settings))
             .set(installationConfigProvider, std::make_shared<InstallationConfig>(config))
-            .set(appFoldersProvider, std::make_shared<AppFolders>(profile.folders()));
+            .set(appFoldersProvider, std::make_shared<AppFolders>(folders()));
         container = std::make_unique<ServiceContainer>(std::move(overrides));
         auto& c = controller();
         statuses << nameText(c.state().status);
@@ -80,6 +88,12 @@ struct Station {
             if (statuses.isEmpty() || statuses.last() != status) statuses << status;
         });
         return c;
+    }
+
+    [[nodiscard]] AppFolders folders() const {
+        AppFolders value = profile.folders();
+        value.temporary = temporary();
+        return value;
     }
 
     [[nodiscard]] RecordingController& controller() const { return container->read(recordingControllerProvider); }
@@ -91,6 +105,9 @@ struct Station {
         return errors.join('\n');
     }
     [[nodiscard]] QString library() const { return profile.file(QStringLiteral("library")); }
+    [[nodiscard]] QString temporary() const {
+        return sharedTemporary.isEmpty() ? profile.folders().temporary : sharedTemporary;
+    }
 
     [[nodiscard]] std::vector<Recording> rows() const {
         return test::runTask(container->read(recordingRepositoryProvider).getRecent(100));
@@ -104,7 +121,7 @@ struct Station {
 
     // Files left in the temporary folder (where captures and burned copies are made).
     [[nodiscard]] QStringList temporaryFiles() const {
-        return QDir(profile.folders().temporary).entryList(QDir::Files, QDir::Name);
+        return QDir(temporary()).entryList(QDir::Files, QDir::Name);
     }
 
     void record(std::chrono::milliseconds length = 300ms) {
@@ -123,6 +140,7 @@ struct Station {
     AppSettings settings;
     std::unique_ptr<ServiceContainer> container;
     QStringList statuses; // names of the published statuses, in order
+    QString sharedTemporary; // captures go here instead of the profile's temporary folder
 };
 
 QString sha256Of(const QString& path) {
@@ -138,6 +156,22 @@ QJsonObject metadataBeside(const QString& videoPath) {
     QFile file(video.dir().filePath(video.completeBaseName() + QStringLiteral(".metadata.json")));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+
+// The brightest luma in the band at the top of a clip's frame at `seconds`.
+int brightestInBand(const QString& path, double seconds) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), QString::number(seconds),
+                  QStringLiteral("-i"), path, QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"),
+                  QStringLiteral("crop=iw:50:0:2,format=gray"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                  QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(30000)) return -1;
+    const QByteArray luma = ffmpeg.readAllStandardOutput();
+    int brightest = -1;
+    for (char value : luma) brightest = std::max(brightest, int(uchar(value)));
+    return brightest;
 }
 
 using Statuses = QStringList;
@@ -195,12 +229,14 @@ private Q_SLOTS:
         QVERIFY(s.container->read(cameraServiceProvider).isCapturing());
 
         // What the controller reads from the scale is what the scale holds once saving begins;
-        // meanwhile a fast timer shows whether the event loop keeps turning during the save.
+        // meanwhile a fast timer shows whether the event loop keeps turning while the clip is
+        // finished and saved.
         std::optional<ScaleReading> readingAtSave;
         int ticksWhileSaving = 0;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            if (controller.state().status == RecordingStatus::saving) ++ticksWhileSaving;
+            const auto status = controller.state().status;
+            if (status == RecordingStatus::stopping || status == RecordingStatus::saving) ++ticksWhileSaving;
         });
         ticker.start(10);
         QObject::connect(&controller, &ControllerBase::changed, &ticker, [&] {
@@ -313,12 +349,13 @@ private Q_SLOTS:
 
     void disposalCancelsTheAutomaticStop() {
         Station s;
-        s.settings = s.settings.copyWith({.maximumRecordingSeconds = 1});
+        // Long enough that a slow (sanitized, loaded) machine shuts down before the limit.
+        s.settings = s.settings.copyWith({.maximumRecordingSeconds = 3});
         auto& controller = s.start();
         test::runTask(controller.startRecording(false, QString(), QString::fromLatin1(kTracking)), 30s);
         QCOMPARE(controller.state().status, RecordingStatus::recording);
         test::runTask(s.container->shutdown(), 30s);
-        QTest::qWait(1500);
+        QTest::qWait(3500);
         QCOMPARE(s.statuses, (Statuses{"ready", "starting", "recording"}));
     }
 
@@ -401,27 +438,13 @@ private Q_SLOTS:
         QCOMPARE(s.rows().size(), std::size_t(0));
     }
 
-    void saveFailuresEndInFileWriteErrorAndKeepTheClip_data() {
-        QTest::addColumn<bool>("ffmpegMissing");
-        QTest::addColumn<QString>("leftBehind");
-        QTest::newRow("ffmpeg cannot run") << true << "^capture-[-0-9a-f]+\\.mp4$";
-        QTest::newRow("library folder cannot be made") << false << "^capture-[-0-9a-f]+\\.mp4\\.overlay\\.mp4$";
-    }
+    // A clip that cannot go into the library stays whole in the temporary folder.
     void saveFailuresEndInFileWriteErrorAndKeepTheClip() {
-        QFETCH(bool, ffmpegMissing);
-        QFETCH(QString, leftBehind);
         Station s;
         ServiceContainer::Overrides overrides;
-        if (ffmpegMissing) {
-            overrides.set(videoOverlayServiceProvider,
-                          std::make_shared<VideoOverlayService>(VideoOverlayService::Options{
-                              InstallationConfig::defaultOverlayFontFile(), QString(),
-                              s.profile.file(QStringLiteral("no-such-folder/ffmpeg"))}));
-        } else {
-            // A plain file where the library root should be: no folder can be made below it.
-            QFile blocker(s.library());
-            QVERIFY(blocker.open(QIODevice::WriteOnly));
-        }
+        // A plain file where the library root should be: no folder can be made below it.
+        QFile blocker(s.library());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
         auto& controller = s.start(std::move(overrides));
         s.record();
 
@@ -441,7 +464,8 @@ private Q_SLOTS:
         // The clip stays at its temporary place, whole.
         const auto files = s.temporaryFiles();
         QCOMPARE(files.size(), 1);
-        QVERIFY2(QRegularExpression(leftBehind).match(files.front()).hasMatch(), qPrintable(files.front()));
+        QVERIFY2(QRegularExpression("^recording-[-0-9a-f]+\\.mp4$").match(files.front()).hasMatch(),
+                 qPrintable(files.front()));
         QVERIFY(test::probeMedia(QDir(s.profile.folders().temporary).filePath(files.front())).readable);
     }
 
@@ -466,7 +490,126 @@ private Q_SLOTS:
         QVERIFY(s.cameraClosed());
         QVERIFY(s.logger->hasCaptured(LogLevel::error, "refused"));
     }
+
+    // The band is burned while recording: its white text appears in the saved clip (the simulated
+    // picture is never brighter than 170); with all six text items off nothing is drawn.
+    void theBandIsBurnedWhileRecording_data() {
+        QTest::addColumn<bool>("itemsOn");
+        QTest::newRow("default items") << true;
+        QTest::newRow("all six text items off") << false;
+    }
+    void theBandIsBurnedWhileRecording() {
+        QFETCH(bool, itemsOn);
+        Station s;
+        if (!itemsOn) {
+            s.settings = s.settings.copyWith({.showTrackingOverlay = false,
+                                              .showDateTimeOverlay = false,
+                                              .showWeightOverlay = false,
+                                              .showShopNameOverlay = false,
+                                              .showStationOverlay = false,
+                                              .showOrderOverlay = false});
+        }
+        s.start();
+        s.record(1000ms);
+        QCOMPARE(s.state().status, RecordingStatus::completed);
+        const QString path = *s.state().outputPath;
+        QVERIFY(test::decodesCleanly(path));
+        const int brightest = brightestInBand(path, 0.5);
+        if (itemsOn) {
+            QVERIFY2(brightest >= 225, qPrintable(QString("brightest %1").arg(brightest)));
+        } else {
+            QVERIFY2(brightest >= 0 && brightest <= 205, qPrintable(QString("brightest %1").arg(brightest)));
+        }
+        QVERIFY2(s.temporaryFiles().isEmpty(), qPrintable(s.temporaryFiles().join(' ')));
+    }
+
+    // The encoder dying mid-recording is shown at once; what it wrote is saved.
+    void anEncoderThatDiesIsShownAndTheClipSoFarSaved() {
+        Station s;
+        auto& controller = s.start();
+        test::runTask(controller.startRecording(false, QString(), QString::fromLatin1(kTracking)), 30s);
+        QTest::qWait(2500);
+        const auto encoders = test::childProcesses(QStringLiteral("ffmpeg"));
+        QVERIFY2(encoders.size() == 1, qPrintable(QString("%1 encoders").arg(encoders.size())));
+        ::kill(pid_t(encoders.front()), SIGKILL);
+        QElapsedTimer shown;
+        shown.start();
+        QVERIFY(test::waitUntil([&] { return controller.state().status != RecordingStatus::recording; }, 5s));
+        QVERIFY2(shown.elapsed() < 1000, qPrintable(QString("shown after %1 ms").arg(shown.elapsed())));
+        QVERIFY(test::waitUntil([&] { return controller.state().status == RecordingStatus::error; }, 30s));
+        QCOMPARE(controller.state().failure, std::optional(RecordingFailure::encoderError));
+        QVERIFY(controller.state().outputPath.has_value());
+        const QString path = *controller.state().outputPath;
+        QVERIFY(test::decodesCleanly(path));
+        QVERIFY(test::probeMedia(path).durationSeconds >= 1.0);
+        QCOMPARE(s.rows().size(), std::size_t(1));
+        QVERIFY(s.logger->hasCaptured(LogLevel::error, "The video encoder stopped"));
+    }
+
+    // The whole program killed mid-recording (as by a power cut): at the next start the capture
+    // goes into the library, marked as recovered.
+    void aRecordingCutByAKillIsRecoveredAtTheNextStart() {
+        QTemporaryDir shared;
+        QProcess station;
+        station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Its own process group, so that the encoder is killed with it.
+        station.start(QStringLiteral("setsid"),
+                      {QCoreApplication::applicationFilePath(), QStringLiteral("--record-until-killed"), shared.path()});
+        QByteArray output;
+        QElapsedTimer waited;
+        waited.start();
+        const bool started = test::waitUntil(
+            [&] {
+                output += station.readAllStandardOutput();
+                return output.contains("recording");
+            },
+            60s);
+        QVERIFY2(started, qPrintable(QString("after %1 ms, state %2: %3")
+                                         .arg(waited.elapsed())
+                                         .arg(int(station.state()))
+                                         .arg(QString::fromLocal8Bit(output))));
+        QTest::qWait(2600);
+        QCOMPARE(::kill(-pid_t(station.processId()), SIGKILL), 0);
+        QVERIFY(station.waitForFinished(10000));
+        // One capture (in more than one part when its encoder fell behind and stepped down).
+        QCOMPARE(QDir(shared.path()).entryList({"capture-*.json"}).size(), 1);
+        QVERIFY(!QDir(shared.path()).entryList({"capture-*.mp4"}).isEmpty());
+
+        Station s;
+        s.sharedTemporary = shared.path();
+        s.start();
+        QVERIFY2(test::waitUntil([&] { return s.rows().size() == 1; }, 60s), qPrintable(s.loggedErrors()));
+        const Recording row = s.rows().front();
+        QCOMPARE(row.trackingNumber, QString::fromLatin1(kTracking));
+        QVERIFY(test::decodesCleanly(row.localPath));
+        QVERIFY2(test::probeMedia(row.localPath).durationSeconds >= 1.0,
+                 qPrintable(QString::number(test::probeMedia(row.localPath).durationSeconds)));
+        QCOMPARE(sha256Of(row.localPath), row.sha256);
+        QCOMPARE(metadataBeside(row.localPath).value("recovered").toBool(), true);
+        QVERIFY(test::waitUntil([&] { return QDir(shared.path()).entryList({"capture-*"}).isEmpty(); }, 10s));
+        // Logged once the leftovers are gone (their removal runs off the UI thread).
+        QVERIFY(test::waitUntil([&] { return s.logger->hasCaptured(LogLevel::warning, "recovered"); }, 10s));
+    }
 };
 
-QTEST_MAIN(TestRecordingController)
+// Run as a child by the kill test: records until it is killed.
+int recordUntilKilled(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    Station s;
+    s.sharedTemporary = QString::fromLocal8Bit(argv[2]);
+    auto& controller = s.start();
+    test::runTask(controller.startRecording(false, QString(), QString::fromLatin1(kTracking)), 30s);
+    if (controller.state().status != RecordingStatus::recording) return 1;
+    std::fputs("recording\n", stdout);
+    std::fflush(stdout);
+    return app.exec();
+}
+
+int main(int argc, char* argv[]) {
+    if (argc == 3 && std::strcmp(argv[1], "--record-until-killed") == 0) return recordUntilKilled(argc, argv);
+    QApplication app(argc, argv);
+    TestRecordingController test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_recording_controller.moc"

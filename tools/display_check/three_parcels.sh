@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Keyboard-only check on a real X display: start the program with scripts/run on a fresh profile
-# and the simulated camera, sign in, record three parcels the way a scanner types, then list the
+# and the simulated camera (CAMERA=platform: the platform camera path over the fake GStreamer
+# camera of the test fixtures, offering raw YUY2 at Full HD first and I420 second), sign in, record three parcels the way a scanner types, then list the
 # clips, their metadata files and their rows. Screenshots go to OUTDIR (default: display-check).
 # Needs Xvfb, xdotool and ImageMagick (installed below when missing); runs a private X server.
 set -euo pipefail
@@ -17,8 +18,13 @@ cat >"$profile/corvanta.conf" <<CONF
 [accounts]
 initial_admin_password = $password
 [camera]
-backend = simulated
+backend = ${CAMERA:-simulated}
 CONF
+if [ "${CAMERA:-simulated}" = platform ]; then
+  export GST_PLUGIN_PATH="$PWD/build/gst-fake-camera" GST_REGISTRY="$profile/gst-registry.bin"
+  export CORVANTA_FAKE_CAMERA_NAMES="Corvanta Fake Webcam"
+  export CORVANTA_FAKE_CAMERA_CAPS="video/x-raw,format=YUY2,width=1920,height=1080,framerate=30/1;video/x-raw,format=I420,width=1280,height=720,framerate=30/1"
+fi
 export HOME="$profile/home" XDG_DATA_HOME="$profile/home/.local/share" XDG_CONFIG_HOME="$profile/home/.config"
 export XDG_RUNTIME_DIR="$profile/run" CORVANTA_CONFIG="$profile/corvanta.conf"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -65,7 +71,7 @@ for n in 1 2 3; do
   sleep 2.5
   shot "0$((n + 2))-parcel-$n-recording"
   scan "TH12345$n"
-  # Saving burns the evidence band in; wait until the third clip's row exists or a minute passes.
+  # The band is burned while recording; saving only finishes the file and registers it.
   sleep 8
   shot "0$((n + 2))-parcel-$n-saved"
 done

@@ -1,5 +1,6 @@
 #include "features/record/record_providers.h"
 
+#include "core/async/fire_and_forget.h"
 #include "core/container/core_providers.h"
 #include "core/container/route_leave_hooks.h"
 #include "core/platform/app_folders.h"
@@ -22,6 +23,11 @@ QCoro::Task<> disposeCameraService(std::shared_ptr<CameraService> service) {
     co_await std::move(closing);
 }
 
+QCoro::Task<> recoverLeftovers(std::shared_ptr<RecordingController> controller, QString folder) {
+    auto recovering = controller->recoverLeftoverCaptures(std::move(folder));
+    (void)co_await std::move(recovering);
+}
+
 } // namespace
 
 const Provider<CameraService> cameraServiceProvider{"cameraServiceProvider", [](ServiceContainer& c) {
@@ -29,7 +35,8 @@ const Provider<CameraService> cameraServiceProvider{"cameraServiceProvider", [](
     const auto& folders = c.read(appFoldersProvider);
     std::shared_ptr<CameraService> service;
     if (config.usesSimulatedCamera()) {
-        service = std::make_shared<SimulatedCameraService>(SimulatedCameraService::optionsFrom(config, folders));
+        service = std::make_shared<SimulatedCameraService>(SimulatedCameraService::optionsFrom(config, folders),
+                                                           c.readShared(appLoggerProvider));
     } else {
         PlatformCameraService::Options options;
         options.temporaryFolder = folders.temporary;
@@ -79,6 +86,9 @@ const Provider<VideoOverlayService> videoOverlayServiceProvider{
 const Provider<RecordingController> recordingControllerProvider{
     "recordingControllerProvider", [](ServiceContainer& c) {
         auto controller = std::make_shared<RecordingController>(c);
+        // Captures an earlier run left behind go into the library before anything else is recorded.
+        fireAndForget(recoverLeftovers(controller, c.read(appFoldersProvider).temporary),
+                      c.readShared(appLoggerProvider).get());
         std::weak_ptr<RecordingController> weak = controller;
         c.onDispose(recordingControllerProvider, [weak]() -> QCoro::Task<> {
             if (auto alive = weak.lock()) alive->dispose();

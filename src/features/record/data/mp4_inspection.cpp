@@ -87,6 +87,30 @@ Mp4Track readTrack(const QByteArray& data, const Box& trak) {
     return track;
 }
 
+struct BoxHeader {
+    QByteArray type;
+    qint64 size = 0; // header included
+    qint64 headerSize = 8;
+};
+
+// The header of the top-level box at `at`, when it is whole and lies within the file. A size of
+// 0 means "to the end of the file" when `openEnded` allows it, else the box is taken as unfinished.
+std::optional<BoxHeader> topLevelBox(QFile& file, qint64 at, qint64 fileSize, bool openEnded) {
+    if (at + 8 > fileSize || !file.seek(at)) return std::nullopt;
+    const QByteArray header = file.read(16);
+    if (header.size() < 8) return std::nullopt;
+    BoxHeader box{header.mid(4, 4), qint64(be32(header.constData())), 8};
+    if (box.size == 1) {
+        if (header.size() < 16) return std::nullopt;
+        box.size = qint64(be64(header.constData() + 8));
+        box.headerSize = 16;
+    } else if (box.size == 0 && openEnded) {
+        box.size = fileSize - at;
+    }
+    if (box.size < box.headerSize || box.size > fileSize - at) return std::nullopt;
+    return box;
+}
+
 } // namespace
 
 Mp4Summary inspectMp4File(const QString& path) {
@@ -96,21 +120,10 @@ Mp4Summary inspectMp4File(const QString& path) {
     Mp4Summary summary;
     const qint64 fileSize = file.size();
     qint64 at = 0;
-    while (at + 8 <= fileSize) {
-        if (!file.seek(at)) break;
-        const QByteArray header = file.read(16);
-        if (header.size() < 8) break;
-        quint64 size = be32(header.constData());
-        qint64 headerSize = 8;
-        if (size == 1) {
-            if (header.size() < 16) break;
-            size = be64(header.constData() + 8);
-            headerSize = 16;
-        } else if (size == 0) {
-            size = quint64(fileSize - at);
-        }
-        if (size < quint64(headerSize) || qint64(size) > fileSize - at) break;
-        if (header.mid(4, 4) == "moov") {
+    while (const auto box = topLevelBox(file, at, fileSize, true)) {
+        const quint64 size = quint64(box->size);
+        const qint64 headerSize = box->headerSize;
+        if (box->type == "moov") {
             const qint64 bodySize = qint64(size) - headerSize;
             if (bodySize > maximumIndexBytes) break;
             file.seek(at + headerSize);
@@ -160,6 +173,35 @@ QCoro::Task<> ensureUsableRecording(QString path, std::optional<double> recorded
         throw CameraError(QStringLiteral("RecordingUnusable"),
                           QStringLiteral("The recording is unusable (%1); the file was kept at %2").arg(*reason, path));
     }
+}
+
+qint64 completeFragmentsLength(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(QStringLiteral("Cannot read the capture %1: %2").arg(path, file.errorString()), path);
+    const qint64 fileSize = file.size();
+    qint64 at = 0;
+    qint64 complete = 0;
+    bool haveIndex = false;
+    bool inFragment = false; // a moof was read, its mdat not yet
+    // Size 0 ("to the end of the file") is what a writer leaves in a box it never closed.
+    while (const auto box = topLevelBox(file, at, fileSize, false)) {
+        const QByteArray& type = box->type;
+        const qint64 end = at + box->size;
+        if (type == "moov") {
+            haveIndex = true;
+            complete = end;
+        } else if (type == "moof") {
+            inFragment = true;
+        } else if (type == "mdat") {
+            if (inFragment && haveIndex) complete = end;
+            inFragment = false;
+        } else if (!inFragment && haveIndex && type != "ftyp") {
+            complete = end; // mfra and the like, after the last fragment
+        }
+        at = end;
+    }
+    return haveIndex ? complete : 0;
 }
 
 } // namespace corvanta

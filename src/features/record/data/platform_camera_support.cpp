@@ -33,22 +33,19 @@ bool recordsAs420(QVideoFrameFormat::PixelFormat format) {
 std::optional<std::size_t> chooseCameraFormat(const std::vector<CameraFormatOption>& formats,
                                               CameraResolution resolution, int fps) {
     if (formats.empty()) return std::nullopt;
-    bool any420 = false;
     qint64 largestArea = 0;
     for (const auto& format : formats) {
-        any420 = any420 || recordsAs420(format.pixelFormat);
         largestArea = qMax(largestArea, qint64(format.resolution.width()) * format.resolution.height());
     }
     const auto nominal = nominalFrameSize(resolution);
     const qint64 targetArea = nominal ? qint64(nominal->width) * nominal->height : largestArea;
 
     // Lower is better, compared in this order.
-    using Score = std::tuple<int, qint64, int, double, int>;
+    using Score = std::tuple<int, qint64, int, double, int, int>;
     std::optional<std::size_t> best;
     Score bestScore{};
     for (std::size_t i = 0; i < formats.size(); ++i) {
         const auto& format = formats[i];
-        if (any420 && !recordsAs420(format.pixelFormat)) continue;
         const qint64 area = qint64(format.resolution.width()) * format.resolution.height();
         const bool exactSize = nominal && format.resolution == QSize(nominal->width, nominal->height);
         const double rateDistance =
@@ -56,7 +53,8 @@ std::optional<std::size_t> chooseCameraFormat(const std::vector<CameraFormatOpti
                 ? 0.0
                 : std::min(std::abs(fps - format.minFrameRate), std::abs(fps - format.maxFrameRate));
         const Score score{exactSize ? 0 : 1, std::llabs(area - targetArea), area >= targetArea ? 0 : 1, rateDistance,
-                          format.pixelFormat == QVideoFrameFormat::Format_Jpeg ? 1 : 0};
+                          format.pixelFormat == QVideoFrameFormat::Format_Jpeg ? 1 : 0,
+                          recordsAs420(format.pixelFormat) ? 0 : 1};
         if (!best || score < bestScore) {
             best = i;
             bestScore = score;

@@ -25,13 +25,13 @@ struct CameraFormatOption {
     float maxFrameRate = 0;
 };
 
-// Whether frames of this format record as 4:2:0, which players and upload checks accept. 4:2:2
-// formats (YUY2 and friends) record as 4:2:2 H.264, which many reject.
+// Whether frames of this format are 4:2:0 already (the recorder converts everything else to it).
 [[nodiscard]] bool recordsAs420(QVideoFrameFormat::PixelFormat format);
 
-// The format to ask for: among the 4:2:0 formats when any exists (others only when nothing else
-// does), the size nearest the resolution step's nominal size (`max`: the largest), then a frame
-// rate range holding `fps` or nearest to it, then raw frames over MJPEG. None for an empty list.
+// The format to ask for: the size nearest the resolution step's nominal size (`max`: the
+// largest), then a frame rate range holding `fps` or nearest to it (a camera giving 30 fps only
+// as MJPEG at that size is opened in MJPEG), then raw frames over MJPEG, then 4:2:0 over other
+// raw layouts. None for an empty list.
 [[nodiscard]] std::optional<std::size_t> chooseCameraFormat(const std::vector<CameraFormatOption>& formats,
                                                             CameraResolution resolution, int fps);
 

@@ -103,19 +103,27 @@ LeftoverRule VideoOverlayService::partialOutputRule(const QString& folder) {
             }};
 }
 
+QStringList VideoOverlayService::filterArguments(const EvidenceOverlayRequest& r, const QString& fontFile,
+                                                 bool withLogo, const QString& tail) {
+    const auto chain = filterChain(r, fontFile).join(QLatin1Char(','));
+    const QString end = tail.isEmpty() ? QString() : QLatin1Char(',') + tail;
+    if (withLogo) {
+        return {QStringLiteral("-filter_complex"),
+                QStringLiteral("[0:v]") + chain +
+                    QStringLiteral("[bar];[1:v]scale=28:28[logo];[bar][logo]overlay=10:13:eof_action=repeat") + end +
+                    QStringLiteral("[v]"),
+                QStringLiteral("-map"), QStringLiteral("[v]")};
+    }
+    return {QStringLiteral("-vf"), chain + end};
+}
+
 QStringList VideoOverlayService::arguments(const EvidenceOverlayRequest& r, const QString& fontFile,
                                            const std::optional<QString>& logoPath) {
-    const auto chain = filterChain(r, fontFile).join(QLatin1Char(','));
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                      QStringLiteral("-i"), r.inputPath};
-    if (logoPath) {
-        args << QStringLiteral("-i") << *logoPath << QStringLiteral("-filter_complex")
-             << QStringLiteral("[0:v]") + chain +
-                    QStringLiteral("[bar];[1:v]scale=28:28[logo];[bar][logo]overlay=10:13:eof_action=repeat[v]")
-             << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-map") << QStringLiteral("0:a?");
-    } else {
-        args << QStringLiteral("-vf") << chain;
-    }
+    if (logoPath) args << QStringLiteral("-i") << *logoPath;
+    args << filterArguments(r, fontFile, logoPath.has_value());
+    if (logoPath) args << QStringLiteral("-map") << QStringLiteral("0:a?");
     args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("veryfast")
          << QStringLiteral("-crf") << QStringLiteral("20") << QStringLiteral("-c:a") << QStringLiteral("copy")
          << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-y")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/record/domain/evidence_overlay_request.h"
 #include "core/platform/leftover_files.h"
 
 #include <QCoroTask>
@@ -14,23 +15,6 @@ class QProcess;
 
 namespace corvanta {
 
-// What one burn writes into the picture.
-struct EvidenceOverlayRequest {
-    QString inputPath;
-    QString trackingNumber;
-    std::optional<QString> orderNumber;
-    std::optional<QString> weightText;
-    QString shopName;
-    QString stationName;
-    QDateTime startedAt;
-    bool showShopNameOverlay = false;
-    bool showStationOverlay = false;
-    bool showTrackingOverlay = true;
-    bool showOrderOverlay = true;
-    bool showWeightOverlay = true;
-    bool showDateTimeOverlay = true;
-    bool showEvidenceBarOverlay = true;
-};
 
 // Burns the evidence band (facts of the parcel, running clock, logo) into a clip with ffmpeg.
 class VideoOverlayService final {
@@ -47,6 +31,8 @@ public:
     // The path of the clip to keep: the burned copy, or the input itself when nothing is to be burned.
     [[nodiscard]] QCoro::Task<QString> burnEvidenceOverlay(EvidenceOverlayRequest request);
 
+    [[nodiscard]] const QString& fontFile() const { return m_options.fontFile; }
+
     // Stops a running burn (the container does this on shutdown).
     void cancel();
 
@@ -56,6 +42,10 @@ public:
     [[nodiscard]] static QString overlayText(const EvidenceOverlayRequest& request);
     [[nodiscard]] static bool hasTextItems(const EvidenceOverlayRequest& request);
     [[nodiscard]] static QStringList filterChain(const EvidenceOverlayRequest& request, const QString& fontFile);
+    // ffmpeg arguments that burn the band into input 0 (the logo, when given, is input 1), ending
+    // in `tail` filters: "-filter_complex … -map [v]" or "-vf …".
+    [[nodiscard]] static QStringList filterArguments(const EvidenceOverlayRequest& request, const QString& fontFile,
+                                                     bool withLogo, const QString& tail = {});
     [[nodiscard]] static QStringList arguments(const EvidenceOverlayRequest& request, const QString& fontFile,
                                                const std::optional<QString>& logoPath);
     [[nodiscard]] static QString outputPathFor(const QString& inputPath);

@@ -9,6 +9,7 @@ RecordingState RecordingState::copyWith(const Changes& changes) const {
     if (changes.orderNumber) next.orderNumber = changes.orderNumber;
     if (changes.isReturnedProduct) next.isReturnedProduct = *changes.isReturnedProduct;
     if (changes.outputPath) next.outputPath = changes.outputPath;
+    if (changes.notice) next.notice = changes.notice;
     if (changes.clearFailure) {
         next.failure.reset();
     } else if (changes.failure) {

@@ -149,6 +149,11 @@ ControlCard::ControlCard(QWidget* parent) : QFrame(parent) {
     m_failure->setWordWrap(true);
     m_failure->hide();
     layout->addWidget(m_failure);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("recordingNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->hide();
+    layout->addWidget(m_notice);
     m_savedPath = new ElidedLabel(2, this);
     auto pathPalette = m_savedPath->palette();
     pathPalette.setColor(QPalette::WindowText, colors.mutedText);
@@ -196,6 +201,8 @@ void ControlCard::render(const Inputs& in) {
 
     m_failure->setVisible(in.recording.failure.has_value());
     if (in.recording.failure) m_failure->setText(QStringLiteral("เกิดข้อผิดพลาด: ") + nameText(*in.recording.failure));
+    m_notice->setVisible(in.recording.notice.has_value());
+    if (in.recording.notice) m_notice->setText(*in.recording.notice);
     m_savedPath->setVisible(in.recording.outputPath.has_value());
     if (in.recording.outputPath) m_savedPath->setText(QStringLiteral("บันทึกแล้ว: ") + *in.recording.outputPath);
 
@@ -253,6 +260,7 @@ QString ControlCard::weightText() const { return m_weight->weightText(); }
 QString ControlCard::scaleStatusText() const { return m_weight->statusText(); }
 
 QString ControlCard::failureText() const { return shown(m_failure, m_failure->text()); }
+QString ControlCard::noticeText() const { return shown(m_notice, m_notice->text()); }
 
 QString ControlCard::savedPathText() const { return shown(m_savedPath, m_savedPath->text()); }
 

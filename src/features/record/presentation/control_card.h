@@ -55,6 +55,7 @@ public:
     [[nodiscard]] QLineEdit* trackingField() const { return m_tracking; }
     [[nodiscard]] QCheckBox* returnedProductBox() const { return m_returned; }
     [[nodiscard]] QPushButton* startStopButton() const { return m_button; }
+    [[nodiscard]] QLabel* noticeLabel() const { return m_notice; }
     // Reads scanner keys by their physical position in both fields, whatever the layout.
     [[nodiscard]] PhysicalKeyReader* physicalKeys() const { return m_physicalKeys; }
 
@@ -65,6 +66,7 @@ public:
     [[nodiscard]] QString scaleStatusText() const;
     // Empty when hidden.
     [[nodiscard]] QString failureText() const;
+    [[nodiscard]] QString noticeText() const;
     [[nodiscard]] QString savedPathText() const;
     [[nodiscard]] const ElidedLabel* savedPathLabel() const { return m_savedPath; }
     // Which icon the button shows: "busy", "stop" or "record".
@@ -84,6 +86,7 @@ private:
     QLabel* m_returnedChip;
     QLabel* m_cameraChip;
     LiveWeightPanel* m_weight;
+    QLabel* m_notice = nullptr;
     QLabel* m_failure;
     ElidedLabel* m_savedPath;
     QPushButton* m_button;

@@ -4,12 +4,14 @@
 #include "core/async/fire_and_forget.h"
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"
+#include "core/platform/capture/captured_media.h"
 #include "core/container/core_providers.h"
 #include "features/record/record_providers.h"
 #include "features/recordings/recordings_providers.h"
 #include "features/scale/scale_providers.h"
 #include "features/settings/settings_providers.h"
 #include "features/recordings/domain/recording_storage.h"
+#include "features/record/data/capture_recovery.h"
 #include "features/record/data/video_overlay_service.h"
 #include "features/record/domain/camera_service.h"
 #include "features/record/domain/tracking_number_validator.h"
@@ -40,6 +42,56 @@ QCoro::Task<> suspendAfterFailure(std::shared_ptr<CameraSessionController> sessi
     } catch (...) {
         if (logger) logger->warning(QStringLiteral("Camera could not be closed: ") + errorText(std::current_exception()));
     }
+}
+
+// Everything the library needs of a recording but its file and end time.
+RecordingStorage::FinalizeRequest describeRecording(const AppSettings& settings, const RecordingState& current,
+                                                    const CameraSessionController& session,
+                                                    const std::optional<ScaleReading>& reading, const QDateTime& startedAt) {
+    RecordingStorage::FinalizeRequest request;
+    if (const auto& sessionValue = session.state().value()) {
+        if (const auto* device = sessionValue->selectedDevice()) {
+            request.cameraId = device->id;
+            request.cameraName = device->name;
+        }
+    }
+    request.trackingNumber = current.trackingNumber.value_or(QString());
+    request.orderNumber = current.orderNumber;
+    request.isReturnedProduct = current.isReturnedProduct;
+    request.startedAt = startedAt;
+    request.storageFolder = settings.storageFolder;
+    request.stationName = settings.stationName;
+    if (const auto size = nominalFrameSize(settings.cameraResolution)) {
+        request.resolutionWidth = size->width;
+        request.resolutionHeight = size->height;
+    }
+    request.fps = settings.cameraFps;
+    request.audioEnabled = settings.recordAudio;
+    if (reading) {
+        request.weightValue = reading->weight;
+        request.weightUnit = nameText(reading->unit);
+        request.weightMeasuredAt = reading->measuredAt;
+    }
+    return request;
+}
+
+EvidenceOverlayRequest bandFor(const AppSettings& settings, const RecordingState& current,
+                               const std::optional<ScaleReading>& reading, const QDateTime& startedAt) {
+    EvidenceOverlayRequest band;
+    band.trackingNumber = current.trackingNumber.value_or(QString());
+    band.orderNumber = current.orderNumber;
+    if (reading) band.weightText = reading->format(settings.scaleSettings.decimalPlaces);
+    band.shopName = settings.shopName;
+    band.stationName = settings.stationName;
+    band.startedAt = startedAt;
+    band.showShopNameOverlay = settings.showShopNameOverlay;
+    band.showStationOverlay = settings.showStationOverlay;
+    band.showTrackingOverlay = settings.showTrackingOverlay;
+    band.showOrderOverlay = settings.showOrderOverlay;
+    band.showWeightOverlay = settings.showWeightOverlay;
+    band.showDateTimeOverlay = settings.showDateTimeOverlay;
+    band.showEvidenceBarOverlay = settings.showEvidenceBarOverlay;
+    return band;
 }
 
 } // namespace
@@ -83,6 +135,8 @@ void RecordingController::reportTrackingMismatch() {
 
 QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QString orderNumber, QString trackingNumber) {
     if (!acceptsStart(state().status)) co_return;
+    // The clip covers scan to scan: its clock starts now, however long the camera takes to open.
+    const qint64 scanNs = captureClockNs();
 
     const auto normalized = trackingNumberValidator.normalize(trackingNumber);
     if (!normalized) {
@@ -104,15 +158,30 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
         // Everything needed once capture runs is obtained first: after the capture has started,
         // nothing may fail before the recording is published (a running capture is never closed).
         auto clock = m_container.readShared(clockProvider);
-        (void)m_container.read(settingsControllerProvider);
+        const AppSettings settings = m_container.read(settingsControllerProvider).state();
         session = m_container.readShared(cameraSessionControllerProvider);
         auto camera = m_container.readShared(cameraServiceProvider);
+        auto overlay = m_container.readShared(videoOverlayServiceProvider);
+        const QDateTime scanAt = clock->now();
+        watchCamera(camera.get());
 
         co_await session->activate();
         if (!self) co_return;
-        co_await camera->startVideoRecording();
+        // The band is burned while recording, so everything it shows is fixed now: the weight is
+        // the reading at the start scan (the stored weight stays the reading at the stop).
+        const std::optional<ScaleReading> reading = m_container.read(scaleControllerProvider).state().reading;
+        RecordingRequest request;
+        request.originNs = scanNs;
+        request.band = bandFor(settings, state(), reading, scanAt);
+        request.fontFile = overlay->fontFile();
+        request.logoPath = co_await overlay->resolveLogoPath();
         if (!self) co_return;
-        m_startedAt = clock->now();
+        request.description = describeCapture(describeRecording(settings, state(), *session, reading, scanAt));
+        m_interrupted = false;
+        co_await camera->startVideoRecording(std::move(request));
+        if (!self) co_return;
+        // The recording starts where its clip does: at the scan.
+        m_startedAt = scanAt;
         scheduleAutomaticStop();
         publish(state().copyWith({.status = RecordingStatus::recording}));
         co_return;
@@ -127,6 +196,29 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
     publish(state().copyWith({.status = RecordingStatus::error, .failure = RecordingFailure::encoderError}));
 }
 
+void RecordingController::watchCamera(CameraService* camera) {
+    if (m_watched == camera) return;
+    if (m_watched) disconnect(m_watched, nullptr, this, nullptr);
+    m_watched = camera;
+    // A capture that lost its picture or encoder is stopped at once and what it has is saved;
+    // the page then shows the failure with the saved clip.
+    connect(camera, &CameraService::captureInterrupted, this, [this](const QString& reason) {
+        // Disposal closes the camera under a running capture: that is no interruption to show.
+        if (m_disposed || state().status != RecordingStatus::recording) return;
+        try {
+            m_container.read(appLoggerProvider).error(QStringLiteral("Recording interrupted: ") + reason);
+        } catch (const std::exception&) {
+        }
+        m_interrupted = true;
+        fireAndForget(stopRecording());
+    });
+    // Said once, on the page, for as long as the program runs: not a failure of each parcel.
+    connect(camera, &CameraService::soundUnavailable, this, [this](const QString&) {
+        const QString notice = QString::fromUtf8(soundUnavailableNotice);
+        if (state().notice != notice) publish(state().copyWith({.notice = notice}));
+    });
+}
+
 void RecordingController::scheduleAutomaticStop() {
     m_autoStopTimer.stop();
     if (m_disposed) return;
@@ -137,7 +229,7 @@ void RecordingController::scheduleAutomaticStop() {
 
 QCoro::Task<> RecordingController::stopRecording() {
     // Only a running recording stops; a second stop while one is under way is ignored.
-    if (state().status != RecordingStatus::recording) co_return;
+    if (m_disposed || state().status != RecordingStatus::recording) co_return;
     m_autoStopTimer.stop();
     publish(state().copyWith({.status = RecordingStatus::stopping}));
 
@@ -152,8 +244,9 @@ QCoro::Task<> RecordingController::stopRecording() {
         auto camera = m_container.readShared(cameraServiceProvider);
         auto clock = m_container.readShared(clockProvider);
 
-        const QString capturedPath = co_await camera->stopVideoRecording();
+        // The clip ends at the stop: its end time is now, not when the encoder has caught up.
         const QDateTime finishedAt = clock->now();
+        const QString capturedPath = co_await camera->stopVideoRecording();
         if (!self) co_return;
         // The camera is released before any processing.
         co_await session->suspend();
@@ -166,51 +259,9 @@ QCoro::Task<> RecordingController::stopRecording() {
         if (!current.trackingNumber) throw StateError(QStringLiteral("The recording has no tracking number."));
         const QDateTime startedAt = m_startedAt.value_or(finishedAt);
 
-        EvidenceOverlayRequest overlayRequest;
-        overlayRequest.inputPath = capturedPath;
-        overlayRequest.trackingNumber = *current.trackingNumber;
-        overlayRequest.orderNumber = current.orderNumber;
-        if (reading) overlayRequest.weightText = reading->format(settings.scaleSettings.decimalPlaces);
-        overlayRequest.shopName = settings.shopName;
-        overlayRequest.stationName = settings.stationName;
-        overlayRequest.startedAt = startedAt;
-        overlayRequest.showShopNameOverlay = settings.showShopNameOverlay;
-        overlayRequest.showStationOverlay = settings.showStationOverlay;
-        overlayRequest.showTrackingOverlay = settings.showTrackingOverlay;
-        overlayRequest.showOrderOverlay = settings.showOrderOverlay;
-        overlayRequest.showWeightOverlay = settings.showWeightOverlay;
-        overlayRequest.showDateTimeOverlay = settings.showDateTimeOverlay;
-        overlayRequest.showEvidenceBarOverlay = settings.showEvidenceBarOverlay;
-        auto overlay = m_container.readShared(videoOverlayServiceProvider);
-        const QString processedPath = co_await overlay->burnEvidenceOverlay(std::move(overlayRequest));
-        if (!self) co_return;
-
-        RecordingStorage::FinalizeRequest finalizeRequest;
-        if (const auto& sessionValue = session->state().value()) {
-            if (const auto* device = sessionValue->selectedDevice()) {
-                finalizeRequest.cameraId = device->id;
-                finalizeRequest.cameraName = device->name;
-            }
-        }
-        finalizeRequest.tempVideoPath = processedPath;
-        finalizeRequest.trackingNumber = *current.trackingNumber;
-        finalizeRequest.orderNumber = current.orderNumber;
-        finalizeRequest.isReturnedProduct = current.isReturnedProduct;
-        finalizeRequest.startedAt = startedAt;
+        RecordingStorage::FinalizeRequest finalizeRequest = describeRecording(settings, current, *session, reading, startedAt);
+        finalizeRequest.tempVideoPath = capturedPath;
         finalizeRequest.finishedAt = finishedAt;
-        finalizeRequest.storageFolder = settings.storageFolder;
-        finalizeRequest.stationName = settings.stationName;
-        if (const auto size = nominalFrameSize(settings.cameraResolution)) {
-            finalizeRequest.resolutionWidth = size->width;
-            finalizeRequest.resolutionHeight = size->height;
-        }
-        finalizeRequest.fps = settings.cameraFps;
-        finalizeRequest.audioEnabled = settings.recordAudio;
-        if (reading) {
-            finalizeRequest.weightValue = reading->weight;
-            finalizeRequest.weightUnit = nameText(reading->unit);
-            finalizeRequest.weightMeasuredAt = reading->measuredAt;
-        }
         auto storage = m_container.readShared(recordingStorageProvider);
         recording = co_await storage->finalize(std::move(finalizeRequest));
         if (!self) co_return;
@@ -250,7 +301,46 @@ QCoro::Task<> RecordingController::stopRecording() {
     RecordingState completed;
     completed.status = RecordingStatus::completed;
     completed.outputPath = recording->localPath;
+    completed.notice = state().notice;
+    if (std::exchange(m_interrupted, false)) {
+        // Saved, but cut short: the operator must see that this parcel's clip is incomplete.
+        completed.status = RecordingStatus::error;
+        completed.failure = RecordingFailure::encoderError;
+    }
     publish(completed);
+}
+
+QCoro::Task<int> RecordingController::recoverLeftoverCaptures(QString temporaryFolder, QString ffmpegProgram) {
+    QPointer<RecordingController> self(this);
+    auto logger = m_container.readShared(appLoggerProvider);
+    QStringList problems;
+    auto recovering = recoverCaptures(temporaryFolder, ffmpegProgram, m_createdAt, &problems);
+    const std::vector<RecoveredCapture> recovered = co_await std::move(recovering);
+    if (!self) co_return 0;
+    std::shared_ptr<RecordingStorage> storage;
+    std::shared_ptr<RecordingRepository> repository;
+    if (!recovered.empty()) {
+        storage = m_container.readShared(recordingStorageProvider);
+        repository = m_container.readShared(recordingRepositoryProvider);
+    }
+    for (const auto& problem : problems) logger->error(QStringLiteral("A capture left behind could not be recovered: ") + problem);
+    int saved = 0;
+    for (const auto& capture : recovered) {
+        try {
+            const Recording recording = co_await storage->finalize(capture.request);
+            co_await repository->insert(recording);
+            co_await discardCapture(capture.capturePath);
+            logger->warning(QStringLiteral("A recording interrupted by the program's end was recovered: %1")
+                                .arg(recording.localPath));
+            ++saved;
+        } catch (...) {
+            logger->error(QStringLiteral("A recovered capture could not be saved (%1): %2")
+                              .arg(capture.capturePath, errorText(std::current_exception())));
+        }
+    }
+    if (saved > 0 && self && m_container.contains(recentRecordingsProvider))
+        m_container.read(recentRecordingsProvider).invalidate();
+    co_return saved;
 }
 
 } // namespace corvanta

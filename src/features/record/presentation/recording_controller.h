@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -13,6 +14,7 @@
 
 namespace corvanta {
 
+class CameraService;
 class ServiceContainer;
 
 // Runs the scan-to-record workflow: start on the first scan, stop on the second (or the stop
@@ -35,6 +37,13 @@ public:
     // A different code was scanned during a recording; the recording goes on.
     void reportTrackingMismatch();
 
+    // Saves into the library, marked as recovered, the captures an earlier run left in
+    // `temporaryFolder` when it ended mid-recording; returns how many were saved.
+    [[nodiscard]] QCoro::Task<int> recoverLeftoverCaptures(QString temporaryFolder,
+                                                           QString ffmpegProgram = QStringLiteral("ffmpeg"));
+
+    static constexpr auto soundUnavailableNotice = "ไม่พบไมโครโฟนหรือระบบเสียง วิดีโอจะไม่มีเสียง";
+
     // Cancels the automatic stop (container disposal); no timer is armed afterwards.
     void dispose();
 
@@ -42,6 +51,7 @@ public:
     [[nodiscard]] std::optional<QDateTime> startedAt() const { return m_startedAt; }
 
 private:
+    void watchCamera(CameraService* camera);
     void scheduleAutomaticStop();
     void logFailure(const QString& what, const std::exception_ptr& error);
 
@@ -49,6 +59,9 @@ private:
     std::optional<QDateTime> m_startedAt;
     QTimer m_autoStopTimer; // one-shot, precise: a coarse timer may fire up to 5 % early
     bool m_disposed = false;
+    bool m_interrupted = false;
+    QPointer<CameraService> m_watched;
+    QDateTime m_createdAt = QDateTime::currentDateTime();
 };
 
 } // namespace corvanta

@@ -142,7 +142,7 @@ Recording finalizeBlocking(const RecordingStorage::FinalizeRequest& request, con
 
         const QString metadataPath =
             QDir(folder).filePath(QFileInfo(videoPath).completeBaseName() + QStringLiteral(".metadata.json"));
-        writeFileDurably(metadataPath, RecordingStorage::metadataText(r, request.stationName));
+        writeFileDurably(metadataPath, RecordingStorage::metadataText(r, request.stationName, request.recovered));
 
         QFile incomingFile(request.tempVideoPath);
         if (!incomingFile.remove()) failWith(QStringLiteral("Cannot delete"), incomingFile);

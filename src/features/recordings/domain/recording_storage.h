@@ -37,6 +37,8 @@ public:
         std::optional<double> weightValue;
         std::optional<QString> weightUnit;
         std::optional<QDateTime> weightMeasuredAt;
+        // A capture left behind when the program stopped mid-recording, finished at a later start.
+        bool recovered = false;
     };
 
     // `documentsFolder` is the user's Documents folder; the default library root lies in it.
@@ -49,8 +51,9 @@ public:
     // The library root for a `storageFolder` setting (nothing is created).
     [[nodiscard]] QString resolveRoot(const QString& storageFolder) const;
 
-    // The metadata file's exact text for a recording.
-    [[nodiscard]] static QByteArray metadataText(const Recording& recording, const QString& stationName);
+    // The metadata file's exact text for a recording; a recovered clip says so in a last key.
+    [[nodiscard]] static QByteArray metadataText(const Recording& recording, const QString& stationName,
+                                                 bool recovered = false);
 
 private:
     QString m_documentsFolder;

@@ -58,7 +58,7 @@ QString sanitizePathSegment(const QString& text) {
     return result;
 }
 
-QByteArray RecordingStorage::metadataText(const Recording& r, const QString& stationName) {
+QByteArray RecordingStorage::metadataText(const Recording& r, const QString& stationName, bool recovered) {
     nlohmann::ordered_json json;
     json["uuid"] = utf8(r.uuid);
     json["trackingNumber"] = utf8(r.trackingNumber);
@@ -83,6 +83,8 @@ QByteArray RecordingStorage::metadataText(const Recording& r, const QString& sta
     json["station"] = utf8(stationName);
     json["sha256"] = utf8(r.sha256);
     json["isReturnedProduct"] = r.isReturnedProduct;
+    // Only on clips finished after the program stopped mid-recording; other files stay as they were.
+    if (recovered) json["recovered"] = true;
     const std::string text = json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
