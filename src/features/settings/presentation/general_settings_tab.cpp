@@ -4,6 +4,7 @@
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
 #include "ui/widgets/progress_spinner.h"
+#include "ui/widgets/settings_controls.h"
 #include "core/async/fire_and_forget.h"
 #include "core/async/run_on.h"
 #include "core/errors/app_error.h"
@@ -421,12 +422,7 @@ void GeneralSettingsTab::applyLocalStyles() {
     if (!m_installButton) return;
     const auto colors = AppTheme::of(this).colors();
     // A segmented choice, a thin bar and a thin scroll bar in both themes' own colours.
-    const auto segmentStyle =
-        QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
-                       " border-radius: 16px; padding: 6px 18px; font-weight: 600; }"
-                       "QPushButton:checked { background: %3; color: %4; border-color: %3; }")
-            .arg(colors.onSurface.name(), colors.inputBorder.name(), colors.primaryContainer.name(),
-                 colors.onPrimaryContainer.name());
+    const auto segmentStyle = segmentStyleSheet(this);
     for (auto* segment : m_themeSegments->buttons()) segment->setStyleSheet(segmentStyle);
     m_progressBar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
                                                 "QProgressBar::chunk { background: %2; border-radius: 3px; }")
