@@ -14,22 +14,12 @@
 #include "support/station.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTabBar>
 #include <QTest>
-
-#include <cstdio>
 
 namespace corvanta::shots {
 
 namespace {
-
-void save(QWidget& widget, const QString& outDir, const QString& name) {
-    QApplication::processEvents();
-    const auto path = QDir(outDir).filePath(name + QStringLiteral(".png"));
-    if (!widget.grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    std::printf("%s\n", qPrintable(path));
-}
 
 using Face = SettingsCameraPreview::Face;
 
@@ -72,7 +62,7 @@ const SettingsController::CameraSettings kLook{.cameraResolution = CameraResolut
                                                .maximumRecordingSeconds = 150,
                                                .showShopNameOverlay = true};
 
-void shotsFor(const QString& outDir, AppThemeModePreference mode, QSize size) {
+void shotsFor(const SaveShot& save, AppThemeModePreference mode, QSize size) {
     const auto suffix = QStringLiteral("_%1_%2x%3")
                             .arg(mode == AppThemeModePreference::dark ? QStringLiteral("dark") : QStringLiteral("light"))
                             .arg(size.width())
@@ -80,34 +70,34 @@ void shotsFor(const QString& outDir, AppThemeModePreference mode, QSize size) {
     {
         CameraStation station(mode, size, {}, kLook);
         if (!station.tab()) return;
-        save(station.app(), outDir, QStringLiteral("settings_camera_opening") + suffix);
+        save(station.app(), QStringLiteral("settings_camera_opening") + suffix);
         station.waitFor(Face::live);
-        save(station.app(), outDir, QStringLiteral("settings_camera_live") + suffix);
+        save(station.app(), QStringLiteral("settings_camera_live") + suffix);
         test::runTask(station.container().read(settingsControllerProvider).setCameraSettings(
             {.previewAspectRatio = PreviewAspectRatio::portrait9x16}));
         QTest::qWait(300);
-        save(station.app(), outDir, QStringLiteral("settings_camera_portrait") + suffix);
-        save(*station.tab()->controls(), outDir, QStringLiteral("settings_camera_controls") + suffix);
+        save(station.app(), QStringLiteral("settings_camera_portrait") + suffix);
+        save(*station.tab()->controls(), QStringLiteral("settings_camera_controls") + suffix);
     }
     {
         auto look = kLook;
         look.recordAudio = true;
         CameraStation station(mode, size, QStringLiteral("simulated_open_failure = 0:CameraAccessDenied\n"), look);
         station.waitFor(Face::error);
-        save(station.app(), outDir, QStringLiteral("settings_camera_access_denied") + suffix);
+        save(station.app(), QStringLiteral("settings_camera_access_denied") + suffix);
     }
     {
         CameraStation station(mode, size, QStringLiteral("simulated_devices = none\n"), kLook);
         station.waitFor(Face::error);
-        save(station.app(), outDir, QStringLiteral("settings_camera_no_camera") + suffix);
+        save(station.app(), QStringLiteral("settings_camera_no_camera") + suffix);
     }
 }
 
 } // namespace
 
-void cameraSettingsScreens(const QString& outDir) {
+void cameraSettingsScreens(const SaveShot& save) {
     for (const auto mode : {AppThemeModePreference::light, AppThemeModePreference::dark})
-        for (const auto size : {QSize(1280, 800), QSize(900, 700)}) shotsFor(outDir, mode, size);
+        for (const auto size : {QSize(1280, 800), QSize(900, 700)}) shotsFor(save, mode, size);
 }
 
 } // namespace corvanta::shots

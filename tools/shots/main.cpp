@@ -195,7 +195,7 @@ int main(int argc, char* argv[]) {
     if (only.isEmpty() || only == QLatin1String("users")) renderUsersScreens(g_outDir);
     if (only.isEmpty() || only == QLatin1String("login")) shots::loginWaitScreens(g_outDir);
     if (only.isEmpty() || only == QLatin1String("recordings")) shots::recordingsScreens(g_outDir);
-    if (only.isEmpty() || only == QLatin1String("camera")) shots::cameraSettingsScreens(g_outDir);
+    if (only.isEmpty() || only == QLatin1String("camera")) shots::cameraSettingsScreens(save);
     if (only == QLatin1String("users") || only == QLatin1String("login") || only == QLatin1String("recordings") ||
         only == QLatin1String("camera"))
         return 0;

@@ -155,6 +155,15 @@ QString segmentStyleSheet(const QWidget* themed) {
              colors.onPrimaryContainer.name(), colors.disabledText.name());
 }
 
+QString thinScrollAreaStyleSheet(const QWidget* themed) {
+    return QStringLiteral("QScrollArea { background: transparent; }"
+                          "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                          "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
+                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(AppTheme::of(themed).colors().divider.name());
+}
+
 QFrame* cardDivider(QWidget* parent) {
     auto* line = new QFrame(parent);
     AppTheme::setRole(line, "divider");

@@ -64,6 +64,9 @@ void showChoice(QComboBox* box, const QVariant& value);
 // The look of a segmented single choice (checkable buttons side by side) in `themed`'s theme.
 [[nodiscard]] QString segmentStyleSheet(const QWidget* themed);
 
+// A scroll area with a thin scroll bar in `themed`'s theme (and its own background showing through).
+[[nodiscard]] QString thinScrollAreaStyleSheet(const QWidget* themed);
+
 // A thin line between the sections of a card.
 [[nodiscard]] QFrame* cardDivider(QWidget* parent);
 

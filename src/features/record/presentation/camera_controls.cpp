@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <array>
@@ -24,6 +25,7 @@ namespace {
 // A camera's name longer than this is cut in the drop-down (the whole name is its tooltip).
 constexpr int kDeviceNameWidth = 260;
 constexpr int kRatioColumns = 4;
+constexpr int kBoxSpacing = 10;
 
 constexpr std::array kResolutions{CameraResolution::low,      CameraResolution::medium,    CameraResolution::high,
                                   CameraResolution::veryHigh, CameraResolution::ultraHigh, CameraResolution::max};
@@ -91,6 +93,19 @@ void showChecked(QButtonGroup* group, int id) {
     group->setExclusive(true);
 }
 
+// The theme's style sheet has no rule for check boxes, and under a style sheet they would draw with
+// the application's light palette: text and box are given here in the theme's colours.
+QString checkBoxStyle(const ThemeColors& colors) {
+    return QStringLiteral("QCheckBox { color: %1; spacing: %2px; }"
+                          "QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px;"
+                          " border: 2px solid %3; background: transparent; }"
+                          "QCheckBox::indicator:checked { background: %4; border-color: %4;"
+                          " image: url(:/icons/check.svg); }")
+        .arg(colors.onSurface.name())
+        .arg(kBoxSpacing)
+        .arg(colors.mutedText.name(), colors.primary.name());
+}
+
 Choices countedChoices(int last, const QString& unit) {
     Choices choices;
     for (int value = 0; value <= last; ++value) choices.emplace_back(QString::number(value) + unit, value);
@@ -132,6 +147,7 @@ CameraControls::CameraControls(QWidget* parent) : QFrame(parent) {
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         AppTheme::setRole(chip, "chip");
+        chip->setMinimumHeight(34); // tall enough for the pill's rounding
         m_ratios->addButton(chip, static_cast<int>(kRatios[i]));
         chips->addWidget(chip, i / kRatioColumns, i % kRatioColumns);
     }
@@ -151,6 +167,7 @@ CameraControls::CameraControls(QWidget* parent) : QFrame(parent) {
         segment->setCheckable(true);
         segment->setCursor(Qt::PointingHandCursor);
         segment->setStyleSheet(segmentStyleSheet(parent));
+        segment->setMinimumHeight(36);
         m_fps->addButton(segment, fps);
         segments->addWidget(segment, 1);
     }
@@ -162,6 +179,8 @@ CameraControls::CameraControls(QWidget* parent) : QFrame(parent) {
     layout->addWidget(m_sound);
 
     layout->addWidget(cardDivider(this));
+    ensureAssetsRegistered(); // the style sheet's check mark
+    setStyleSheet(checkBoxStyle(AppTheme::of(parent).colors()));
     addOverlayBoxes(layout);
     layout->addWidget(cardDivider(this));
     addFolder(layout);
@@ -175,7 +194,8 @@ void CameraControls::addOverlayBoxes(QBoxLayout* layout) {
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
         auto* item = new QVBoxLayout;
         item->setSpacing(2);
-        auto* box = new QCheckBox(items[i].text, this);
+        // "&" would mark a shortcut key ("Date & Time").
+        auto* box = new QCheckBox(QString(items[i].text).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
         box->setCursor(Qt::PointingHandCursor);
         connect(box, &QCheckBox::clicked, this, [this, i](bool on) {
             SettingsController::CameraSettings change;
@@ -184,10 +204,12 @@ void CameraControls::addOverlayBoxes(QBoxLayout* layout) {
         });
         item->addWidget(box);
         auto* line = smallLine(items[i].line, this);
-        // Under the box's text, not under the box.
-        line->setContentsMargins(box->iconSize().width() + 12, 0, 0, 0);
         line->setHidden(items[i].line.isEmpty());
-        item->addWidget(line);
+        // Under the box's text, not under the box.
+        auto* indented = new QHBoxLayout;
+        indented->addSpacing(style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) + kBoxSpacing);
+        indented->addWidget(line, 1);
+        item->addLayout(indented);
         layout->addLayout(item);
         m_overlays << box;
         m_overlayLines << line;
@@ -198,6 +220,7 @@ void CameraControls::addFolder(QBoxLayout* layout) {
     const auto colors = AppTheme::of(parentWidget()).colors();
     layout->addWidget(sectionHeading(QStringLiteral("โฟลเดอร์บันทึกวิดีโอ"), this));
     m_folder = new ElidedLabel(2, this);
+    m_folder->setStyleSheet(QStringLiteral("color: %1;").arg(colors.onSurface.name()));
     layout->addWidget(m_folder);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);

@@ -121,6 +121,7 @@ PreviewMessage::PreviewMessage(QWidget* parent) : QWidget(parent) {
     const auto all = buttons();
     for (int i = 0; i < all.size(); ++i) {
         AppTheme::setVariant(all[i], all[i] == m_retry ? "filled" : "tonal");
+        all[i]->setFixedHeight(40);
         grid->addWidget(all[i], i / 2, i % 2);
     }
     auto* centred = new QHBoxLayout;

@@ -15,6 +15,7 @@
 #include "features/settings/settings_providers.h"
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/settings_controls.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -37,6 +38,7 @@ QScrollArea* pageScroll(QWidget* parent, QBoxLayout*& contentLayout) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(thinScrollAreaStyleSheet(parent));
     auto* content = new QWidget(scroll);
     AppTheme::setRole(content, "page");
     contentLayout = new QVBoxLayout(content);

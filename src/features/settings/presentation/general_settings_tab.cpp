@@ -427,12 +427,7 @@ void GeneralSettingsTab::applyLocalStyles() {
     m_progressBar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
                                                 "QProgressBar::chunk { background: %2; border-radius: 3px; }")
                                      .arg(colors.divider.name(), colors.primary.name()));
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                           "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-                                           "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
-                                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-                                .arg(colors.divider.name()));
+    m_scroll->setStyleSheet(thinScrollAreaStyleSheet(this));
 }
 
 void GeneralSettingsTab::refreshIcons() {
