@@ -570,7 +570,9 @@ private Q_SLOTS:
         QTest::qWait(2600);
         QCOMPARE(::kill(-pid_t(station.processId()), SIGKILL), 0);
         QVERIFY(station.waitForFinished(10000));
-        QCOMPARE(QDir(shared.path()).entryList({"capture-*.mp4"}).size(), 1);
+        // One capture (in more than one part when its encoder fell behind and stepped down).
+        QCOMPARE(QDir(shared.path()).entryList({"capture-*.json"}).size(), 1);
+        QVERIFY(!QDir(shared.path()).entryList({"capture-*.mp4"}).isEmpty());
 
         Station s;
         s.sharedTemporary = shared.path();

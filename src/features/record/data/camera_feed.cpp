@@ -166,6 +166,10 @@ QCoro::Task<> CameraFeed::startRecording(LiveRecorder::Settings settings) {
     settings.latestFrame = m_route->latestFrame();
     auto recorder = std::make_unique<LiveRecorder>(std::move(settings), m_logger);
     connect(recorder.get(), &LiveRecorder::interrupted, this, &CameraFeed::recordingInterrupted);
+    // Pictures and sound go to the recorder while its encoder starts: the clip has them from its
+    // origin on, not from the moment ffmpeg is ready.
+    const std::shared_ptr<CaptureRoute> route = m_route;
+    route->setRecorder(recorder.get());
     std::exception_ptr failure;
     try {
         auto starting = recorder->start();
@@ -173,6 +177,7 @@ QCoro::Task<> CameraFeed::startRecording(LiveRecorder::Settings settings) {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (failure || !self) route->setRecorder(nullptr);
     if (failure) {
         if (self) {
             auto closing = closeMicrophone();
@@ -182,7 +187,6 @@ QCoro::Task<> CameraFeed::startRecording(LiveRecorder::Settings settings) {
     }
     if (!self) throw StateError(QStringLiteral("The camera was closed while capture was starting."));
     m_recorder = std::move(recorder);
-    m_route->setRecorder(m_recorder.get());
 }
 
 QCoro::Task<> CameraFeed::closeMicrophone() {

@@ -94,6 +94,7 @@ QCoro::Task<std::vector<RecoveredCapture>> recoverCaptures(QString folder, QStri
                                                            QStringList* problems) {
     struct Leftover {
         QString capturePath;
+        QStringList parts; // the capture, then its further parts in order
         QByteArray description;
         bool hasSound = false;
     };
@@ -109,7 +110,10 @@ QCoro::Task<std::vector<RecoveredCapture>> recoverCaptures(QString folder, QStri
             if (QFileInfo(description).lastModified() >= before) continue;
             if (!QFileInfo::exists(base + QStringLiteral(".mp4")) || !description.open(QIODevice::ReadOnly)) continue;
             const QFileInfo sound(base + QStringLiteral(".pcm"));
-            found.push_back({base + QStringLiteral(".mp4"), description.readAll(), sound.exists() && sound.size() > 0});
+            QStringList parts{base + QStringLiteral(".mp4")};
+            for (int part = 1; QFileInfo::exists(LiveRecorder::partPath(parts.front(), part)); ++part)
+                parts << LiveRecorder::partPath(parts.front(), part);
+            found.push_back({parts.front(), parts, description.readAll(), sound.exists()});
         }
         return found;
     });
@@ -127,7 +131,7 @@ QCoro::Task<std::vector<RecoveredCapture>> recoverCaptures(QString folder, QStri
         const std::optional<QString> sound =
             leftover.hasSound ? std::optional<QString>(base + QStringLiteral(".pcm")) : std::nullopt;
         try {
-            auto finishing = finishCapture(ffmpegProgram, leftover.capturePath, sound, output);
+            auto finishing = finishCapture(ffmpegProgram, leftover.parts, sound, output);
             co_await std::move(finishing);
         } catch (const std::exception& error) {
             if (problems) *problems << QStringLiteral("%1: %2").arg(leftover.capturePath, errorText(error));
@@ -152,6 +156,8 @@ QCoro::Task<std::vector<RecoveredCapture>> recoverCaptures(QString folder, QStri
 QCoro::Task<> discardCapture(QString capturePath) {
     auto removing = runInBackground([capturePath] {
         const QString base = basePath(capturePath);
+        for (int part = 1; QFile::remove(LiveRecorder::partPath(capturePath, part)); ++part) {
+        }
         for (const char* suffix : {".mp4", ".pcm", ".json", ".recovered.mp4"}) QFile::remove(base + QLatin1String(suffix));
     });
     co_await std::move(removing);

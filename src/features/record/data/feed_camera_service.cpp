@@ -83,16 +83,17 @@ QCoro::Task<> FeedCameraService::startVideoRecording(RecordingRequest request) {
     settings.fontFile = std::move(request.fontFile);
     settings.logoPath = std::move(request.logoPath);
     settings.description = std::move(request.description);
+    settings.originNs = request.originNs > 0 ? request.originNs : captureClockNs();
+    m_originNs = settings.originNs;
     auto starting = feed->startRecording(std::move(settings));
     co_await std::move(starting);
-    m_captureClock.start();
 }
 
 QCoro::Task<QString> FeedCameraService::stopVideoRecording() {
     QPointer<CameraFeed> feed = m_feed;
     if (!feed) throw StateError(QString::fromLatin1(notInitializedMessage));
     if (!feed->isRecording()) throw StateError(QStringLiteral("No video recording is running."));
-    const double recordedSeconds = double(m_captureClock.elapsed()) / 1000.0;
+    const double recordedSeconds = double(captureClockNs() - m_originNs) / 1e9;
     auto stopping = feed->stopRecording();
     const QString path = co_await std::move(stopping);
     auto check = ensureUsableRecording(path, recordedSeconds);

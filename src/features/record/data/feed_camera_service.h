@@ -4,7 +4,6 @@
 #include "features/record/data/camera_feed.h"
 #include "features/record/domain/camera_service.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 
 #include <chrono>
@@ -56,7 +55,7 @@ private:
 
     QPointer<CameraFeed> m_feed;
     CameraConfiguration m_configuration;
-    QElapsedTimer m_captureClock;
+    qint64 m_originNs = 0; // the running clip's origin on the capture clock
 };
 
 } // namespace corvanta

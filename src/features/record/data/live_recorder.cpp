@@ -19,7 +19,11 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <cmath>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
 
 namespace corvanta {
 
@@ -37,25 +41,29 @@ QByteArray blackI420(QSize size) {
 
 } // namespace
 
-// The sound beside a capture: raw samples placed by their capture time relative to the first
-// frame, so picture and sound line up however late the microphone started or whatever it dropped.
+// The sound beside a capture: raw samples placed by their capture time relative to the clip's
+// origin, so picture and sound line up however late the microphone started or whatever it dropped.
+// Samples that come before the file is open are held until it is.
 class CaptureSoundTrack final {
 public:
-    explicit CaptureSoundTrack(QString path) : m_path(std::move(path)) {}
+    CaptureSoundTrack(QString path, qint64 originNs) : m_path(std::move(path)), m_origin(originNs) {}
     ~CaptureSoundTrack() { close(); }
 
     bool open() {
         std::lock_guard lock(m_mutex);
         m_file = std::fopen(QFile::encodeName(m_path).constData(), "wb");
-        return m_file != nullptr;
+        if (!m_file) return false;
+        if (!m_pending.isEmpty()) std::fwrite(m_pending.constData(), 1, size_t(m_pending.size()), m_file);
+        m_pending.clear();
+        return true;
     }
     void setOrigin(qint64 ns) {
         std::lock_guard lock(m_mutex);
-        m_origin = ns;
+        if (m_origin == 0) m_origin = ns;
     }
     void add(const CapturedAudio& audio) {
         std::lock_guard lock(m_mutex);
-        if (!m_file || m_origin == 0) return;
+        if (m_closed || m_origin == 0) return;
         const qint64 count = audio.pcm.size() / 2;
         const qint64 first = (audio.capturedNs - m_origin) * captureAudioRate / nsPerSecond;
         // Arrival times jitter by a few milliseconds: within that, sound simply continues.
@@ -63,17 +71,18 @@ public:
         qint64 skip = 0;
         if (first > m_written + slack) {
             const QByteArray silence(qsizetype(first - m_written) * 2, '\0');
-            std::fwrite(silence.constData(), 1, size_t(silence.size()), m_file);
+            put(silence.constData(), silence.size());
             m_written = first;
-        } else if (first < m_written - slack) {
+        } else if (first < m_written - slack || first < 0) {
             skip = qMin(count, m_written - first);
         }
         if (skip >= count) return;
-        std::fwrite(audio.pcm.constData() + skip * 2, 1, size_t((count - skip) * 2), m_file);
+        put(audio.pcm.constData() + skip * 2, (count - skip) * 2);
         m_written += count - skip;
     }
     void close() {
         std::lock_guard lock(m_mutex);
+        m_closed = true;
         if (m_file) std::fclose(m_file);
         m_file = nullptr;
     }
@@ -83,140 +92,284 @@ public:
     }
 
 private:
+    void put(const char* data, qint64 size) {
+        if (m_file) {
+            std::fwrite(data, 1, size_t(size), m_file);
+        } else {
+            m_pending.append(data, size);
+        }
+    }
+
     QString m_path;
     mutable std::mutex m_mutex;
     std::FILE* m_file = nullptr;
+    QByteArray m_pending;
     qint64 m_origin = 0;
     qint64 m_written = 0;
+    bool m_closed = false;
 };
 
-// Lives on the encoder's thread: owns ffmpeg and feeds it one frame per frame interval.
+// How the encoder's parts ended.
+struct EncoderResult {
+    QStringList parts;    // the files written, in order
+    QStringList problems; // parts that ended badly
+};
+
+// Lives on the encoder's thread: owns the ffmpeg processes (one per part) and feeds the current
+// one a picture per frame interval of the clip.
 class EncoderWorker final : public QObject {
     Q_OBJECT
 public:
-    EncoderWorker(QSize size, int fps, int maxQueued, qint64 stallNs)
-        : m_size(size), m_fps(fps), m_frameBytes(i420Bytes(size)), m_maxQueuedBytes(qint64(maxQueued) * m_frameBytes),
-          m_stallNs(stallNs), m_black(blackI420(size)) {
+    using ArgumentsFor = std::function<QStringList(int part, int preset, double offsetSeconds)>;
+
+    EncoderWorker(QString program, ArgumentsFor arguments, QString capturePath, QSize size, int fps, int maxQueued,
+                  qint64 stallNs, qint64 originNs)
+        : m_program(std::move(program)), m_arguments(std::move(arguments)), m_capturePath(std::move(capturePath)),
+          m_size(size), m_fps(fps), m_maxQueuedFrames(qMax(2, maxQueued)),
+          m_maxQueuedBytes(qint64(m_maxQueuedFrames) * i420Bytes(size)), m_stallNs(stallNs), m_originNs(originNs),
+          m_black(blackI420(size)) {
         m_ticker.setParent(this); // moves to the encoder thread with its owner
         m_ticker.setTimerType(Qt::PreciseTimer);
         m_ticker.setInterval(qMax(2, 250 / qMax(1, fps)));
         connect(&m_ticker, &QTimer::timeout, this, &EncoderWorker::tick);
+        m_ended = std::make_shared<QPromise<EncoderResult>>();
+        m_ended->start();
     }
 
+    // Any thread.
     void offer(const CapturedFrame& frame) {
-        if (frame.size != m_size) return; // a picture of another size cannot go into this stream
+        if (frame.size != m_size || frame.i420.isEmpty()) return; // another size cannot go into this stream
         QMutexLocker lock(&m_mutex);
-        m_latest = frame.i420;
-        m_lastArrivalNs = frame.capturedNs;
+        m_frames.push_back({frame.i420, frame.capturedNs, ++m_sequence});
+        m_lastArrivalNs = qMax(m_lastArrivalNs, frame.capturedNs);
+        // Pictures the encoder has not taken in time: the oldest goes, counted.
+        while (qsizetype(m_frames.size()) > m_maxQueuedFrames) {
+            m_frames.pop_front();
+            ++dropped;
+        }
     }
+
+    [[nodiscard]] QFuture<EncoderResult> ended() const { return m_ended->future(); }
 
     // On the encoder thread.
-    void begin(QString program, QStringList arguments, std::shared_ptr<QPromise<qint64>> started,
-               std::shared_ptr<QPromise<ProcessOutcome>> ended) {
-        // Made on this thread, so it lives here; it dies with the program (and with this thread).
-        m_processOwner = makeWorkerProcess();
-        m_process = m_processOwner.get();
-        connect(m_process, &QProcess::started, this, [this, started] {
-            m_originNs = captureClockNs();
-            m_ticker.start();
-            started->addResult(m_originNs);
-            started->finish();
-        });
-        fireAndForget(run(std::move(program), std::move(arguments), started, ended));
+    void begin(std::shared_ptr<QPromise<qint64>> started) {
+        m_started = std::move(started);
+        startPart(0, 0.0);
     }
 
-    void end() {
+    // On the encoder thread: the clip ends at `endNs`; the pictures due until then are written,
+    // then the encoder's input is closed.
+    void end(qint64 endNs) {
+        if (m_ending) return;
         m_ending = true;
-        if (!m_process || m_process->state() != QProcess::Running) return;
+        m_endSlots = m_nextSlot;
+        if (m_originNs > 0 && endNs > m_originNs)
+            m_endSlots = qMax(m_nextSlot, qint64(std::llround(double(endNs - m_originNs) * m_fps / nsPerSecond)));
         tick();
-        m_ticker.stop();
-        m_process->closeWriteChannel();
+        settleIfDone();
     }
 
     std::atomic<qint64> written{0};
     std::atomic<qint64> dropped{0};
-    std::atomic<qint64> repeated{0};
+    std::atomic<int> steps{0};
 
 Q_SIGNALS:
     void stalled();
     void framesDropped(qint64 total);
+    void presetStepped(QString preset);
     void encoderEnded(QString reason);
 
 private:
-    QCoro::Task<> run(QString program, QStringList arguments, std::shared_ptr<QPromise<qint64>> started,
-                      std::shared_ptr<QPromise<ProcessOutcome>> ended) {
-        const ProcessOutcome outcome = co_await runProcess(*m_process, program, arguments);
-        m_ticker.stop();
-        if (!outcome.started) {
-            started->setException(std::make_exception_ptr(
-                ProcessError(program, arguments, QStringLiteral("Cannot start ffmpeg: %1").arg(outcome.errorString))));
-            started->finish();
+    struct Picture {
+        QByteArray i420;
+        qint64 capturedNs = 0;
+        qint64 sequence = 0;
+    };
+    struct Part {
+        std::unique_ptr<QProcess> process;
+        QString path;
+        int preset = 0;
+        bool exited = false;
+        ProcessOutcome outcome;
+    };
+
+    Part* current() const { return m_parts.empty() ? nullptr : m_parts.back().get(); }
+
+    void startPart(int preset, double offsetSeconds) {
+        const int index = int(m_parts.size());
+        auto part = std::make_unique<Part>();
+        // Made on this thread, which lives until every part has ended: a worker process dies with
+        // the thread that started it.
+        part->process = makeWorkerProcess();
+        part->path = LiveRecorder::partPath(m_capturePath, index);
+        part->preset = preset;
+        Part* raw = part.get();
+        m_parts.push_back(std::move(part));
+        if (index == 0) {
+            connect(raw->process.get(), &QProcess::started, this, [this] {
+                if (m_originNs == 0) m_originNs = captureClockNs();
+                m_ticker.start();
+                m_started->addResult(m_originNs);
+                m_started->finish();
+            });
         }
-        ended->addResult(outcome);
-        ended->finish();
-        if (outcome.started && !m_ending) {
-            const QString detail = tail(outcome.standardError);
+        fireAndForget(run(raw, m_arguments(index, preset, offsetSeconds)));
+    }
+
+    QCoro::Task<> run(Part* part, QStringList arguments) {
+        const ProcessOutcome outcome = co_await runProcess(*part->process, m_program, arguments);
+        part->exited = true;
+        part->outcome = outcome;
+        const bool first = part == m_parts.front().get();
+        if (first && !outcome.started) {
+            m_ticker.stop();
+            m_started->setException(std::make_exception_ptr(
+                ProcessError(m_program, arguments, QStringLiteral("Cannot start ffmpeg: %1").arg(outcome.errorString))));
+            m_started->finish();
+        }
+        if (part == current() && !m_ending && (outcome.started || !first)) {
+            m_ticker.stop();
+            const QString detail = outcome.started ? tail(outcome.standardError) : outcome.errorString;
             Q_EMIT encoderEnded(detail.isEmpty() ? QStringLiteral("exit code %1").arg(outcome.exitCode) : detail);
         }
+        settleIfDone();
+    }
+
+    void settleIfDone() {
+        if (!m_ending || m_settled) return;
+        for (const auto& part : m_parts) {
+            if (!part->exited) return;
+        }
+        m_settled = true;
+        m_ticker.stop();
+        EncoderResult result;
+        for (const auto& part : m_parts) {
+            if (!part->outcome.started) continue;
+            result.parts << part->path;
+            if (!part->outcome.succeeded())
+                result.problems << QStringLiteral("%1: %2").arg(QFileInfo(part->path).fileName(),
+                                                                tail(part->outcome.standardError));
+        }
+        m_ended->addResult(result);
+        m_ended->finish();
+    }
+
+    // The newest picture taken by `slotNs` (or the earliest there is, for a clip that starts
+    // before the camera's first picture); older ones are no longer needed.
+    Picture pictureFor(qint64 slotNs) {
+        QMutexLocker lock(&m_mutex);
+        while (m_frames.size() > 1 && m_frames[1].capturedNs <= slotNs) m_frames.pop_front();
+        if (m_frames.empty()) return {};
+        return m_frames.front();
+    }
+
+    void stepDown(Part* part) {
+        part->process->closeWriteChannel(); // it finishes what it has been given
+        ++steps;
+        const int preset = part->preset + 1;
+        Q_EMIT presetStepped(QString::fromLatin1(LiveRecorder::presets[size_t(preset)]));
+        startPart(preset, double(m_nextSlot) / m_fps);
+    }
+
+    // Whether the encoder takes pictures more slowly than they come: its backlog is large and has
+    // not shrunk for a second. A backlog that drains (the pictures of the scan-to-start moment
+    // given at once) is no reason to step down.
+    bool fallingBehind(qint64 queued, qint64 now) {
+        if (queued <= m_maxQueuedBytes / 3) {
+            m_behindSinceNs = 0;
+            return false;
+        }
+        if (m_behindSinceNs == 0 || queued < m_behindQueued) {
+            if (m_behindSinceNs == 0 || now - m_behindSinceNs >= nsPerSecond) {
+                m_behindSinceNs = now;
+                m_behindQueued = queued;
+            }
+            return false;
+        }
+        return now - m_behindSinceNs >= nsPerSecond;
     }
 
     void tick() {
-        if (!m_process || m_process->state() != QProcess::Running) return;
+        Part* part = current();
+        if (!part || part->exited || m_closed) return;
+        // A part that is still starting takes nothing yet: the pictures wait for it.
+        if (part->process->state() != QProcess::Running) return;
         const qint64 now = captureClockNs();
-        const qint64 due = (now - m_originNs) * m_fps / nsPerSecond + 1;
-        QByteArray frame;
+        const qint64 due =
+            m_ending ? m_endSlots : (now < m_originNs ? 0 : (now - m_originNs) * m_fps / nsPerSecond + 1);
+        const qint64 droppedBefore = dropped;
+        while (m_nextSlot < due) {
+            const qint64 queued = part->process->bytesToWrite();
+            // The pipe is full: the clip's clock is kept, its pictures wait (and the oldest go).
+            if (queued >= m_maxQueuedBytes) break;
+            const bool behind = !m_ending && fallingBehind(queued, now);
+            if (behind && size_t(part->preset + 1) < LiveRecorder::presets.size()) {
+                // First a faster preset, in a part of its own.
+                stepDown(part);
+                return;
+            }
+            const Picture picture = pictureFor(m_originNs + m_nextSlot * nsPerSecond / m_fps);
+            if (behind && !m_lastWritten.isEmpty() && picture.sequence != m_lastSequence) {
+                // At the fastest preset and still behind: the last picture again costs the
+                // encoder next to nothing; the new one is dropped, counted.
+                ++dropped;
+            } else if (!picture.i420.isEmpty()) {
+                m_lastWritten = picture.i420;
+                m_lastSequence = picture.sequence;
+            }
+            part->process->write(m_lastWritten.isEmpty() ? m_black : m_lastWritten);
+            ++written;
+            ++m_nextSlot;
+        }
+        if (dropped != droppedBefore) Q_EMIT framesDropped(dropped);
+        if (m_ending) {
+            if (m_nextSlot >= m_endSlots) {
+                m_closed = true;
+                m_ticker.stop();
+                part->process->closeWriteChannel();
+            }
+            return;
+        }
         qint64 lastArrival = 0;
         {
             QMutexLocker lock(&m_mutex);
-            frame = m_latest;
             lastArrival = m_lastArrivalNs;
         }
-        if (frame.isEmpty()) frame = m_black;
-        bool droppedNow = false;
-        for (qint64 slot = written + dropped; slot < due; ++slot) {
-            const qint64 queued = m_process->bytesToWrite();
-            // The queue is bounded: an encoder that cannot keep up loses frames, counted, rather
-            // than memory without end.
-            if (queued > m_maxQueuedBytes) {
-                ++dropped;
-                droppedNow = true;
-                continue;
-            }
-            // Falling behind, it is first given repeats of the picture it already has, which cost
-            // it next to nothing to encode: the clip keeps its clock at a lower picture rate.
-            const bool behind = queued > m_maxQueuedBytes / 3 && !m_lastWritten.isEmpty();
-            if (behind) ++repeated;
-            m_lastWritten = behind ? m_lastWritten : frame;
-            m_process->write(m_lastWritten);
-            ++written;
-        }
-        if (droppedNow) Q_EMIT framesDropped(dropped);
         if (!m_stallReported && now - qMax(lastArrival, m_originNs) > m_stallNs) {
             m_stallReported = true;
             Q_EMIT stalled();
         }
     }
 
+    QString m_program;
+    ArgumentsFor m_arguments;
+    QString m_capturePath;
     QSize m_size;
     int m_fps;
-    qint64 m_frameBytes;
+    int m_maxQueuedFrames;
     qint64 m_maxQueuedBytes;
     qint64 m_stallNs;
+    qint64 m_originNs;
     QByteArray m_black;
     QByteArray m_lastWritten;
+    qint64 m_lastSequence = 0;
     QTimer m_ticker;
-    std::unique_ptr<QProcess> m_processOwner;
-    QProcess* m_process = nullptr;
-    qint64 m_originNs = 0;
+    std::vector<std::unique_ptr<Part>> m_parts;
+    std::shared_ptr<QPromise<qint64>> m_started;
+    std::shared_ptr<QPromise<EncoderResult>> m_ended;
+    qint64 m_nextSlot = 0;
+    qint64 m_endSlots = 0;
     bool m_ending = false;
+    bool m_closed = false;
+    bool m_settled = false;
     bool m_stallReported = false;
+    qint64 m_behindSinceNs = 0;
+    qint64 m_behindQueued = 0;
 
     QMutex m_mutex;
-    QByteArray m_latest;
+    std::deque<Picture> m_frames;
+    qint64 m_sequence = 0;
     qint64 m_lastArrivalNs = 0;
-
-    friend class LiveRecorder;
-    std::shared_ptr<QPromise<ProcessOutcome>> m_ended;
 };
 
 LiveRecorder::LiveRecorder(Settings settings, std::shared_ptr<AppLogger> logger, QObject* parent)
@@ -227,54 +380,88 @@ LiveRecorder::LiveRecorder(Settings settings, std::shared_ptr<AppLogger> logger,
     m_capturePath = base + QStringLiteral(".mp4");
     m_soundPath = base + QStringLiteral(".pcm");
     m_descriptionPath = base + QStringLiteral(".json");
+    if (m_settings.withSound) m_sound = std::make_shared<CaptureSoundTrack>(m_soundPath, m_settings.originNs);
+    const Settings copy = m_settings;
+    m_worker = new EncoderWorker(
+        m_settings.ffmpegProgram,
+        [copy, capture = m_capturePath](int part, int preset, double offset) {
+            return encoderArguments(copy, partPath(capture, part), preset, offset);
+        },
+        m_capturePath, m_settings.frameSize, qBound(1, m_settings.fps, 120), m_settings.maxQueuedFrames,
+        qint64(m_settings.stallLimit.count()) * 1'000'000, m_settings.originNs);
+    m_worker->offer(m_settings.latestFrame);
 }
 
 LiveRecorder::~LiveRecorder() {
-    if (!m_thread) return;
+    if (!m_thread) {
+        delete m_worker;
+        return;
+    }
     // The thread ends on its own once its objects are gone; ffmpeg, if still running, with them.
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->end(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->end(captureClockNs()); }, Qt::QueuedConnection);
     m_thread->quit();
 }
 
-qint64 LiveRecorder::framesWritten() const { return m_worker ? m_worker->written.load() : 0; }
-qint64 LiveRecorder::framesDropped() const { return m_worker ? m_worker->dropped.load() : 0; }
+qint64 LiveRecorder::framesWritten() const { return m_worker->written.load(); }
+qint64 LiveRecorder::framesDropped() const { return m_worker->dropped.load(); }
+int LiveRecorder::presetSteps() const { return m_worker->steps.load(); }
 bool LiveRecorder::hasSound() const { return m_sound && m_sound->samples() > 0; }
 
-QStringList LiveRecorder::encoderArguments(const Settings& s, const QString& capturePath) {
+QString LiveRecorder::partPath(const QString& capturePath, int part) {
+    if (part == 0) return capturePath;
+    return capturePath.left(capturePath.size() - 4) + QStringLiteral(".part%1.mp4").arg(part + 1);
+}
+
+QStringList LiveRecorder::encoderArguments(const Settings& s, const QString& partPath, int preset, double offsetSeconds) {
+    const bool band = s.band && VideoOverlayService::hasTextItems(*s.band);
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-loglevel"),
-                     QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
-                     QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-video_size"),
-                     QStringLiteral("%1x%2").arg(s.frameSize.width()).arg(s.frameSize.height()),
-                     QStringLiteral("-framerate"), QString::number(s.fps), QStringLiteral("-i"),
-                     QStringLiteral("pipe:0")};
-    if (s.band && VideoOverlayService::hasTextItems(*s.band)) {
+                     QStringLiteral("error")};
+    // A later part's pictures are that far into the clip, so the band's clock goes on from there;
+    // the part itself starts at 0 again.
+    const bool shifted = band && offsetSeconds > 0;
+    if (shifted) args << QStringLiteral("-itsoffset") << QString::number(offsetSeconds, 'f', 6);
+    args << QStringLiteral("-f") << QStringLiteral("rawvideo") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
+         << QStringLiteral("-video_size") << QStringLiteral("%1x%2").arg(s.frameSize.width()).arg(s.frameSize.height())
+         << QStringLiteral("-framerate") << QString::number(s.fps) << QStringLiteral("-i") << QStringLiteral("pipe:0");
+    if (band) {
         if (s.logoPath) args << QStringLiteral("-i") << *s.logoPath;
-        args << VideoOverlayService::filterArguments(*s.band, s.fontFile, s.logoPath.has_value(),
-                                                     QStringLiteral("format=yuv420p"));
+        args << VideoOverlayService::filterArguments(
+            *s.band, s.fontFile, s.logoPath.has_value(),
+            shifted ? QStringLiteral("setpts=PTS-STARTPTS,format=yuv420p") : QStringLiteral("format=yuv420p"));
     }
+    const auto presetName = QString::fromLatin1(presets[size_t(qBound(0, preset, int(presets.size()) - 1))]);
     // A key frame every second and fragments of at most a second: a crash loses at most that.
-    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("veryfast")
+    // The stream headers are pinned (no B-frames, one reference, CABAC, 8x8 transform, no
+    // weighted prediction, stitchable) so that every preset writes the same ones.
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << presetName
+         << QStringLiteral("-x264-params")
+         << QStringLiteral("ref=1:bframes=0:cabac=1:8x8dct=1:weightp=0:weightb=0:scenecut=0:stitchable=1")
          << QStringLiteral("-crf") << QStringLiteral("20") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
          << QStringLiteral("-g") << QString::number(s.fps) << QStringLiteral("-f") << QStringLiteral("mp4")
          << QStringLiteral("-movflags") << QStringLiteral("+frag_keyframe+empty_moov+default_base_moof")
          << QStringLiteral("-frag_duration") << QStringLiteral("1000000")
          // Each fragment goes to the file as soon as it is complete, not when a buffer fills.
-         << QStringLiteral("-flush_packets") << QStringLiteral("1") << QStringLiteral("-y") << capturePath;
+         << QStringLiteral("-flush_packets") << QStringLiteral("1") << QStringLiteral("-y") << partPath;
     return args;
 }
 
-QStringList LiveRecorder::finishArguments(const QString& capturePath, const std::optional<QString>& soundPath,
-                                          const QString& outputPath) {
+QStringList LiveRecorder::finishArguments(const QString& input, bool concatList, const std::optional<QString>& soundPath,
+                                          std::optional<double> pictureSeconds, const QString& outputPath) {
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                     QStringLiteral("error"), QStringLiteral("-i"), capturePath};
+                     QStringLiteral("error")};
+    if (concatList) args << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe") << QStringLiteral("0");
+    args << QStringLiteral("-i") << input;
     if (soundPath) {
+        // Silence fills the sound up to the picture's end, however little the microphone gave.
+        QString audioFilter = QStringLiteral("apad");
+        if (pictureSeconds) audioFilter += QStringLiteral(",atrim=end=%1").arg(*pictureSeconds, 0, 'f', 3);
         args << QStringLiteral("-f") << QStringLiteral("s16le") << QStringLiteral("-ar")
              << QString::number(captureAudioRate) << QStringLiteral("-ac") << QStringLiteral("1") << QStringLiteral("-i")
              << *soundPath << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map")
-             << QStringLiteral("1:a:0") << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
-             << QStringLiteral("96k");
+             << QStringLiteral("1:a:0") << QStringLiteral("-af") << audioFilter << QStringLiteral("-shortest")
+             << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("96k");
     }
     args << QStringLiteral("-c:v") << QStringLiteral("copy") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
          << QStringLiteral("-f") << QStringLiteral("mp4") << QStringLiteral("-y") << outputPath;
@@ -293,7 +480,7 @@ QCoro::Task<> LiveRecorder::start() {
     const QString folder = QFileInfo(m_capturePath).absolutePath();
     const QString descriptionPath = m_descriptionPath;
     const QByteArray description = m_settings.description;
-    auto sound = m_settings.withSound ? std::make_shared<CaptureSoundTrack>(m_soundPath) : nullptr;
+    auto sound = m_sound;
     auto prepare = runInBackground([folder, descriptionPath, description, sound] {
         if (!QDir().mkpath(folder))
             throw FileSystemError(QStringLiteral("Cannot create the temporary folder %1").arg(folder), folder);
@@ -303,108 +490,138 @@ QCoro::Task<> LiveRecorder::start() {
         if (sound && !sound->open())
             throw FileSystemError(QStringLiteral("Cannot write the sound beside the capture."), folder);
     });
+    QPointer<LiveRecorder> self(this);
     co_await std::move(prepare);
-    m_sound = sound;
+    if (!self) co_return;
 
     m_thread = new QThread();
     m_thread->setObjectName(QStringLiteral("encoder"));
-    m_worker = new EncoderWorker(m_settings.frameSize, m_settings.fps, m_settings.maxQueuedFrames,
-                                 qint64(m_settings.stallLimit.count()) * 1'000'000);
-    m_worker->offer(m_settings.latestFrame);
     m_worker->moveToThread(m_thread);
-    QPointer<LiveRecorder> self(this);
     connect(m_worker, &EncoderWorker::stalled, this, [this] {
         reportInterruption(QStringLiteral("The camera stopped sending pictures."));
     });
     connect(m_worker, &EncoderWorker::encoderEnded, this,
             [this](const QString& reason) { reportInterruption(QStringLiteral("The video encoder stopped: ") + reason); });
+    connect(m_worker, &EncoderWorker::presetStepped, this, [this](const QString& preset) {
+        if (m_logger)
+            m_logger->warning(QStringLiteral("The video encoder fell behind; going on with the preset %1.").arg(preset));
+    });
     connect(m_worker, &EncoderWorker::framesDropped, this, [this](qint64 total) {
-        // Once per second of loss at most.
-        if (m_logger && (total == 1 || total % qMax(1, m_settings.fps) == 0))
-            m_logger->warning(QStringLiteral("The video encoder is behind; %1 frame(s) dropped so far.").arg(total));
+        // Every loss is counted; the log hears of the first and then of each further second.
+        if (!m_logger || total < m_nextDropReport) return;
+        m_nextDropReport = total + qMax(1, m_settings.fps);
+        m_logger->warning(QStringLiteral("The video encoder is behind; %1 picture(s) dropped so far.").arg(total));
     });
     m_thread->start();
 
     auto started = std::make_shared<QPromise<qint64>>();
-    auto ended = std::make_shared<QPromise<ProcessOutcome>>();
     started->start();
-    ended->start();
-    m_worker->m_ended = ended;
-    const QString program = m_settings.ffmpegProgram;
-    const QStringList arguments = encoderArguments(m_settings, m_capturePath);
     EncoderWorker* worker = m_worker;
-    QMetaObject::invokeMethod(
-        worker, [worker, program, arguments, started, ended] { worker->begin(program, arguments, started, ended); },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(worker, [worker, started] { worker->begin(started); }, Qt::QueuedConnection);
     QFuture<qint64> origin = started->future();
     const qint64 originNs = co_await origin;
     if (!self) co_return;
     if (m_sound) m_sound->setOrigin(originNs);
 }
 
-void LiveRecorder::pushFrame(const CapturedFrame& frame) {
-    if (m_worker) m_worker->offer(frame);
-}
+void LiveRecorder::pushFrame(const CapturedFrame& frame) { m_worker->offer(frame); }
 
 void LiveRecorder::pushAudio(const CapturedAudio& audio) {
     if (m_sound) m_sound->add(audio);
 }
 
 QCoro::Task<QString> LiveRecorder::finish() {
-    if (!m_worker) throw StateError(QStringLiteral("No video recording is running."));
+    if (!m_thread) throw StateError(QStringLiteral("No video recording is running."));
     m_finished = true;
+    const qint64 endNs = captureClockNs();
     EncoderWorker* worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker] { worker->end(); }, Qt::QueuedConnection);
-    QFuture<ProcessOutcome> ended = worker->m_ended->future();
-    const ProcessOutcome outcome = co_await ended;
+    QMetaObject::invokeMethod(worker, [worker, endNs] { worker->end(endNs); }, Qt::QueuedConnection);
+    QFuture<EncoderResult> ended = worker->ended();
+    QPointer<LiveRecorder> self(this);
+    const EncoderResult result = co_await ended;
+    if (!self) throw StateError(QStringLiteral("The recording was abandoned."));
     if (m_sound) m_sound->close();
-    if (!outcome.succeeded() && m_logger)
+    if (!result.problems.isEmpty() && m_logger)
         m_logger->warning(QStringLiteral("The video encoder ended badly (%1); keeping what was captured.")
-                              .arg(tail(outcome.standardError)));
-    if (const qint64 repeats = worker->repeated.load(); repeats > 0 && m_logger)
-        m_logger->warning(QStringLiteral("The video encoder fell behind; %1 picture(s) were repeated to catch up.")
-                              .arg(repeats));
+                              .arg(result.problems.join(QStringLiteral("; "))));
+    const qint64 writtenFrames = worker->written.load();
     if (const qint64 lost = worker->dropped.load(); lost > 0 && m_logger)
-        m_logger->warning(QStringLiteral("%1 frame(s) of %2 were dropped while recording.")
+        m_logger->warning(QStringLiteral("%1 picture(s) were dropped while recording (%2 frames written, %3 preset step(s)).")
                               .arg(lost)
-                              .arg(lost + worker->written.load()));
+                              .arg(writtenFrames)
+                              .arg(worker->steps.load()));
 
     const QString capture = m_capturePath;
-    const std::optional<QString> sound =
-        m_sound && m_sound->samples() > 0 ? std::optional<QString>(m_soundPath) : std::nullopt;
+    const std::optional<QString> sound = m_sound ? std::optional<QString>(m_soundPath) : std::nullopt;
     const QString output = QFileInfo(capture).absolutePath() + QStringLiteral("/recording-") +
                            QFileInfo(capture).completeBaseName().mid(int(qstrlen(capturePrefix))) +
                            QStringLiteral(".mp4");
-    auto finishing = finishCapture(m_settings.ffmpegProgram, capture, sound, output);
+    const double pictureSeconds = double(writtenFrames) / qBound(1, m_settings.fps, 120);
+    auto finishing = finishCapture(m_settings.ffmpegProgram, result.parts, sound, output, pictureSeconds);
     co_await std::move(finishing);
-    auto cleanup = runInBackground([paths = QStringList{capture, m_soundPath, m_descriptionPath}] {
-        for (const auto& path : paths) QFile::remove(path);
+    QStringList leftovers = result.parts;
+    leftovers << m_soundPath << m_descriptionPath;
+    auto cleanup = runInBackground([leftovers] {
+        for (const auto& path : leftovers) QFile::remove(path);
     });
     co_await std::move(cleanup);
     co_return output;
 }
 
-QCoro::Task<> finishCapture(QString ffmpegProgram, QString capturePath, std::optional<QString> soundPath,
-                            QString outputPath) {
-    // A capture whose writer did not end cleanly ends in a partial fragment: cut it off.
-    auto trim = runInBackground([capturePath] {
-        const qint64 complete = completeFragmentsLength(capturePath);
-        QFile file(capturePath);
-        if (complete > 0 && complete < file.size()) file.resize(complete);
-        return complete;
+namespace {
+
+// A line of ffmpeg's concat list naming `path`.
+QByteArray concatLine(const QString& path) {
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QStringLiteral("file '%1'\n").arg(quoted).toUtf8();
+}
+
+} // namespace
+
+QCoro::Task<> finishCapture(QString ffmpegProgram, QStringList partPaths, std::optional<QString> soundPath,
+                            QString outputPath, std::optional<double> pictureSeconds) {
+    // A part whose writer did not end cleanly ends in a partial fragment: cut it off. A part
+    // with no complete fragment has nothing to give.
+    const QString listPath = outputPath + QStringLiteral(".parts.txt");
+    auto trim = runInBackground([partPaths, listPath] {
+        QStringList usable;
+        for (const auto& path : partPaths) {
+            if (!QFileInfo::exists(path)) continue;
+            const qint64 complete = completeFragmentsLength(path);
+            QFile file(path);
+            if (complete > 0 && complete < file.size()) file.resize(complete);
+            if (complete > 0) usable << path;
+        }
+        if (usable.size() > 1) {
+            QByteArray list;
+            for (const auto& path : usable) list += concatLine(QFileInfo(path).absoluteFilePath());
+            QFile file(listPath);
+            if (!file.open(QIODevice::WriteOnly) || file.write(list) != list.size())
+                throw FileSystemError(QStringLiteral("Cannot write %1").arg(listPath), listPath);
+        }
+        return usable;
     });
-    if (co_await std::move(trim) <= 0)
+    const QStringList usable = co_await std::move(trim);
+    if (usable.isEmpty())
         throw CameraError(QStringLiteral("RecordingFailed"),
-                          QStringLiteral("Nothing usable was recorded; the file was kept at %1").arg(capturePath));
+                          QStringLiteral("Nothing usable was recorded; the file was kept at %1")
+                              .arg(partPaths.value(0)));
+    const bool joined = usable.size() > 1;
     const auto process = makeWorkerProcess();
-    const QStringList arguments = LiveRecorder::finishArguments(capturePath, soundPath, outputPath);
+    const QStringList arguments =
+        LiveRecorder::finishArguments(joined ? listPath : usable.front(), joined, soundPath, pictureSeconds, outputPath);
     const ProcessOutcome outcome = co_await runProcess(*process, ffmpegProgram, arguments);
+    auto removing = runInBackground([outputPath, listPath, failed = !outcome.succeeded()] {
+        QFile::remove(listPath);
+        if (failed) QFile::remove(outputPath);
+    });
+    co_await std::move(removing);
     if (!outcome.succeeded()) {
-        auto removing = runInBackground([outputPath] { QFile::remove(outputPath); });
-        co_await std::move(removing);
         throw CameraError(QStringLiteral("RecordingFailed"),
                           QStringLiteral("The clip could not be finished (%1); the capture was kept at %2")
-                              .arg(outcome.started ? tail(outcome.standardError) : outcome.errorString, capturePath));
+                              .arg(outcome.started ? tail(outcome.standardError) : outcome.errorString,
+                                   partPaths.value(0)));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -23,11 +24,15 @@ class AppLogger;
 class EncoderWorker;
 class CaptureSoundTrack;
 
-// One recording: camera frames at a constant rate (a late frame repeats the last one, an early
-// one waits for its turn) go to one ffmpeg process that burns the evidence band as it encodes and
-// writes fragmented MP4, so the file on disk is always playable up to its last fragment. Sound is
-// kept beside it, placed by its capture time, and joined at the end without re-encoding the
-// picture. Frames and sound may be pushed from any thread; the encoder has a thread of its own.
+// One recording: camera frames at a constant rate from the clip's origin (each frame time gets
+// the newest picture taken by then, so a late frame repeats the last one and an early one waits
+// for its turn) go to ffmpeg, which burns the evidence band as it encodes and writes fragmented
+// MP4, so the file on disk is always playable up to its last fragment. An encoder that falls
+// behind is replaced by one with a faster preset (the clip continues in a further part, joined
+// at the end without re-encoding); only at the fastest preset are pictures dropped, each counted.
+// Sound is kept beside it, placed by its capture time, and joined at the end (padded with
+// silence to the picture's length). Frames and sound may be pushed from any thread as soon as
+// the recorder exists; the encoder has a thread of its own.
 class LiveRecorder final : public QObject {
     Q_OBJECT
 public:
@@ -42,8 +47,11 @@ public:
         std::optional<QString> logoPath;
         // Written beside the capture, so a capture left behind by a crash can be finished later.
         QByteArray description;
-        // Frames waiting for the encoder before new ones are dropped (two seconds at 30 fps: ffmpeg
-        // takes a moment to start on a busy machine).
+        // The steady-clock time the clip starts at (the scan); 0: when the encoder has started.
+        qint64 originNs = 0;
+        // Camera pictures held for the encoder, and pictures' worth of data waiting in its pipe,
+        // before pictures are dropped (two seconds at 30 fps: ffmpeg takes a moment to start on
+        // a busy machine).
         int maxQueuedFrames = 60;
         std::chrono::milliseconds stallLimit{2000};
         // The camera's latest picture: the clip starts with it, not with black.
@@ -51,6 +59,8 @@ public:
     };
 
     static constexpr auto capturePrefix = "capture-";
+    // x264 presets, from the one a recording starts with to the fastest it may step down to.
+    static constexpr std::array<const char*, 3> presets{"veryfast", "superfast", "ultrafast"};
 
     LiveRecorder(Settings settings, std::shared_ptr<AppLogger> logger, QObject* parent = nullptr);
     ~LiveRecorder() override;
@@ -67,13 +77,22 @@ public:
     [[nodiscard]] QString capturePath() const { return m_capturePath; }
     [[nodiscard]] qint64 framesWritten() const;
     [[nodiscard]] qint64 framesDropped() const;
+    [[nodiscard]] int presetSteps() const;
     [[nodiscard]] bool hasSound() const;
 
-    // The arguments of the live encoder.
-    [[nodiscard]] static QStringList encoderArguments(const Settings& settings, const QString& capturePath);
-    // The arguments that join picture and sound into the finished clip (index at the front).
-    [[nodiscard]] static QStringList finishArguments(const QString& capturePath, const std::optional<QString>& soundPath,
-                                                     const QString& outputPath);
+    // The arguments of the live encoder writing part `part` (0 the first) of a clip, with preset
+    // `presets[preset]`, its first picture `offsetSeconds` into the clip. Every part has the same
+    // stream headers, so the parts join without re-encoding.
+    [[nodiscard]] static QStringList encoderArguments(const Settings& settings, const QString& partPath,
+                                                      int preset = 0, double offsetSeconds = 0);
+    // Where part `part` of the capture at `capturePath` is written (the capture itself for 0).
+    [[nodiscard]] static QString partPath(const QString& capturePath, int part);
+    // The arguments that join the parts (input 0: one file, or a concat list when `concatList`)
+    // and the sound into the finished clip, index at the front. The sound is padded with silence
+    // and cut to the picture's length (`pictureSeconds` when known).
+    [[nodiscard]] static QStringList finishArguments(const QString& input, bool concatList,
+                                                     const std::optional<QString>& soundPath,
+                                                     std::optional<double> pictureSeconds, const QString& outputPath);
 
 Q_SIGNALS:
     // Frames stopped arriving, or the encoder ended while recording. Emitted once.
@@ -92,12 +111,14 @@ private:
     std::shared_ptr<CaptureSoundTrack> m_sound;
     bool m_interrupted = false;
     bool m_finished = false;
+    qint64 m_nextDropReport = 1;
 };
 
-// Finishes a capture file into `outputPath`: cut at its last complete fragment, sound joined
-// (when given), index moved to the front; the picture is copied, never encoded again. Throws
-// CameraError "RecordingFailed" and leaves the capture as it is when that cannot be done.
-[[nodiscard]] QCoro::Task<> finishCapture(QString ffmpegProgram, QString capturePath, std::optional<QString> soundPath,
-                                          QString outputPath);
+// Finishes the parts of a capture into `outputPath`: each cut at its last complete fragment,
+// joined in order, sound added (when given), index moved to the front; the picture is copied,
+// never encoded again. Throws CameraError "RecordingFailed" and leaves the capture as it is when
+// that cannot be done.
+[[nodiscard]] QCoro::Task<> finishCapture(QString ffmpegProgram, QStringList partPaths, std::optional<QString> soundPath,
+                                          QString outputPath, std::optional<double> pictureSeconds = std::nullopt);
 
 } // namespace corvanta

@@ -23,6 +23,9 @@ struct RecordingRequest {
     QString fontFile;
     std::optional<QString> logoPath;
     QByteArray description; // kept beside the capture until the clip is finished
+    // The steady capture clock's time the clip starts at (the start scan), so the clip covers
+    // scan to scan; 0: when capture has started.
+    qint64 originNs = 0;
 };
 
 // Every access to cameras goes through here. One camera object at most is held at a time.

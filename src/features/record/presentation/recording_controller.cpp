@@ -4,6 +4,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"
+#include "core/platform/capture/captured_media.h"
 #include "core/container/core_providers.h"
 #include "features/record/record_providers.h"
 #include "features/recordings/recordings_providers.h"
@@ -134,6 +135,8 @@ void RecordingController::reportTrackingMismatch() {
 
 QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QString orderNumber, QString trackingNumber) {
     if (!acceptsStart(state().status)) co_return;
+    // The clip covers scan to scan: its clock starts now, however long the camera takes to open.
+    const qint64 scanNs = captureClockNs();
 
     const auto normalized = trackingNumberValidator.normalize(trackingNumber);
     if (!normalized) {
@@ -159,6 +162,7 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
         session = m_container.readShared(cameraSessionControllerProvider);
         auto camera = m_container.readShared(cameraServiceProvider);
         auto overlay = m_container.readShared(videoOverlayServiceProvider);
+        const QDateTime scanAt = clock->now();
         watchCamera(camera.get());
 
         co_await session->activate();
@@ -166,17 +170,18 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
         // The band is burned while recording, so everything it shows is fixed now: the weight is
         // the reading at the start scan (the stored weight stays the reading at the stop).
         const std::optional<ScaleReading> reading = m_container.read(scaleControllerProvider).state().reading;
-        const QDateTime bandStart = clock->now();
         RecordingRequest request;
-        request.band = bandFor(settings, state(), reading, bandStart);
+        request.originNs = scanNs;
+        request.band = bandFor(settings, state(), reading, scanAt);
         request.fontFile = overlay->fontFile();
         request.logoPath = co_await overlay->resolveLogoPath();
         if (!self) co_return;
-        request.description = describeCapture(describeRecording(settings, state(), *session, reading, bandStart));
+        request.description = describeCapture(describeRecording(settings, state(), *session, reading, scanAt));
         m_interrupted = false;
         co_await camera->startVideoRecording(std::move(request));
         if (!self) co_return;
-        m_startedAt = clock->now();
+        // The recording starts where its clip does: at the scan.
+        m_startedAt = scanAt;
         scheduleAutomaticStop();
         publish(state().copyWith({.status = RecordingStatus::recording}));
         co_return;
