@@ -121,7 +121,7 @@ PreviewMessage::PreviewMessage(QWidget* parent) : QWidget(parent) {
     const auto all = buttons();
     for (int i = 0; i < all.size(); ++i) {
         AppTheme::setVariant(all[i], all[i] == m_retry ? "filled" : "tonal");
-        all[i]->setFixedHeight(40);
+        all[i]->setFixedHeight(44); // as tall as the filled one
         grid->addWidget(all[i], i / 2, i % 2);
     }
     auto* centred = new QHBoxLayout;
