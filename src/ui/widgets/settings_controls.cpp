@@ -145,6 +145,13 @@ QLabel* cardHeading(const QString& text, QWidget* parent) {
     return label;
 }
 
+QLabel* sectionHeading(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    AppTheme::setRole(label, "strong");
+    label->setWordWrap(true);
+    return label;
+}
+
 QString segmentStyleSheet(const QWidget* themed) {
     const auto colors = AppTheme::of(themed).colors();
     return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"

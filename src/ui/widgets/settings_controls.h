@@ -61,6 +61,8 @@ void showChoice(QComboBox* box, const QVariant& value);
 // A white (or dark) card with a vertical layout.
 [[nodiscard]] QFrame* settingsCard(QWidget* parent);
 [[nodiscard]] QLabel* cardHeading(const QString& text, QWidget* parent);
+// The heading of one section inside a card.
+[[nodiscard]] QLabel* sectionHeading(const QString& text, QWidget* parent);
 // The look of a segmented single choice (checkable buttons side by side) in `themed`'s theme.
 [[nodiscard]] QString segmentStyleSheet(const QWidget* themed);
 

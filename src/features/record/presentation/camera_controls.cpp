@@ -66,13 +66,6 @@ const std::vector<OverlayItem>& overlayItems() {
 int minutesPart(int seconds) { return std::max(0, seconds) / 60; }
 int secondsPart(int seconds) { return std::max(0, seconds) % 60; }
 
-QLabel* sectionHeading(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    AppTheme::setRole(label, "strong");
-    label->setWordWrap(true);
-    return label;
-}
-
 QLabel* smallLine(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     AppTheme::setRole(label, "muted");

@@ -29,12 +29,6 @@ Choices clockChoices(int count) {
     return choices;
 }
 
-QLabel* sectionHeading(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    AppTheme::setRole(label, "strong");
-    return label;
-}
-
 } // namespace
 
 QString VideoAutoDeleteSettingsTab::summaryFor(const AppSettings& settings) {
