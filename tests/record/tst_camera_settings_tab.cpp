@@ -50,6 +50,7 @@ struct CameraPage {
     struct Setup {
         AppSettings::Changes settings;
         QString openFailure; // "id:code" pairs the simulated camera refuses to open with
+        QString devices;     // the simulated cameras' names, "|" between them
         QSize size{1100, 760};
     };
 
@@ -60,6 +61,7 @@ struct CameraPage {
     explicit CameraPage(Setup setup) {
         auto config = test::TestContainer::simulatedCamera();
         config.simulatedCameraOpenFailure = setup.openFailure;
+        config.simulatedCameraDevices = setup.devices;
         auto initial = defaultAppSettings().copyWith(
             {.cameraResolution = CameraResolution::low, .cameraFps = 15, .recordAudio = false});
         rig = std::make_unique<test::TestContainer>(
@@ -245,6 +247,25 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return page.stored().cameraFps == 24 && page.preview().face() == Face::live; }));
         QVERIFY(faces.contains(Face::loading));
         QVERIFY(page.controls().fpsButtons()[0]->isChecked());
+    }
+
+    void choosingAnotherCameraWhilePreviewingSwitchesToIt() {
+        CameraPage page({.devices = QStringLiteral("Desk Camera|Overhead Camera")});
+        QVERIFY(page.showLive());
+        auto* box = page.controls().deviceBox();
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemText(1), QStringLiteral("Overhead Camera"));
+        QCOMPARE(box->currentIndex(), 0);
+        auto* first = page.camera().controller();
+        choose(box, QStringLiteral("Overhead Camera"));
+        QVERIFY(test::waitUntil([&] {
+            const auto& state = page.session().state();
+            return !state.isLoading() && state.value()->selectedDeviceId == QStringLiteral("1") &&
+                   state.value()->isActive && page.preview().face() == Face::live;
+        }));
+        QCOMPARE(page.stored().cameraDeviceId, QStringLiteral("1"));
+        QVERIFY2(page.camera().controller() != first, "the other camera was opened in place of the first");
+        QCOMPARE(box->currentIndex(), 1);
     }
 
     void changingTheResolutionWhileClosedOnlySaves() {
