@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -27,13 +28,15 @@ struct MediaProbe {
     int width = 0;
     int height = 0;
     QString audioCodec; // empty when there is no audio stream
+    double videoSeconds = 0;
+    double audioSeconds = 0;
 };
 
 inline MediaProbe probeMedia(const QString& path) {
     QProcess ffprobe;
     ffprobe.start(QStringLiteral("ffprobe"),
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                   QStringLiteral("format=duration:stream=codec_type,codec_name,width,height,pix_fmt"),
+                   QStringLiteral("format=duration:stream=codec_type,codec_name,width,height,pix_fmt,duration"),
                    QStringLiteral("-of"), QStringLiteral("json"), path});
     MediaProbe probe;
     if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0) return probe;
@@ -46,8 +49,10 @@ inline MediaProbe probeMedia(const QString& path) {
             probe.pixelFormat = stream.value("pix_fmt").toString();
             probe.width = stream.value("width").toInt();
             probe.height = stream.value("height").toInt();
+            probe.videoSeconds = stream.value("duration").toString().toDouble();
         } else if (stream.value("codec_type").toString() == "audio" && probe.audioCodec.isEmpty()) {
             probe.audioCodec = stream.value("codec_name").toString();
+            probe.audioSeconds = stream.value("duration").toString().toDouble();
         }
     }
     probe.readable = !probe.videoCodec.isEmpty();
@@ -68,6 +73,7 @@ inline bool decodesCleanly(const QString& path) {
 struct MarkTimes {
     std::vector<double> picture;
     std::vector<double> sound;
+    double seconds = 0; // the picture's length
 };
 
 inline MarkTimes markTimes(const QString& path, int fps) {
@@ -86,6 +92,7 @@ inline MarkTimes markTimes(const QString& path, int fps) {
         const bool now = sum / 16 > 120;
         if (frame > 0 && now != bright) marks.picture.push_back(double(frame) / fps);
         bright = now;
+        marks.seconds = double(frame + 1) / fps;
     }
     QProcess audio;
     audio.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
@@ -108,13 +115,23 @@ inline MarkTimes markTimes(const QString& path, int fps) {
     return marks;
 }
 
+// "picture times / sound times", for a failure message.
+inline QString describeMarks(const MarkTimes& marks) {
+    QStringList shown;
+    for (double t : marks.picture) shown << QString::number(t, 'f', 2);
+    shown << QStringLiteral("/");
+    for (double t : marks.sound) shown << QString::number(t, 'f', 2);
+    return shown.join(QLatin1Char(' '));
+}
+
 // The largest distance between a change of the picture and the nearest change of the sound;
-// none when either has no change. A change in the first 0.2 s has no sound before it to compare.
+// none when either has no change. A change in the first 0.2 s has no sound before it to compare,
+// and one in the last 0.2 s may have had the sound after it cut off by the stop.
 inline std::optional<double> worstOffset(const MarkTimes& marks) {
     if (marks.picture.empty() || marks.sound.empty()) return std::nullopt;
     double worst = 0;
     for (double p : marks.picture) {
-        if (p < 0.2) continue;
+        if (p < 0.2 || p > marks.seconds - 0.2) continue;
         double nearest = 1e9;
         for (double s : marks.sound) nearest = std::min(nearest, std::abs(p - s));
         worst = std::max(worst, nearest);

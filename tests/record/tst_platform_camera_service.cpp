@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -145,6 +146,44 @@ private Q_SLOTS:
         test::runTask(service.dispose(), 30s);
     }
 
+    // Switching cameras while the preview shows one (as the settings page does) never holds up
+    // the UI thread: a 10 ms timer keeps firing through every close and open, and the preview
+    // shows the new camera's pictures each time.
+    void aCameraSwitchWhilePreviewingKeepsTheUiThreadTurning() {
+        test::TempProfile profile;
+        PlatformCameraService service(optionsIn(profile), std::make_shared<AppLogger>());
+        (void)test::runTask(service.discoverDevices());
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestGap = qMax(longestGap, sinceTick.restart());
+        });
+        struct Switch {
+            QString device;
+            CameraResolution resolution;
+            QSize size;
+        };
+        const std::vector<Switch> switches{{"0", CameraResolution::low, {320, 240}},
+                                           {"2", CameraResolution::veryHigh, {1920, 1080}},
+                                           {"1", CameraResolution::high, {1280, 720}},
+                                           {"3", CameraResolution::veryHigh, {1920, 1080}},
+                                           {"0", CameraResolution::low, {320, 240}}};
+        sinceTick.start();
+        ticker.start(10);
+        for (const auto& [device, resolution, size] : switches) {
+            test::runTask(service.initialize(device, {resolution, 30, false}), 30s);
+            QCOMPARE(service.controller()->previewSize(), size);
+            auto* sink = service.controller()->videoSink();
+            QVERIFY2(test::waitUntil([&] { return sink->videoFrame().isValid(); }, 5s), qPrintable(device));
+            QTest::qWait(300); // previewing
+        }
+        ticker.stop();
+        test::runTask(service.dispose(), 30s);
+        QVERIFY2(longestGap <= 250, qPrintable(QString("the UI thread stood still for %1 ms").arg(longestGap)));
+    }
+
     void aCameraThatSendsNoPictureFailsToOpen() {
         qputenv("CORVANTA_FAKE_CAMERA_FAIL", "stall");
         test::TempProfile profile;
@@ -194,12 +233,10 @@ private Q_SLOTS:
             QCOMPARE(probe.videoCodec, QStringLiteral("h264"));
             QCOMPARE(probe.pixelFormat, QStringLiteral("yuv420p"));
             QCOMPARE(QSize(probe.width, probe.height), QSize(1920, 1080));
-            // The clip's clock never runs fast; when the machine is too busy for the encoder, the
-            // frames it lost are counted and logged (how often that happens is a bench figure).
-            QVERIFY2(probe.durationSeconds <= seconds + 0.2 && probe.durationSeconds >= 1.0,
-                     qPrintable(QString("clip %1 s, scans %2 s apart").arg(probe.durationSeconds).arg(seconds)));
-            if (probe.durationSeconds < seconds - 0.2)
-                QVERIFY2(logger->hasCaptured(LogLevel::warning, "dropped"), "frames were lost without a word");
+            // The clip's clock is the scans': a busy machine costs pictures (counted and logged),
+            // never time.
+            QVERIFY2(qAbs(probe.videoSeconds - seconds) <= 0.2,
+                     qPrintable(QString("clip %1 s, scans %2 s apart").arg(probe.videoSeconds).arg(seconds)));
             QVERIFY(test::decodesCleanly(path));
             QCOMPARE(service.feed()->recorder(), nullptr);
         }

@@ -1,4 +1,5 @@
 #include "app/router.h"
+#include "record/media_probe.h"
 #include "app/velmora_app.h"
 #include "app/startup/app_bootstrap.h"
 #include "core/errors/app_error.h"
@@ -62,13 +63,17 @@ struct Desk : test::Station {
         bool camera = true;
         bool scale = false;
         int width = 1280;
+        bool microphone = true;
+        bool recordAudio = false;
     };
 
     Desk() : Desk(Setup{}) {}
     explicit Desk(Setup setup)
-        : test::Station({.cameraLines = setup.camera ? QString() : QStringLiteral("simulated_devices = none\n"),
+        : test::Station({.cameraLines = QString::fromLatin1(setup.camera ? "" : "simulated_devices = none\n") +
+                                        QString::fromLatin1(setup.microphone ? "" : "simulated_microphone = none\n"),
                          .size = {setup.width, 800},
-                         .prepare = [scale = setup.scale](ServiceContainer& c) { prepare(c, scale); },
+                         .prepare = [scale = setup.scale, audio = setup.recordAudio](
+                                        ServiceContainer& c) { prepare(c, scale, audio); },
                          .signInWith = setup.permissions}) {
         test::waitUntil([&] { return screen() != nullptr; });
         // Discovery stores the chosen camera in the settings; a save still under way when the
@@ -82,10 +87,10 @@ struct Desk : test::Station {
         }, 3s);
     }
 
-    static void prepare(ServiceContainer& c, bool scale) {
+    static void prepare(ServiceContainer& c, bool scale, bool recordAudio) {
         auto& settings = c.read(settingsControllerProvider);
         test::runTask(settings.setCameraSettings(
-            {.cameraResolution = CameraResolution::low, .cameraFps = 15, .recordAudio = false}));
+            {.cameraResolution = CameraResolution::low, .cameraFps = 15, .recordAudio = recordAudio}));
         if (scale) {
             auto scaleSettings = settings.state().scaleSettings.copyWith(
                 {.enabled = true, .connectionType = ScaleConnectionType::simulator, .decimalPlaces = 2,
@@ -235,6 +240,35 @@ private Q_SLOTS:
         QVERIFY(!desk.state().isReturnedProduct);
         QVERIFY(!desk.control().returnedProductBox()->isChecked());
         QCOMPARE(desk.preview().face(), CameraPreviewCard::Face::idle);
+    }
+
+    // A desk without a microphone records without sound: the page says so, once, and every
+    // parcel is saved as usual, without a failure.
+    void noMicrophoneIsSaidOnceAndParcelsAreSaved() {
+        Desk desk({.microphone = false, .recordAudio = true});
+        QVERIFY(!desk.control().noticeLabel()->isVisible());
+        for (const char* code : {"TH100001", "TH100002"}) {
+            QVERIFY(desk.waitForFocus(desk.screen()->trackingField()) || desk.waitForFocus(desk.screen()->orderField()));
+            desk.screen()->trackingField()->setFocus();
+            desk.scan(QString::fromLatin1(code));
+            QVERIFY(desk.waitForStatus(RecordingStatus::recording));
+            QVERIFY(desk.control().noticeLabel()->isVisible());
+            QCOMPARE(desk.control().noticeLabel()->text(), QString::fromUtf8(RecordingController::soundUnavailableNotice));
+            QTest::qWait(1200);
+            desk.screen()->trackingField()->setFocus();
+            desk.scan(QString::fromLatin1(code));
+            QVERIFY(desk.waitForStatus(RecordingStatus::completed, 60s));
+            QVERIFY(desk.control().failureText().isEmpty());
+            QVERIFY2(desk.control().noticeLabel()->isVisible(), "the notice stays, once, on the page");
+            QCOMPARE(test::probeMedia(*desk.state().outputPath).audioCodec, QString());
+        }
+        QCOMPARE(desk.rows().size(), std::size_t(2));
+        const auto labels = desk.control().findChildren<QLabel*>();
+        QCOMPARE(std::count_if(labels.begin(), labels.end(), [](QLabel* label) {
+                     return label->isVisible() &&
+                            label->text() == QString::fromUtf8(RecordingController::soundUnavailableNotice);
+                 }),
+                 1);
     }
 
     // The desk's layout is Thai all day: the scanner's key presses arrive as Thai characters, and

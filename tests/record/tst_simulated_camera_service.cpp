@@ -1,4 +1,7 @@
 #include "core/platform/installation_config.h"
+#include "core/errors/app_error.h"
+#include "core/logging/app_logger.h"
+#include "features/record/data/live_recorder.h"
 #include "features/record/data/simulated_camera_service.h"
 #include "features/record/domain/camera_preview.h"
 #include "record/media_probe.h"
@@ -126,22 +129,33 @@ private Q_SLOTS:
 
     void recordsAPlayableClipOfTheRecordedLength_data() {
         QTest::addColumn<bool>("audio");
-        QTest::newRow("with sound") << true;
-        QTest::newRow("without sound") << false;
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("with sound") << true << 2000;
+        QTest::newRow("without sound") << false << 2000;
+        // The microphone has given next to nothing: the sound is silence, but it is there.
+        QTest::newRow("with sound, stopped at once") << true << 0;
     }
+    // The clip covers start to stop (its clock starts when capture is asked for, not when the
+    // encoder is ready), and a clip with sound has a sound track as long as its picture.
     void recordsAPlayableClipOfTheRecordedLength() {
         QFETCH(bool, audio);
+        QFETCH(int, waitMs);
         test::TempProfile profile;
         SimulatedCameraService service(quickOptions(profile));
         (void)test::runTask(service.discoverDevices());
         test::runTask(service.initialize("0", {CameraResolution::low, 30, audio}));
-        test::runTask(service.startVideoRecording());
-        QVERIFY(service.isCapturing());
         QElapsedTimer recording;
         recording.start();
-        QTest::qWait(2000);
+        test::runTask(service.startVideoRecording());
+        QVERIFY(service.isCapturing());
+        QTest::qWait(waitMs);
         const double seconds = recording.elapsed() / 1000.0;
-        const QString path = test::runTask(service.stopVideoRecording(), 30s);
+        QString path;
+        try {
+            path = test::runTask(service.stopVideoRecording(), 30s);
+        } catch (const std::exception& error) {
+            QFAIL(qPrintable(errorText(error)));
+        }
         QVERIFY(!service.isCapturing());
         QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(profile.folders().temporary).absoluteFilePath());
         QVERIFY(path.endsWith(".mp4"));
@@ -152,10 +166,66 @@ private Q_SLOTS:
         QCOMPARE(probe.pixelFormat, QStringLiteral("yuv420p"));
         QCOMPARE(QSize(probe.width, probe.height), QSize(320, 240));
         QCOMPARE(probe.audioCodec, audio ? QStringLiteral("aac") : QString());
-        QVERIFY2(qAbs(probe.durationSeconds - seconds) <= 0.5,
-                 qPrintable(QString("clip %1 s, recorded %2 s").arg(probe.durationSeconds).arg(seconds)));
+        QVERIFY2(qAbs(probe.videoSeconds - seconds) <= 0.2,
+                 qPrintable(QString("clip %1 s, recorded %2 s").arg(probe.videoSeconds).arg(seconds)));
+        if (audio)
+            QVERIFY2(qAbs(probe.audioSeconds - probe.videoSeconds) <= 0.05,
+                     qPrintable(QString("sound %1 s, picture %2 s").arg(probe.audioSeconds).arg(probe.videoSeconds)));
         QVERIFY(test::decodesCleanly(path));
         QVERIFY2(service.controller()->isInitialized(), "the camera stays open after a capture");
+        QVERIFY2(QDir(profile.folders().temporary).entryList({"capture-*"}).isEmpty(), "the capture's parts are gone");
+    }
+
+    // An encoder that cannot keep up (here: one that takes 2 s to start taking pictures) is
+    // replaced by a faster one before any picture is dropped; the parts make one clip with its
+    // band, of the recorded length.
+    void anEncoderFallingBehindStepsDownItsPresetAndLosesNothing() {
+        test::TempProfile profile;
+        const QString slowFfmpeg = profile.file("slow-ffmpeg.sh");
+        {
+            QFile script(slowFfmpeg);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\ncase \"$*\" in *veryfast*) sleep 2 ;; esac\nexec ffmpeg \"$@\"\n");
+            script.close();
+            script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        }
+        auto options = quickOptions(profile);
+        options.ffmpegProgram = slowFfmpeg;
+        auto logger = std::make_shared<AppLogger>(AppLogger::Options{false});
+        logger->captureEntries();
+        SimulatedCameraService service(options, logger);
+        (void)test::runTask(service.discoverDevices());
+        test::runTask(service.initialize("0", {CameraResolution::low, 30, true}));
+        RecordingRequest request;
+        EvidenceOverlayRequest band;
+        band.trackingNumber = QStringLiteral("TH123456");
+        band.startedAt = QDateTime::currentDateTime();
+        request.band = band;
+        request.fontFile = InstallationConfig::defaultOverlayFontFile();
+        QElapsedTimer recording;
+        recording.start();
+        test::runTask(service.startVideoRecording(request));
+        QTest::qWait(4000);
+        const double seconds = recording.elapsed() / 1000.0;
+        QVERIFY(service.feed()->recorder()->presetSteps() >= 1);
+        QCOMPARE(service.feed()->recorder()->framesDropped(), 0);
+        const QString path = test::runTask(service.stopVideoRecording(), 30s);
+
+        QVERIFY(logger->hasCaptured(LogLevel::warning, "preset superfast"));
+        const auto probe = test::probeMedia(path);
+        QVERIFY2(probe.readable, qPrintable(path));
+        QCOMPARE(probe.pixelFormat, QStringLiteral("yuv420p"));
+        QVERIFY2(qAbs(probe.videoSeconds - seconds) <= 0.2,
+                 qPrintable(QString("clip %1 s, recorded %2 s").arg(probe.videoSeconds).arg(seconds)));
+        QVERIFY2(qAbs(probe.audioSeconds - probe.videoSeconds) <= 0.05,
+                 qPrintable(QString("sound %1 s, picture %2 s").arg(probe.audioSeconds).arg(probe.videoSeconds)));
+        QVERIFY(test::decodesCleanly(path));
+        // Sound and picture stay in step across the join.
+        const auto marks = test::markTimes(path, 30);
+        const auto offset = test::worstOffset(marks);
+        QVERIFY(offset.has_value());
+        QVERIFY2(*offset <= 0.1, qPrintable(QString("%1 s apart: %2").arg(*offset).arg(test::describeMarks(marks))));
+        QVERIFY(QDir(profile.folders().temporary).entryList({"capture-*"}).isEmpty());
     }
 
     // Picture and tone change together once a second; in the clip they must still change within
@@ -172,11 +242,8 @@ private Q_SLOTS:
         QVERIFY2(marks.picture.size() >= 5, qPrintable(QString::number(marks.picture.size())));
         const auto offset = test::worstOffset(marks);
         QVERIFY(offset.has_value());
-        QStringList shown;
-        for (double t : marks.picture) shown << QString::number(t, 'f', 2);
-        shown << "/";
-        for (double t : marks.sound) shown << QString::number(t, 'f', 2);
-        QVERIFY2(*offset <= 0.1, qPrintable(QString("picture and sound %1 s apart: %2").arg(*offset).arg(shown.join(" "))));
+        QVERIFY2(*offset <= 0.1,
+                 qPrintable(QString("picture and sound %1 s apart: %2").arg(*offset).arg(test::describeMarks(marks))));
     }
 
     void missingFfmpegIsAProcessError() {

@@ -48,6 +48,7 @@ InstallationConfig InstallationConfig::read(const QString& path) {
     take("camera/backend", config.cameraBackend);
     take("camera/simulated_devices", config.simulatedCameraDevices);
     take("camera/simulated_open_failure", config.simulatedCameraOpenFailure);
+    take("camera/simulated_microphone", config.simulatedMicrophone);
     take("overlay/font_file", config.overlayFontFile);
     take("google/client_id", config.googleClientId);
     take("google/client_secret", config.googleClientSecret);

@@ -17,6 +17,7 @@ struct InstallationConfig {
     // "<id>:<code>" pairs (comma-separated) for devices that refuse to open with that error code.
     QString simulatedCameraDevices;     // [camera] simulated_devices
     QString simulatedCameraOpenFailure; // [camera] simulated_open_failure
+    QString simulatedMicrophone;        // [camera] simulated_microphone: "none" for a desk without one
     QString overlayFontFile;      // [overlay] font_file
     QString googleClientId;       // [google] client_id
     QString googleClientSecret;   // [google] client_secret

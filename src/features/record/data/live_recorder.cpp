@@ -162,9 +162,10 @@ public:
     void end(qint64 endNs) {
         if (m_ending) return;
         m_ending = true;
-        m_endSlots = m_nextSlot;
+        // At least one picture: a stop right after the start still gives a clip.
+        m_endSlots = qMax<qint64>(1, m_nextSlot);
         if (m_originNs > 0 && endNs > m_originNs)
-            m_endSlots = qMax(m_nextSlot, qint64(std::llround(double(endNs - m_originNs) * m_fps / nsPerSecond)));
+            m_endSlots = qMax(m_endSlots, qint64(std::llround(double(endNs - m_originNs) * m_fps / nsPerSecond)));
         tick();
         settleIfDone();
     }

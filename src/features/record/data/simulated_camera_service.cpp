@@ -1,5 +1,6 @@
 #include "features/record/data/simulated_camera_service.h"
 
+#include "core/errors/app_error.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/installation_config.h"
 #include "features/record/data/camera_feed.h"
@@ -8,6 +9,16 @@
 namespace corvanta {
 
 namespace {
+
+// The microphone of a desk that has none.
+class MissingMicrophone final : public CaptureSource {
+public:
+    QCoro::Task<> open() override {
+        throw CameraError(QStringLiteral("NoMicrophone"), QStringLiteral("No microphone was found."));
+        co_return;
+    }
+    QCoro::Task<> close() override { co_return; }
+};
 
 FeedCameraService::Common commonOf(const SimulatedCameraService::Options& options) {
     FeedCameraService::Common common;
@@ -39,6 +50,7 @@ SimulatedCameraService::Options SimulatedCameraService::optionsFrom(const Instal
         if (separator <= 0) continue;
         options.openFailures[pair.left(separator).trimmed()] = pair.mid(separator + 1).trimmed();
     }
+    options.microphone = config.simulatedMicrophone.trimmed().compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
     return options;
 }
 
@@ -67,13 +79,16 @@ std::unique_ptr<CameraFeed> SimulatedCameraService::createFeed(qsizetype index,
     source.size = frameSizeFor(configuration.resolution);
     source.fps = qBound(1, configuration.fps, 120);
     source.previewFps = m_options.previewFramesPerSecond;
-    source.withSound = configuration.audioEnabled;
+    source.withSound = configuration.audioEnabled && m_options.microphone;
     source.openDelay = m_options.openDelay;
     if (const auto failure = m_options.openFailures.find(QString::number(index)); failure != m_options.openFailures.end())
         source.openFailure = failure->second;
-    // The simulated camera brings its own tone: no microphone is opened.
-    return std::make_unique<CameraFeed>(std::make_unique<SimulatedCaptureSource>(std::move(source)), nullptr,
-                                        m_logger);
+    // The simulated camera brings its own tone: no microphone is opened, unless the desk has
+    // none, when the attempt fails as a missing one does.
+    CameraFeed::MicrophoneFactory microphone;
+    if (!m_options.microphone) microphone = [] { return std::make_unique<MissingMicrophone>(); };
+    return std::make_unique<CameraFeed>(std::make_unique<SimulatedCaptureSource>(std::move(source)),
+                                        std::move(microphone), m_logger);
 }
 
 } // namespace corvanta

@@ -28,6 +28,8 @@ public:
         QString temporaryFolder;
         int previewFramesPerSecond = 15;
         std::chrono::milliseconds openDelay{100};
+        // Without one, a recording with sound finds no microphone (as on a desk without any).
+        bool microphone = true;
     };
 
     static constexpr auto refusedDescription = "The simulated camera refused to open.";

@@ -55,6 +55,7 @@ public:
     [[nodiscard]] QLineEdit* trackingField() const { return m_tracking; }
     [[nodiscard]] QCheckBox* returnedProductBox() const { return m_returned; }
     [[nodiscard]] QPushButton* startStopButton() const { return m_button; }
+    [[nodiscard]] QLabel* noticeLabel() const { return m_notice; }
     // Reads scanner keys by their physical position in both fields, whatever the layout.
     [[nodiscard]] PhysicalKeyReader* physicalKeys() const { return m_physicalKeys; }
 

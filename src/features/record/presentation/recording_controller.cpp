@@ -212,8 +212,10 @@ void RecordingController::watchCamera(CameraService* camera) {
         m_interrupted = true;
         fireAndForget(stopRecording());
     });
+    // Said once, on the page, for as long as the program runs: not a failure of each parcel.
     connect(camera, &CameraService::soundUnavailable, this, [this](const QString&) {
-        publish(state().copyWith({.notice = QString::fromUtf8(soundUnavailableNotice)}));
+        const QString notice = QString::fromUtf8(soundUnavailableNotice);
+        if (state().notice != notice) publish(state().copyWith({.notice = notice}));
     });
 }
 
