@@ -1,4 +1,6 @@
+#include "app/router.h"
 #include "app/velmora_app.h"
+#include "features/record/presentation/camera_settings_tab.h"
 #include "features/scale/data/serial_scale_service.h"
 #include "features/scale/domain/scale_controller.h"
 #include "features/scale/domain/scale_reading_stream.h"
@@ -7,15 +9,14 @@
 #include "features/settings/presentation/compression_settings_tab.h"
 #include "features/settings/presentation/permission_tab.h"
 #include "features/settings/presentation/scale_settings_tab.h"
-#include "features/settings/presentation/settings_controls.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/settings/presentation/video_auto_delete_settings_tab.h"
 #include "features/settings/settings_providers.h"
-#include "app/router.h"
 #include "support/run_task.h"
 #include "support/scale/scripted_serial_driver.h"
 #include "support/station.h"
 #include "support/test_container.h"
+#include "ui/widgets/settings_controls.h"
 
 #include <QComboBox>
 #include <QFontMetricsF>
@@ -112,6 +113,7 @@ private Q_SLOTS:
         QApplication::processEvents();
         auto* screen = station.app().screen<SettingsScreen>();
         QVERIFY(screen);
+        QVERIFY(screen->tabContent(1)->findChild<CameraSettingsTab*>());
         QVERIFY(screen->tabContent(2)->findChild<ScaleSettingsTab*>());
         QVERIFY(screen->tabContent(3)->findChild<CompressionSettingsTab*>());
         QVERIFY(screen->tabContent(4)->findChild<VideoAutoDeleteSettingsTab*>());

@@ -1,4 +1,4 @@
-// corvanta_shots OUTDIR [record|login|users|general|sync|recordings] — renders the program's screens offscreen to PNG files for review:
+// corvanta_shots OUTDIR [record|login|users|general|sync|recordings|camera] — renders the program's screens offscreen to PNG files for review:
 // the start-up faces, the sign-in screen, and every page and settings tab of the frame, at
 // 1280×800 and 900×700 (bottom bar), in the light and the dark theme; and the record page through
 // one parcel (idle, recording, saving, completed), without a camera and without the permission
@@ -24,6 +24,7 @@
 #include "features/scale/domain/scale_controller.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/settings/domain/settings_controller.h"
+#include "camera_settings_shots.h"
 #include "general_settings_shots.h"
 #include "settings_page_shots.h"
 #include "support/run_task.h"
@@ -196,8 +197,9 @@ int main(int argc, char* argv[]) {
     if (only.isEmpty() || only == QLatin1String("login")) shots::loginWaitScreens(g_outDir);
     if (only.isEmpty() || only == QLatin1String("registry")) renderRegistryBacklogScreens(g_outDir);
     if (only.isEmpty() || only == QLatin1String("recordings")) shots::recordingsScreens(g_outDir);
+    if (only.isEmpty() || only == QLatin1String("camera")) shots::cameraSettingsScreens(save);
     if (only == QLatin1String("users") || only == QLatin1String("login") || only == QLatin1String("recordings") ||
-        only == QLatin1String("registry"))
+        only == QLatin1String("registry") || only == QLatin1String("camera"))
         return 0;
     const bool onlyRecord = only == QLatin1String("record");
     if (only == QLatin1String("general")) {

@@ -10,6 +10,7 @@
 #include "features/record/data/video_overlay_service.h"
 #include "features/record/presentation/camera_preview_controller.h"
 #include "features/record/presentation/camera_session_controller.h"
+#include "features/record/presentation/camera_settings_tab.h"
 #include "features/record/presentation/recording_controller.h"
 #include "features/settings/settings_providers.h"
 
@@ -67,6 +68,12 @@ const Provider<CameraSessionController> cameraSessionControllerProvider{
 const Provider<CameraPreviewController> cameraPreviewControllerProvider{
     "cameraPreviewControllerProvider",
     [](ServiceContainer& c) { return std::make_shared<CameraPreviewController>(c); }};
+
+const Provider<FeaturePage> cameraSettingsPageProvider{"cameraSettingsPageProvider", [](ServiceContainer&) {
+    return std::make_shared<FeaturePage>(FeaturePage{[](ServiceContainer& c, QWidget* parent) -> QWidget* {
+        return new CameraSettingsTab(c, parent);
+    }});
+}};
 
 const Provider<VideoOverlayService> videoOverlayServiceProvider{
     "videoOverlayServiceProvider", [](ServiceContainer& c) {

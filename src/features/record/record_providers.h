@@ -2,6 +2,8 @@
 
 #include "core/container/service_container.h"
 
+class QWidget;
+
 namespace corvanta {
 
 class CameraService;
@@ -20,5 +22,12 @@ extern const Provider<CameraPreviewController> cameraPreviewControllerProvider;
 // and the controller that starts, stops and saves recordings.
 extern const Provider<VideoOverlayService> videoOverlayServiceProvider;
 extern const Provider<RecordingController> recordingControllerProvider;
+
+// A page this feature makes for another feature's screen, which may not include its widgets.
+struct FeaturePage {
+    QWidget* (*create)(ServiceContainer& container, QWidget* parent);
+};
+// The camera and recording page of the settings screen: it previews the camera session.
+extern const Provider<FeaturePage> cameraSettingsPageProvider;
 
 } // namespace corvanta

@@ -1,6 +1,5 @@
 #include "features/record/presentation/camera_preview_card.h"
 
-#include "ui/widgets/progress_spinner.h"
 #include "core/errors/app_error.h"
 #include "features/record/domain/camera_preview.h"
 #include "features/record/domain/recording_state.h"
@@ -22,18 +21,7 @@ namespace corvanta {
 namespace {
 
 constexpr int kInset = 16;
-constexpr int kRadius = 20;
-const QColor kPanel(0x0B, 0x12, 0x20);
 const QColor kRecRed(0xFF, 0x4D, 0x4F);
-
-QWidget* centredSpinner(QWidget* parent) {
-    auto* page = new QWidget(parent);
-    auto* layout = new QVBoxLayout(page);
-    auto* spinner = new ProgressSpinner(44, page);
-    spinner->setColor(QColor(0xE2, 0xE8, 0xF0));
-    layout->addWidget(spinner, 0, Qt::AlignCenter);
-    return page;
-}
 
 } // namespace
 
@@ -52,26 +40,23 @@ QString cameraErrorMessage(const std::exception_ptr& error) {
 
 CameraPreviewCard::CameraPreviewCard(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("cameraPreviewCard"));
-    setStyleSheet(QStringLiteral("QFrame#cameraPreviewCard { background: %1; border-radius: %2px;"
-                                 " border: 1px solid rgba(255, 255, 255, 18); }")
-                      .arg(kPanel.name())
-                      .arg(kRadius));
+    stylePicturePanel(this);
     setMinimumHeight(280);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_faces = new QStackedWidget(this);
-    m_loading = centredSpinner(m_faces);
+    m_loading = panelSpinner(m_faces);
     m_errorPanel = new CameraErrorPanel(m_faces);
     m_idle = new IdleCameraPlaceholder(m_faces);
-    m_opening = centredSpinner(m_faces);
+    m_opening = panelSpinner(m_faces);
     m_video = new VideoFrameWidget(m_faces);
-    m_video->setCornerRadius(kRadius);
+    m_video->setCornerRadius(picturePanelRadius);
     for (auto* face : {m_loading, static_cast<QWidget*>(m_errorPanel), m_idle, m_opening, static_cast<QWidget*>(m_video)})
         m_faces->addWidget(face);
     layout->addWidget(m_faces);
 
     m_evidenceBar = new EvidencePreviewBar(this);
-    m_evidenceBar->setCornerRadius(kRadius);
+    m_evidenceBar->setCornerRadius(picturePanelRadius);
     m_evidenceBar->hide();
     m_badge = new OverlayBadge(this);
     m_clock = new QLabel(this);

@@ -2,7 +2,10 @@
 
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
+#include "ui/widgets/progress_spinner.h"
 
+#include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -25,6 +28,18 @@ QLabel* panelText(const QString& text, int pixelSize, bool bold, const QColor& c
                              .arg(pixelSize)
                              .arg(bold ? 700 : 400));
     return label;
+}
+
+// The crossed-out camera and the message under it, the top of both error faces.
+QLabel* addCameraOffHeader(QVBoxLayout* layout, QWidget* parent) {
+    auto* icon = new QLabel(parent);
+    icon->setPixmap(iconPixmap(QStringLiteral("videocam_off"), kOnPanelMuted, 56));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: transparent;"));
+    layout->addWidget(icon);
+    auto* message = panelText(QString(), 16, true, kOnPanel, parent);
+    layout->addWidget(message);
+    return message;
 }
 
 } // namespace
@@ -69,13 +84,7 @@ CameraErrorPanel::CameraErrorPanel(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(32, 24, 32, 24);
     layout->setSpacing(14);
     layout->addStretch();
-    auto* icon = new QLabel(this);
-    icon->setPixmap(iconPixmap(QStringLiteral("videocam_off"), kOnPanelMuted, 56));
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: transparent;"));
-    layout->addWidget(icon);
-    m_message = panelText(QString(), 16, true, kOnPanel, this);
-    layout->addWidget(m_message);
+    m_message = addCameraOffHeader(layout, this);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch();
@@ -94,5 +103,56 @@ CameraErrorPanel::CameraErrorPanel(QWidget* parent) : QWidget(parent) {
 void CameraErrorPanel::setMessage(const QString& message) { m_message->setText(message); }
 
 QString CameraErrorPanel::message() const { return m_message->text(); }
+
+PreviewMessage::PreviewMessage(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(14);
+    layout->addStretch();
+    m_message = addCameraOffHeader(layout, this);
+    m_camera = new QPushButton(cameraPermissionText, this);
+    m_microphone = new QPushButton(microphonePermissionText, this);
+    m_withoutSound = new QPushButton(withoutSoundText, this);
+    m_retry = new QPushButton(themedIcon(QStringLiteral("refresh"), AppTheme::of(parent).colors().onPrimary, 18),
+                              retryText, this);
+    // Two by two: four buttons in one row do not fit a narrow panel.
+    auto* grid = new QGridLayout;
+    grid->setSpacing(10);
+    const auto all = buttons();
+    for (int i = 0; i < all.size(); ++i) {
+        AppTheme::setVariant(all[i], all[i] == m_retry ? "filled" : "tonal");
+        all[i]->setFixedHeight(44); // as tall as the filled one
+        grid->addWidget(all[i], i / 2, i % 2);
+    }
+    auto* centred = new QHBoxLayout;
+    centred->addStretch();
+    centred->addLayout(grid);
+    centred->addStretch();
+    layout->addLayout(centred);
+    layout->addStretch();
+}
+
+void PreviewMessage::setMessage(const QString& message) { m_message->setText(message); }
+
+QString PreviewMessage::message() const { return m_message->text(); }
+
+QList<QPushButton*> PreviewMessage::buttons() const { return {m_camera, m_microphone, m_withoutSound, m_retry}; }
+
+void stylePicturePanel(QFrame* panel) {
+    if (panel->objectName().isEmpty()) panel->setObjectName(QStringLiteral("picturePanel"));
+    panel->setStyleSheet(QStringLiteral("QFrame#%1 { background: #0B1220; border-radius: %2px;"
+                                        " border: 1px solid rgba(255, 255, 255, 18); }")
+                             .arg(panel->objectName())
+                             .arg(picturePanelRadius));
+}
+
+QWidget* panelSpinner(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    auto* spinner = new ProgressSpinner(44, page);
+    spinner->setColor(QColor(0xE2, 0xE8, 0xF0));
+    layout->addWidget(spinner, 0, Qt::AlignCenter);
+    return page;
+}
 
 } // namespace corvanta

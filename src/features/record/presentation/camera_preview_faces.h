@@ -5,7 +5,9 @@
 #include <QString>
 #include <QWidget>
 
+class QFrame;
 class QPushButton;
+class QVBoxLayout;
 
 namespace corvanta {
 
@@ -50,5 +52,40 @@ private:
     QPushButton* m_permission;
     QPushButton* m_retry;
 };
+
+// The settings preview when the camera cannot be used: a crossed-out camera, the reason, and four
+// ways out (the camera's and the microphone's privacy pages, trying without sound, trying again).
+class PreviewMessage final : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString cameraPermissionText = QStringLiteral("เปิดสิทธิ์กล้อง");
+    static inline const QString microphonePermissionText = QStringLiteral("เปิดสิทธิ์ไมโครโฟน");
+    static inline const QString withoutSoundText = QStringLiteral("ลองแบบไม่บันทึกเสียง");
+    static inline const QString retryText = QStringLiteral("ลองอีกครั้ง");
+
+    explicit PreviewMessage(QWidget* parent = nullptr);
+    void setMessage(const QString& message);
+    [[nodiscard]] QString message() const;
+    // In the order shown.
+    [[nodiscard]] QList<QPushButton*> buttons() const;
+    [[nodiscard]] QPushButton* cameraPermissionButton() const { return m_camera; }
+    [[nodiscard]] QPushButton* microphonePermissionButton() const { return m_microphone; }
+    [[nodiscard]] QPushButton* withoutSoundButton() const { return m_withoutSound; }
+    [[nodiscard]] QPushButton* retryButton() const { return m_retry; }
+
+private:
+    QLabel* m_message;
+    QPushButton* m_camera;
+    QPushButton* m_microphone;
+    QPushButton* m_withoutSound;
+    QPushButton* m_retry;
+};
+
+// The dark panel the camera picture sits in (the record page's and the settings page's).
+inline constexpr int picturePanelRadius = 20;
+void stylePicturePanel(QFrame* panel);
+
+// A progress indicator centred on the dark picture panel.
+[[nodiscard]] QWidget* panelSpinner(QWidget* parent);
 
 } // namespace corvanta

@@ -2,9 +2,9 @@
 
 #include "core/async/fire_and_forget.h"
 #include "features/settings/domain/settings_controller.h"
-#include "features/settings/presentation/settings_controls.h"
 #include "features/settings/settings_providers.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/settings_controls.h"
 
 #include <QComboBox>
 #include <QFrame>

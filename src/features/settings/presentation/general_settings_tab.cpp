@@ -4,6 +4,7 @@
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
 #include "ui/widgets/progress_spinner.h"
+#include "ui/widgets/settings_controls.h"
 #include "core/async/fire_and_forget.h"
 #include "core/async/run_on.h"
 #include "core/errors/app_error.h"
@@ -420,22 +421,12 @@ void GeneralSettingsTab::applyLocalStyles() {
     if (!m_installButton) return;
     const auto colors = AppTheme::of(this).colors();
     // A segmented choice, a thin bar and a thin scroll bar in both themes' own colours.
-    const auto segmentStyle =
-        QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
-                       " border-radius: 16px; padding: 6px 18px; font-weight: 600; }"
-                       "QPushButton:checked { background: %3; color: %4; border-color: %3; }")
-            .arg(colors.onSurface.name(), colors.inputBorder.name(), colors.primaryContainer.name(),
-                 colors.onPrimaryContainer.name());
+    const auto segmentStyle = segmentStyleSheet(this);
     for (auto* segment : m_themeSegments->buttons()) segment->setStyleSheet(segmentStyle);
     m_progressBar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
                                                 "QProgressBar::chunk { background: %2; border-radius: 3px; }")
                                      .arg(colors.divider.name(), colors.primary.name()));
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                           "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-                                           "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
-                                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-                                .arg(colors.divider.name()));
+    m_scroll->setStyleSheet(thinScrollAreaStyleSheet(this));
 }
 
 void GeneralSettingsTab::refreshIcons() {

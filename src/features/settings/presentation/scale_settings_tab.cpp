@@ -4,11 +4,11 @@
 #include "features/scale/domain/scale_controller.h"
 #include "features/scale/scale_providers.h"
 #include "features/settings/domain/settings_controller.h"
-#include "features/settings/presentation/settings_controls.h"
 #include "features/settings/settings_providers.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
 #include "ui/widgets/progress_spinner.h"
+#include "ui/widgets/settings_controls.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -4,6 +4,7 @@
 #include "ui/theme/icons.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/domain/auth_controller.h"
+#include "features/record/record_providers.h"
 #include "features/settings/presentation/compression_settings_tab.h"
 #include "features/settings/presentation/permission_tab.h"
 #include "features/settings/presentation/general_settings_tab.h"
@@ -29,9 +30,11 @@ QWidget* titledPlaceholder(const QString& title) {
     return page;
 }
 
-QWidget* builtInPage(ServiceContainer& container, int tabIndex) {
+QWidget* builtInPage(ServiceContainer& container, int tabIndex, QWidget* parent) {
     switch (tabIndex) {
     case 0: return new GeneralSettingsTab(container);
+    // The record feature makes the camera page: it shows that feature's live preview.
+    case 1: return container.read(cameraSettingsPageProvider).create(container, parent);
     case 2: return new ScaleSettingsTab(container);
     case 3: return new CompressionSettingsTab(container);
     case 4: return new VideoAutoDeleteSettingsTab(container);
@@ -106,7 +109,7 @@ void SettingsScreen::render() {
     for (int i = 0; i < static_cast<int>(all.size()); ++i) {
         const bool allowed = auth.has(all[i].permission);
         QWidget* content = nullptr;
-        if (allowed) content = m_pages ? m_pages(m_container, i) : builtInPage(m_container, i);
+        if (allowed) content = m_pages ? m_pages(m_container, i) : builtInPage(m_container, i, this);
         if (!content) content = titledPlaceholder(all[i].text);
         m_stack->addWidget(new PermissionTab(all[i].permission, allowed, content));
     }

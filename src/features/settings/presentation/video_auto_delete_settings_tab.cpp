@@ -2,9 +2,9 @@
 
 #include "core/async/fire_and_forget.h"
 #include "features/settings/domain/settings_controller.h"
-#include "features/settings/presentation/settings_controls.h"
 #include "features/settings/settings_providers.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/settings_controls.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -27,12 +27,6 @@ Choices clockChoices(int count) {
     Choices choices;
     for (int value = 0; value < count; ++value) choices.emplace_back(twoDigits(value), value);
     return choices;
-}
-
-QLabel* sectionHeading(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    AppTheme::setRole(label, "strong");
-    return label;
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "features/settings/presentation/settings_controls.h"
+#include "ui/widgets/settings_controls.h"
 
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -43,18 +44,20 @@ SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* par
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
+    m_icon = new QLabel(this);
+    m_icon->hide();
+    layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* titleLabel = new QLabel(title, this);
     AppTheme::setRole(titleLabel, "strong");
     titleLabel->setWordWrap(true);
     texts->addWidget(titleLabel);
-    if (!subtitle.isEmpty()) {
-        auto* line = new QLabel(subtitle, this);
-        AppTheme::setRole(line, "muted");
-        line->setWordWrap(true);
-        texts->addWidget(line);
-    }
+    m_subtitle = new QLabel(this);
+    AppTheme::setRole(m_subtitle, "muted");
+    m_subtitle->setWordWrap(true);
+    texts->addWidget(m_subtitle);
+    setSubtitle(subtitle);
     layout->addLayout(texts, 1);
     m_toggle = new ToggleSwitch(this);
     m_toggle->setAccessibleName(title);
@@ -65,6 +68,18 @@ void SwitchRow::show(bool checked) {
     const QSignalBlocker blocker(m_toggle);
     m_toggle->setChecked(checked);
     m_toggle->update();
+}
+
+void SwitchRow::setSubtitle(const QString& subtitle) {
+    m_subtitle->setText(subtitle);
+    m_subtitle->setHidden(subtitle.isEmpty());
+}
+
+QString SwitchRow::subtitle() const { return m_subtitle->text(); }
+
+void SwitchRow::setLeadingIcon(const QPixmap& icon) {
+    m_icon->setPixmap(icon);
+    m_icon->setHidden(icon.isNull());
 }
 
 QComboBox* choiceBox(const Choices& choices, QWidget* parent) {
@@ -128,6 +143,39 @@ QLabel* cardHeading(const QString& text, QWidget* parent) {
     AppTheme::setRole(label, "title");
     label->setWordWrap(true);
     return label;
+}
+
+QLabel* sectionHeading(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    AppTheme::setRole(label, "strong");
+    label->setWordWrap(true);
+    return label;
+}
+
+QString segmentStyleSheet(const QWidget* themed) {
+    const auto colors = AppTheme::of(themed).colors();
+    return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
+                          " border-radius: 16px; padding: 6px 18px; font-weight: 600; }"
+                          "QPushButton:checked { background: %3; color: %4; border-color: %3; }"
+                          "QPushButton:disabled { color: %5; }")
+        .arg(colors.onSurface.name(), colors.inputBorder.name(), colors.primaryContainer.name(),
+             colors.onPrimaryContainer.name(), colors.disabledText.name());
+}
+
+QString thinScrollAreaStyleSheet(const QWidget* themed) {
+    return QStringLiteral("QScrollArea { background: transparent; }"
+                          "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                          "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
+                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(AppTheme::of(themed).colors().divider.name());
+}
+
+QFrame* cardDivider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    AppTheme::setRole(line, "divider");
+    line->setFixedHeight(1);
+    return line;
 }
 
 } // namespace corvanta

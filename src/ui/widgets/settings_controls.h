@@ -10,6 +10,7 @@
 class QComboBox;
 class QFrame;
 class QLabel;
+class QPixmap;
 
 namespace corvanta {
 
@@ -24,7 +25,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A title and a smaller line under it, with a switch at the end of the row.
+// A title and a smaller line under it, with a switch at the end of the row (and, when given, an
+// icon at its start).
 class SwitchRow final : public QWidget {
     Q_OBJECT
 public:
@@ -32,8 +34,13 @@ public:
     [[nodiscard]] ToggleSwitch* toggle() const { return m_toggle; }
     // Shows `checked` without reporting it as the user's click.
     void show(bool checked);
+    void setSubtitle(const QString& subtitle);
+    [[nodiscard]] QString subtitle() const;
+    void setLeadingIcon(const QPixmap& icon);
 
 private:
+    QLabel* m_icon;
+    QLabel* m_subtitle;
     ToggleSwitch* m_toggle;
 };
 
@@ -54,5 +61,15 @@ void showChoice(QComboBox* box, const QVariant& value);
 // A white (or dark) card with a vertical layout.
 [[nodiscard]] QFrame* settingsCard(QWidget* parent);
 [[nodiscard]] QLabel* cardHeading(const QString& text, QWidget* parent);
+// The heading of one section inside a card.
+[[nodiscard]] QLabel* sectionHeading(const QString& text, QWidget* parent);
+// The look of a segmented single choice (checkable buttons side by side) in `themed`'s theme.
+[[nodiscard]] QString segmentStyleSheet(const QWidget* themed);
+
+// A scroll area with a thin scroll bar in `themed`'s theme (and its own background showing through).
+[[nodiscard]] QString thinScrollAreaStyleSheet(const QWidget* themed);
+
+// A thin line between the sections of a card.
+[[nodiscard]] QFrame* cardDivider(QWidget* parent);
 
 } // namespace corvanta
