@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 using namespace corvanta;
 
@@ -157,6 +158,39 @@ private Q_SLOTS:
         QCOMPARE(summary.tracks[0].sampleCount, 30u); // 3 s at 10 fps
         QVERIFY(qAbs(summary.tracks[0].durationSeconds() - 3.0) < 0.05);
         QCOMPARE(summary.tracks[1].handler, QByteArray("soun"));
+    }
+
+    // A capture's usable beginning: the index and whole fragments only; an index alone holds no picture.
+    void captureCutToWholeFragments_data() {
+        QTest::addColumn<QStringList>("boxes"); // type:payload bytes; a trailing "!" leaves the box cut short
+        QTest::addColumn<int>("wholeBoxes");    // how many boxes the usable beginning holds
+        QTest::newRow("index only") << QStringList{"ftyp:8", "moov:40"} << 0;
+        QTest::newRow("one fragment") << QStringList{"ftyp:8", "moov:40", "moof:16", "mdat:100"} << 4;
+        QTest::newRow("fragment cut in its data") << QStringList{"ftyp:8", "moov:40", "moof:16", "mdat:100", "moof:16", "mdat:100!"} << 4;
+        QTest::newRow("fragment without its data") << QStringList{"ftyp:8", "moov:40", "moof:16", "mdat:100", "moof:16"} << 4;
+        QTest::newRow("no index") << QStringList{"ftyp:8", "moof:16", "mdat:100"} << 0;
+    }
+    void captureCutToWholeFragments() {
+        QFETCH(QStringList, boxes);
+        QFETCH(int, wholeBoxes);
+        QByteArray bytes;
+        qint64 expected = 0;
+        for (int i = 0; i < boxes.size(); ++i) {
+            const auto parts = boxes[i].split(QLatin1Char(':'));
+            const bool cut = parts[1].endsWith(QLatin1Char('!'));
+            const int payload = QString(parts[1]).remove(QLatin1Char('!')).toInt();
+            QByteArray box(8 + payload, '\x5a');
+            qToBigEndian<quint32>(quint32(box.size()), box.data());
+            box.replace(4, 4, parts[0].toLatin1());
+            bytes += cut ? box.left(box.size() / 2) : box;
+            if (i < wholeBoxes) expected = bytes.size();
+        }
+        const QString path = m_dir.filePath(QStringLiteral("boxes.mp4"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        QCOMPARE(completeFragmentsLength(path), expected);
     }
 
     void unreadableFileIsAFileSystemError() {

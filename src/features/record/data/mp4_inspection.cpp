@@ -184,6 +184,7 @@ qint64 completeFragmentsLength(const QString& path) {
     qint64 complete = 0;
     bool haveIndex = false;
     bool inFragment = false; // a moof was read, its mdat not yet
+    bool anyFragment = false; // an index alone holds no picture
     // Size 0 ("to the end of the file") is what a writer leaves in a box it never closed.
     while (const auto box = topLevelBox(file, at, fileSize, false)) {
         const QByteArray& type = box->type;
@@ -194,14 +195,17 @@ qint64 completeFragmentsLength(const QString& path) {
         } else if (type == "moof") {
             inFragment = true;
         } else if (type == "mdat") {
-            if (inFragment && haveIndex) complete = end;
+            if (inFragment && haveIndex) {
+                complete = end;
+                anyFragment = true;
+            }
             inFragment = false;
         } else if (!inFragment && haveIndex && type != "ftyp") {
             complete = end; // mfra and the like, after the last fragment
         }
         at = end;
     }
-    return haveIndex ? complete : 0;
+    return haveIndex && anyFragment ? complete : 0;
 }
 
 } // namespace corvanta

@@ -39,7 +39,7 @@ struct Mp4Summary {
 [[nodiscard]] QCoro::Task<> ensureUsableRecording(QString path, std::optional<double> recordedSeconds);
 
 // Blocking: the length of a fragmented MP4's beginning that holds only whole fragments (index,
-// then complete moof+mdat pairs); 0 when there is no index. A writer stopped mid-fragment leaves a
+// then complete moof+mdat pairs); 0 when there is no index or no complete fragment. A writer stopped mid-fragment leaves a
 // tail that players choke on; cutting here keeps every complete fragment.
 [[nodiscard]] qint64 completeFragmentsLength(const QString& path);
 
