@@ -268,8 +268,11 @@ void ScaleSettingsTab::render() {
     // A stored port that is not plugged in stays stored but is not shown.
     showChoice(m_port, settings.portName);
     showChoice(m_baud, settings.baudRate);
-    // Leaves the text being typed alone while it already says the stored weight ("2." for 2.0).
-    if (parseDecimal(m_simulatedWeight->text()) != settings.simulatedWeight)
+    // Leaves the text being typed alone while it already says the stored weight ("2." for 2.0) or
+    // is not a number yet (a later state change must not take the operator's keystrokes back).
+    const QString typed = m_simulatedWeight->text();
+    const auto typedWeight = parseDecimal(typed);
+    if (typed.isEmpty() || (typedWeight && *typedWeight != settings.simulatedWeight))
         m_simulatedWeight->setText(simulatedWeightText(settings.simulatedWeight));
     showChoice(m_unit, static_cast<int>(settings.unit));
     showChoice(m_decimals, settings.decimalPlaces);
