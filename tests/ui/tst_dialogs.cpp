@@ -1,8 +1,11 @@
 #include "ui/widgets/dialogs.h"
+#include "ui/theme/app_theme.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "support/run_task.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +35,24 @@ private slots:
             QVERIFY(!dialog->isVisible());
             delete dialog;
         }
+    }
+
+    // A dialog over a dark screen is drawn dark: its light-theme text would vanish on a light window.
+    void dialogTakesItsScreensTheme() {
+        QWidget root;
+        AppTheme::dark().applyTo(&root);
+        auto* screen = new QWidget(&root);
+        root.show();
+        ConfirmDialog dialog(QStringLiteral("ลบ?"), QStringLiteral("ข้อความ"), QStringLiteral("ยกเลิก"),
+                             QStringLiteral("ลบ"), screen);
+        QImage drawn;
+        setDialogAnswerer([&](QDialog& shown) {
+            drawn = shown.grab().toImage();
+            shown.accept();
+        });
+        test::runTask(openDialog(&dialog));
+        const QColor corner = drawn.pixelColor(2, 2);
+        QVERIFY2(corner.lightness() < 96, qPrintable(corner.name()));
     }
 
     // Closing from the event loop while the caller waits; the event loop keeps turning meanwhile.

@@ -121,9 +121,10 @@ void workspaceStates(const QString& outDir, bool dark, const QString& theme) {
     save(host.window, outDir, QStringLiteral("sync_queue_") + theme);
 
     // A chosen day.
-    setDialogAnswerer([](QDialog& dialog) {
+    setDialogAnswerer([&](QDialog& dialog) {
         if (auto* picker = qobject_cast<CalendarDialog*>(&dialog)) {
             picker->calendar()->setSelectedDate(SyncDesk::baseTime().date());
+            save(dialog, outDir, QStringLiteral("sync_calendar_") + theme);
             picker->accept();
         }
     });

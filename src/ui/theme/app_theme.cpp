@@ -45,6 +45,7 @@ ThemeColors colorsOf(const ThemeTones& t) {
 // Shared by both themes; {role} tokens are replaced by the theme's colours.
 constexpr auto kStyleSheet = R"(
 QWidget[role="page"] { background: {background}; }
+QDialog { background: {card}; }
 QWidget[role="tintedPage"] { background: {tintedBackground}; }
 QWidget[role="rail"] { background: {rail}; }
 QWidget[role="appBar"] { background: transparent; border: none; }
