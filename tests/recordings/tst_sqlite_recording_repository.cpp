@@ -458,9 +458,12 @@ private Q_SLOTS:
         auto repository = std::make_shared<SqliteRecordingRepository>(m_database);
         std::vector<std::pair<bool, std::size_t>> seen;
         RecentRecordings list(repository);
-        connect(&list, &ControllerBase::changed, this, [&] {
+        const auto record = [&] {
             seen.emplace_back(list.state().isLoading(), list.state().value() ? list.state().value()->size() : 0);
-        });
+        };
+        // A fast disk can answer the first query before the constructor returns.
+        if (list.state().hasValue()) record();
+        connect(&list, &ControllerBase::changed, this, record);
         QVERIFY(test::waitUntil([&] { return !list.state().isLoading(); }));
         const std::size_t head = RecentRecordings::headLimit;
         QCOMPARE(seen, (std::vector<std::pair<bool, std::size_t>>{{true, head}, {false, head + 50}}));

@@ -5,6 +5,7 @@
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"
 #include "features/recordings/data/postgres_registry_schema.h"
+#include "features/recordings/data/recording_columns.h"
 #include "features/recordings/data/recording_outbox.h"
 #include "features/recordings/data/registry_listener.h"
 #include "features/recordings/data/registry_rows.h"
@@ -284,37 +285,9 @@ QCoro::Task<> PostgresRecordingRepository::insert(Recording r) {
     co_await whenReady(s);
     const auto now = s->nowText();
     const QString station = r.stationName.isEmpty() ? s->options.stationName() : r.stationName;
-    auto values = Values()
-                      .text(r.uuid)
-                      .text(r.trackingNumber)
-                      .text(r.orderNumber)
-                      .text(r.fileName)
-                      .text(r.localPath)
-                      .time(r.startedAt)
-                      .time(r.finishedAt)
-                      .integer(r.durationSeconds)
-                      .integer(r.resolutionWidth)
-                      .integer(r.resolutionHeight)
-                      .integer(r.fps)
-                      .boolean(r.audioEnabled)
-                      .text(r.cameraId)
-                      .text(r.cameraName)
-                      .real(r.weightValue)
-                      .text(r.weightUnit)
-                      .time(r.weightMeasuredAt)
-                      .integer(r.fileSize)
-                      .text(r.sha256)
-                      .text(nameText(r.recordingStatus))
-                      .boolean(r.isReturnedProduct)
-                      .text(nameText(r.syncStatus))
-                      .text(r.compressedPath)
-                      .integer(r.compressedSize)
-                      .text(nameText(r.compressionStatus))
-                      .time(r.compressedAt)
-                      .text(now)
-                      .text(now)
-                      .text(station)
-                      .take();
+    Values columns;
+    writeRecordingColumns(columns, r, now);
+    auto values = columns.text(station).take();
     // Straight to the server only when nothing waits before this row and the link is believed up.
     if (s->started && s->server->online && s->backlog == 0 && !s->sending) {
         auto direct = s->onServer([values](pqxx::connection& c) {

@@ -1,6 +1,7 @@
 #include "features/recordings/data/registry_rows.h"
 
 #include "core/errors/app_error.h"
+#include "features/recordings/data/recording_columns.h"
 
 #include <pqxx/pqxx>
 
@@ -59,40 +60,57 @@ class RowReader {
 public:
     void read(const pqxx::row& row, Recording& r) {
         m_row = &row;
-        r.uuid = requiredText(0, "uuid");
-        r.trackingNumber = requiredText(1, "tracking_number");
-        r.orderNumber = optionalText(2);
-        r.fileName = requiredText(3, "file_name");
-        r.localPath = requiredText(4, "local_path");
-        r.startedAt = requiredTime(5, "started_at");
-        r.finishedAt = requiredTime(6, "finished_at");
-        r.durationSeconds = requiredInteger(7, "duration_seconds");
-        r.fileSize = requiredInteger(8, "file_size");
-        r.sha256 = requiredText(9, "sha256");
-        r.recordingStatus = fromName<StoredRecordingStatus>(view(10), StoredRecordingStatus::completed);
-        r.isReturnedProduct = isTrue(11);
-        r.syncStatus = fromName<SyncStatus>(view(12), SyncStatus::localOnly);
-        r.fps = static_cast<int>(optionalInteger(13).value_or(0));
-        r.audioEnabled = isTrue(14);
-        r.cameraId = optionalText(15);
-        r.cameraName = optionalText(16);
-        if (auto v = optionalInteger(17)) r.resolutionWidth = static_cast<int>(*v);
-        if (auto v = optionalInteger(18)) r.resolutionHeight = static_cast<int>(*v);
-        r.weightValue = optionalReal(19);
-        r.weightUnit = optionalText(20);
-        r.weightMeasuredAt = optionalTime(21, "weight_measured_at");
-        r.compressedPath = optionalText(22);
-        r.compressedSize = optionalInteger(23);
-        r.compressionStatus = fromName<CompressionStatus>(view(24), CompressionStatus::none);
-        r.compressedAt = optionalTime(25, "compressed_at");
-        r.syncProgress = optionalReal(26);
-        r.syncError = optionalText(27);
-        r.driveFileId = optionalText(28);
-        r.driveUrl = optionalText(29);
-        r.shareUrl = optionalText(30);
-        r.uploadedAt = optionalTime(31, "uploaded_at");
-        r.googleAccountEmail = optionalText(32);
+        readRecordingColumns(*this, r);
         r.stationName = requiredText(33, "station_name");
+    }
+
+    // What readRecordingColumns asks of a row. The server keeps each column's type, so only a
+    // missing value can fail here.
+    QString requiredText(int column, const char* name) const {
+        if (isNull(column)) fail(name);
+        return textAt(column);
+    }
+    std::optional<QString> optionalText(int column, const char*) const {
+        if (isNull(column)) return std::nullopt;
+        return textAt(column);
+    }
+    std::optional<QString> optionalRepeatedText(int column, const char* name) const { return optionalText(column, name); }
+    std::optional<QString> optionalVocabulary(int column, const char* name) const { return optionalText(column, name); }
+    qint64 requiredInteger(int column, const char* name) const {
+        if (isNull(column)) fail(name);
+        return std::strtoll((*m_row)[column].c_str(), nullptr, 10);
+    }
+    std::optional<qint64> optionalInteger(int column, const char*) const {
+        if (isNull(column)) return std::nullopt;
+        return std::strtoll((*m_row)[column].c_str(), nullptr, 10);
+    }
+    std::optional<double> optionalReal(int column, const char*) const {
+        if (isNull(column)) return std::nullopt;
+        return std::strtod((*m_row)[column].c_str(), nullptr);
+    }
+    bool flag(int column) const { return !isNull(column) && view(column) == "t"; }
+    bool requiredFlag(int column, const char* name) const {
+        if (isNull(column)) fail(name);
+        return flag(column);
+    }
+    QDateTime requiredTime(int column, const char* name) {
+        if (isNull(column)) fail(name);
+        const auto time = m_times.read(QString::fromLatin1((*m_row)[column].c_str()));
+        if (!time.isValid()) fail(name);
+        return time;
+    }
+    std::optional<QDateTime> optionalTime(int column, const char* name) {
+        if (isNull(column)) return std::nullopt;
+        return requiredTime(column, name);
+    }
+    // A status text that names no value reads as the first value.
+    template <class E>
+    E requiredStatus(int column, const char*) const {
+        return fromName<E>(view(column), E{});
+    }
+    template <class E>
+    E optionalStatus(int column, const char* name) const {
+        return requiredStatus<E>(column, name);
     }
 
 private:
@@ -110,37 +128,6 @@ private:
     QString textAt(int column) const {
         const auto field = (*m_row)[column];
         return QString::fromUtf8(field.c_str(), static_cast<qsizetype>(field.size()));
-    }
-    QString requiredText(int column, const char* name) const {
-        if (isNull(column)) fail(name);
-        return textAt(column);
-    }
-    std::optional<QString> optionalText(int column) const {
-        if (isNull(column)) return std::nullopt;
-        return textAt(column);
-    }
-    qint64 requiredInteger(int column, const char* name) const {
-        if (isNull(column)) fail(name);
-        return std::strtoll((*m_row)[column].c_str(), nullptr, 10);
-    }
-    std::optional<qint64> optionalInteger(int column) const {
-        if (isNull(column)) return std::nullopt;
-        return std::strtoll((*m_row)[column].c_str(), nullptr, 10);
-    }
-    std::optional<double> optionalReal(int column) const {
-        if (isNull(column)) return std::nullopt;
-        return std::strtod((*m_row)[column].c_str(), nullptr);
-    }
-    bool isTrue(int column) const { return !isNull(column) && view(column) == "t"; }
-    QDateTime requiredTime(int column, const char* name) {
-        if (isNull(column)) fail(name);
-        const auto time = m_times.read(QString::fromLatin1((*m_row)[column].c_str()));
-        if (!time.isValid()) fail(name);
-        return time;
-    }
-    std::optional<QDateTime> optionalTime(int column, const char* name) {
-        if (isNull(column)) return std::nullopt;
-        return requiredTime(column, name);
     }
 
     const pqxx::row* m_row = nullptr;

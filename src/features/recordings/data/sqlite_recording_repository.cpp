@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/errors/app_error.h"
+#include "features/recordings/data/recording_columns.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -58,6 +59,7 @@ public:
         if (value) return integer(static_cast<qint64>(*value));
         return null();
     }
+    Binder& boolean(bool value) { return integer(value ? 1 : 0); }
     Binder& real(double value) {
         m_statement.bind(++m_index, value);
         return *this;
@@ -88,44 +90,16 @@ public:
 
     // Fills `r` where it lies: moving a finished Recording into a long listing costs as much as
     // reading it.
-    void read(Recording& r) {
-        r.uuid = requiredText(0, "uuid");
-        r.trackingNumber = requiredText(1, "tracking_number");
-        r.orderNumber = optionalText(2, "order_number");
-        r.fileName = requiredText(3, "file_name");
-        r.localPath = requiredText(4, "local_path");
-        r.startedAt = requiredTime(5, "started_at");
-        r.finishedAt = requiredTime(6, "finished_at");
-        r.durationSeconds = requiredInteger(7, "duration_seconds");
-        r.fileSize = requiredInteger(8, "file_size");
-        r.sha256 = requiredText(9, "sha256");
-        r.recordingStatus = requiredStatus<StoredRecordingStatus>(10, "recording_status");
-        r.isReturnedProduct = isOne(11);
-        r.syncStatus = requiredStatus<SyncStatus>(12, "sync_status");
-        r.fps = static_cast<int>(optionalInteger(13, "fps").value_or(0));
-        if (type(14) == SQLITE_NULL) fail(14, "audio_enabled");
-        r.audioEnabled = isOne(14);
-        r.cameraId = optionalRepeatedText(15, "camera_id");
-        r.cameraName = optionalRepeatedText(16, "camera_name");
-        if (auto v = optionalInteger(17, "resolution_width")) r.resolutionWidth = static_cast<int>(*v);
-        if (auto v = optionalInteger(18, "resolution_height")) r.resolutionHeight = static_cast<int>(*v);
-        r.weightValue = optionalReal(19, "weight_value");
-        r.weightUnit = optionalVocabulary(20, "weight_unit");
-        r.weightMeasuredAt = optionalTime(21, "weight_measured_at");
-        r.compressedPath = optionalText(22, "compressed_path");
-        r.compressedSize = optionalInteger(23, "compressed_size");
-        r.compressionStatus = optionalStatus<CompressionStatus>(24, "compression_status");
-        r.compressedAt = optionalTime(25, "compressed_at");
-        r.syncProgress = optionalReal(26, "sync_progress");
-        r.syncError = optionalText(27, "sync_error");
-        r.driveFileId = optionalText(28, "drive_file_id");
-        r.driveUrl = optionalText(29, "drive_url");
-        r.shareUrl = optionalText(30, "share_url");
-        r.uploadedAt = optionalTime(31, "uploaded_at");
-        r.googleAccountEmail = optionalRepeatedText(32, "google_account_email");
-    }
+    void read(Recording& r) { readRecordingColumns(*this, r); }
 
-private:
+    // What readRecordingColumns asks of a row.
+    bool flag(int column) const {
+        return type(column) == SQLITE_INTEGER && sqlite3_column_int64(m_statement, column) == 1;
+    }
+    bool requiredFlag(int column, const char* name) const {
+        if (type(column) == SQLITE_NULL) fail(column, name);
+        return flag(column);
+    }
     int type(int column) const { return sqlite3_column_type(m_statement, column); }
 
     [[noreturn]] void fail(int column, const char* name) const {
@@ -193,9 +167,6 @@ private:
         if (t != SQLITE_FLOAT && t != SQLITE_INTEGER) fail(column, name);
         return sqlite3_column_double(m_statement, column);
     }
-    bool isOne(int column) const {
-        return type(column) == SQLITE_INTEGER && sqlite3_column_int64(m_statement, column) == 1;
-    }
     QDateTime parsedTime(int column, const char* name) const {
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
         const int size = sqlite3_column_bytes(m_statement, column);
@@ -260,6 +231,7 @@ private:
         return vocabularyText(column, name);
     }
 
+private:
     struct LastText {
         std::string bytes;
         QString text;
@@ -323,35 +295,8 @@ QCoro::Task<> SqliteRecordingRepository::insert(Recording r) {
     const auto now = nowText();
     return m_database->run([r = std::move(r), now](SQLite::Database& db) {
         SQLite::Statement statement(db, kInsert);
-        Binder(statement)
-            .text(r.uuid)
-            .text(r.trackingNumber)
-            .text(r.orderNumber)
-            .text(r.fileName)
-            .text(r.localPath)
-            .time(r.startedAt)
-            .time(r.finishedAt)
-            .integer(r.durationSeconds)
-            .integer(r.resolutionWidth)
-            .integer(r.resolutionHeight)
-            .integer(r.fps)
-            .integer(r.audioEnabled ? 1 : 0)
-            .text(r.cameraId)
-            .text(r.cameraName)
-            .real(r.weightValue)
-            .text(r.weightUnit)
-            .time(r.weightMeasuredAt)
-            .integer(r.fileSize)
-            .text(r.sha256)
-            .text(nameText(r.recordingStatus))
-            .integer(r.isReturnedProduct ? 1 : 0)
-            .text(nameText(r.syncStatus))
-            .text(r.compressedPath)
-            .integer(r.compressedSize)
-            .text(nameText(r.compressionStatus))
-            .time(r.compressedAt)
-            .text(now)
-            .text(now);
+        Binder binder(statement);
+        writeRecordingColumns(binder, r, now);
         statement.exec();
     });
 }
