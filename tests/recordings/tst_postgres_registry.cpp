@@ -55,13 +55,9 @@ using Station = test::RegistryDesk;
 class TestPostgresRegistry : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::PostgresServer> m_server;
-    QString m_database;
-    int m_databases = 0;
+    test::RegistryServer m_registry{QStringLiteral("registry_")};
 
-    RegistryConnectionSettings settings() const {
-        return {.databaseUrl = m_server->url(m_database), .passwordFile = m_server->passwordFile()};
-    }
+    RegistryConnectionSettings settings() const { return m_registry.settings(); }
     std::unique_ptr<Station> station(const QString& name, std::chrono::milliseconds retry = std::chrono::milliseconds(200)) {
         auto s = std::make_unique<Station>(name, settings(), nullptr, retry);
         test::runTask(s->repository->start());
@@ -69,7 +65,7 @@ class TestPostgresRegistry : public QObject {
     }
     // The rows on the server in the order they arrived.
     QStringList serverRows(const QString& where = QStringLiteral("true")) {
-        pqxx::connection c(m_server->connectionUri(m_database));
+        pqxx::connection c(m_registry.server->connectionUri(m_registry.database));
         pqxx::read_transaction t(c);
         QStringList rows;
         for (const auto& row : t.exec("SELECT uuid, station_name FROM recordings WHERE " + where.toStdString() + " ORDER BY id"))
@@ -81,17 +77,15 @@ class TestPostgresRegistry : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
-        m_server = std::make_unique<test::PostgresServer>();
-        const auto error = m_server->start();
+        const auto error = m_registry.start();
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
-    void cleanupTestCase() { m_server.reset(); }
+    void cleanupTestCase() { m_registry.server.reset(); }
 
     void init() {
-        if (!m_server->isRunning()) QVERIFY(m_server->start().isEmpty());
-        m_database = QStringLiteral("registry_%1").arg(++m_databases);
-        m_server->createDatabase(m_database);
+        QVERIFY(m_registry.start().isEmpty());
+        m_registry.freshDatabase();
     }
 
     // Rows name the station that recorded them: the row's own, else this desk's.
@@ -164,8 +158,8 @@ private Q_SLOTS:
         AppLogger logger(AppLogger::Options{false});
         for (int round = 0; round < 4; ++round) {
             const auto database = QStringLiteral("race_%1_%2").arg(storedVersion).arg(round);
-            m_server->createDatabase(database);
-            const auto uri = m_server->connectionUri(database);
+            m_registry.server->createDatabase(database);
+            const auto uri = m_registry.server->connectionUri(database);
             if (storedVersion > 0) {
                 pqxx::connection c(uri);
                 prepareRegistrySchema(c, logger, storedVersion);
@@ -199,7 +193,7 @@ private Q_SLOTS:
         auto desk = station(QStringLiteral("A"));
         QSignalSpy backlog(desk->events.get(), &RecordingRegistryEvents::backlogChanged);
         test::runTask(desk->repository->insert(clip(QStringLiteral("r1"), 1)));
-        m_server->stop();
+        m_registry.server->stop();
         // Recording goes on: each registration returns with its row kept on the desk.
         for (int i = 2; i <= 4; ++i) test::runTask(desk->repository->insert(clip(QStringLiteral("r%1").arg(i), i)));
         QVERIFY(!desk->repository->isOnline());
@@ -210,7 +204,7 @@ private Q_SLOTS:
         // The same uuid is not queued twice.
         QVERIFY_THROWS_EXCEPTION(std::exception, test::runTask(desk->repository->insert(clip(QStringLiteral("r3"), 3))));
         // A row registered while older ones wait goes behind them, even once the server is back.
-        QVERIFY(m_server->start().isEmpty());
+        QVERIFY(m_registry.server->start().isEmpty());
         test::runTask(desk->repository->insert(clip(QStringLiteral("r5"), 5)));
         QVERIFY(QTest::qWaitFor([&] { return desk->events->backlog() == 0; }, 15000));
         QCOMPARE(serverRows(), QStringList({"r1@A", "r2@A", "r3@A", "r4@A", "r5@A"}));
@@ -228,9 +222,9 @@ private Q_SLOTS:
     // between) arrives once.
     void aQueuedRowAlreadyOnTheServerIsNotDoubled() {
         auto desk = station(QStringLiteral("A"), std::chrono::minutes(10)); // no sending by itself
-        m_server->stop();
+        m_registry.server->stop();
         for (const auto* uuid : {"q1", "q2", "q3"}) test::runTask(desk->repository->insert(clip(QString::fromLatin1(uuid))));
-        QVERIFY(m_server->start().isEmpty());
+        QVERIFY(m_registry.server->start().isEmpty());
         auto other = station(QStringLiteral("A"));
         test::runTask(other->repository->insert(clip(QStringLiteral("q2"))));
         test::runTask(desk->repository->sendOutbox());
@@ -250,14 +244,14 @@ private Q_SLOTS:
                 .connection = settings(), .localDatabase = local, .events = std::make_shared<RecordingRegistryEvents>(true),
                 .logger = logger, .stationName = [] { return QStringLiteral("A"); }});
         };
-        m_server->stop();
+        m_registry.server->stop();
         {
             auto before = open();
             test::runTask(before->start());
             test::runTask(before->insert(clip(QStringLiteral("kept"))));
             test::runTask(before->stop());
         }
-        QVERIFY(m_server->start().isEmpty());
+        QVERIFY(m_registry.server->start().isEmpty());
         auto after = open();
         test::runTask(after->start());
         QCOMPARE(serverRows(), QStringList({"kept@A"}));
@@ -282,9 +276,9 @@ private Q_SLOTS:
         QCOMPARE(heardByB.count(), 0);
 
         // After a lost link the listener says that it may have missed changes, then hears again.
-        m_server->stop();
+        m_registry.server->stop();
         QVERIFY(QTest::qWaitFor([&] { return !b->repository->isListening(); }, 5000));
-        QVERIFY(m_server->start().isEmpty());
+        QVERIFY(m_registry.server->start().isEmpty());
         QVERIFY(QTest::qWaitFor([&] { return !heardByB.isEmpty(); }, 10000));
         QCOMPARE(heardByB.takeFirst().first().toStringList(), QStringList());
         test::runTask(a->repository->insert(clip(QStringLiteral("after"))));
@@ -296,8 +290,8 @@ private Q_SLOTS:
     void configurationChoosesTheRegistry() {
         test::TempProfile profile;
         auto config = test::TestContainer::simulatedCamera();
-        config.libraryDatabaseUrl = m_server->url(m_database);
-        config.libraryPasswordFile = m_server->passwordFile();
+        config.libraryDatabaseUrl = m_registry.server->url(m_registry.database);
+        config.libraryPasswordFile = m_registry.server->passwordFile();
         AppSettings settings;
         settings.stationName = QStringLiteral("โต๊ะ 3");
         test::TestContainer station(profile, {.settings = settings, .config = config});
@@ -342,13 +336,13 @@ private Q_SLOTS:
         QProcess store;
         store.start(QStringLiteral("secret-tool"), {"store", "--label=Corvanta registry", "server", "Corvanta", "user",
                                                     registryPasswordKey, "type", "plaintext"});
-        store.write(m_server->password().toUtf8());
+        store.write(m_registry.server->password().toUtf8());
         store.closeWriteChannel();
         QVERIFY(store.waitForFinished(10000));
         QCOMPARE(store.exitCode(), 0);
         auto secrets = SecretStore::createForPlatform();
-        QCOMPARE(test::runTask(secrets->read(QString::fromLatin1(registryPasswordKey))), std::optional(m_server->password()));
-        Station desk(QStringLiteral("A"), {.databaseUrl = m_server->url(m_database)}, secrets);
+        QCOMPARE(test::runTask(secrets->read(QString::fromLatin1(registryPasswordKey))), std::optional(m_registry.server->password()));
+        Station desk(QStringLiteral("A"), {.databaseUrl = m_registry.server->url(m_registry.database)}, secrets);
         test::runTask(desk.repository->start());
         test::runTask(desk.repository->insert(clip(QStringLiteral("with-secret"))));
         QCOMPARE(desk.outboxCount(), 0);
@@ -361,7 +355,7 @@ private Q_SLOTS:
         wrong.write("127.0.0.1:*:*:corvanta:wrong\n");
         wrong.close();
         wrong.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        Station refused(QStringLiteral("B"), {.databaseUrl = m_server->url(m_database), .passwordFile = wrong.fileName()},
+        Station refused(QStringLiteral("B"), {.databaseUrl = m_registry.server->url(m_registry.database), .passwordFile = wrong.fileName()},
                         nullptr, std::chrono::minutes(10));
         test::runTask(refused.repository->start());
         test::runTask(refused.repository->insert(clip(QStringLiteral("refused"))));

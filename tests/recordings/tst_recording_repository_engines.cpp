@@ -6,8 +6,8 @@
 #include "features/recordings/data/recordings_schema.h"
 #include "features/recordings/data/sqlite_recording_repository.h"
 #include "features/recordings/domain/recording_registry_events.h"
-#include "support/postgres_server.h"
 #include "support/recording_samples.h"
+#include "support/registry_desk.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 
@@ -249,19 +249,17 @@ const std::map<QString, Behaviour>& behaviours() {
 class TestRecordingRepositoryEngines : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::PostgresServer> m_server;
-    int m_databases = 0;
+    test::RegistryServer m_registry{QStringLiteral("behaviour_")};
 
 private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
-        m_server = std::make_unique<test::PostgresServer>();
-        const auto error = m_server->start();
+        const auto error = m_registry.start();
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QVERIFY2(m_server->version().contains(QLatin1String(" 15.")), qPrintable(m_server->version()));
+        QVERIFY2(m_registry.server->version().contains(QLatin1String(" 15.")), qPrintable(m_registry.server->version()));
     }
 
-    void cleanupTestCase() { m_server.reset(); }
+    void cleanupTestCase() { m_registry.server.reset(); }
 
     void behaviour_data() {
         QTest::addColumn<QString>("engine");
@@ -289,11 +287,10 @@ private Q_SLOTS:
         if (engine == QLatin1String("sqlite")) {
             repository = std::make_shared<SqliteRecordingRepository>(local, clock);
         } else {
-            const auto database = QStringLiteral("behaviour_%1").arg(++m_databases);
-            m_server->createDatabase(database);
+            m_registry.freshDatabase();
             station = QStringLiteral("แพ็ก-01");
             registry = std::make_shared<PostgresRecordingRepository>(PostgresRecordingRepository::Options{
-                .connection = {.databaseUrl = m_server->url(database), .passwordFile = m_server->passwordFile()},
+                .connection = m_registry.settings(),
                 .localDatabase = local,
                 .events = std::make_shared<RecordingRegistryEvents>(true),
                 .logger = logger,

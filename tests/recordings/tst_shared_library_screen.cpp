@@ -115,27 +115,21 @@ struct Desk {
 class TestSharedLibraryScreen : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::PostgresServer> m_server;
-    QString m_database;
-    int m_databases = 0;
+    test::RegistryServer m_registry{QStringLiteral("screen_")};
 
-    RegistryConnectionSettings settings() const {
-        return {.databaseUrl = m_server->url(m_database), .passwordFile = m_server->passwordFile()};
+    RegistryConnectionSettings settings() const { return m_registry.settings(); }
+    std::unique_ptr<Desk> desk() {
+        return std::make_unique<Desk>(m_registry.server->url(m_registry.database), m_registry.server->passwordFile());
     }
-    std::unique_ptr<Desk> desk() { return std::make_unique<Desk>(m_server->url(m_database), m_server->passwordFile()); }
 
 private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
-        m_server = std::make_unique<test::PostgresServer>();
-        const auto error = m_server->start();
+        const auto error = m_registry.start();
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
-    void cleanupTestCase() { m_server.reset(); }
-    void init() {
-        m_database = QStringLiteral("screen_%1").arg(++m_databases);
-        m_server->createDatabase(m_database);
-    }
+    void cleanupTestCase() { m_registry.server.reset(); }
+    void init() { m_registry.freshDatabase(); }
     void cleanup() { setDialogAnswerer({}); }
 
     // New, changed and trashed rows of another station reach the open list in place, and the list

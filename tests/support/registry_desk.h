@@ -6,6 +6,7 @@
 #include "features/recordings/data/recording_outbox.h"
 #include "features/recordings/data/recordings_schema.h"
 #include "features/recordings/domain/recording_registry_events.h"
+#include "support/postgres_server.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 
@@ -13,6 +14,32 @@
 #include <memory>
 
 namespace corvanta::test {
+
+// The test server a test class shares, and a fresh database on it for each test.
+struct RegistryServer {
+    std::unique_ptr<PostgresServer> server;
+    QString database;
+
+    explicit RegistryServer(QString prefix) : m_prefix(std::move(prefix)) {}
+
+    // Starts the server, again after a test stopped it; an error text, empty on success.
+    [[nodiscard]] QString start() {
+        if (!server) server = std::make_unique<PostgresServer>();
+        return server->isRunning() ? QString() : server->start();
+    }
+    // A new, empty database that the following connections use.
+    void freshDatabase() {
+        database = m_prefix + QString::number(++m_databases);
+        server->createDatabase(database);
+    }
+    [[nodiscard]] RegistryConnectionSettings settings() const {
+        return {.databaseUrl = server->url(database), .passwordFile = server->passwordFile()};
+    }
+
+private:
+    QString m_prefix;
+    int m_databases = 0;
+};
 
 // One station on the shared registry, without screens: its own SQLite file (the outbox) and its
 // repository, not yet started. Stops listening when it goes.
