@@ -114,6 +114,12 @@ private Q_SLOTS:
         QTest::newRow("points cut at the limit") << QString(81, u'.') + QStringLiteral("x") << QStringLiteral("unknown");
         QTest::newRow("device name inside a code") << QStringLiteral("CONSOLE1") << QStringLiteral("CONSOLE1");
         QTest::newRow("COM0 is no device") << QStringLiteral("COM0") << QStringLiteral("COM0");
+        // Any blank a trim would take, not only the space: the name must come out the same when
+        // cleaned a second time.
+        QTest::newRow("cut leaves no trailing blank")
+            << QString(79, u'a') + QChar(0x2000) + QStringLiteral("bc") << QString(79, u'a');
+        QTest::newRow("point behind a blank") << QStringLiteral("a") + QChar(0x2000) + QStringLiteral(".")
+                                              << QStringLiteral("a");
     }
 
     void sanitizePathSegment() {

@@ -20,19 +20,22 @@ nlohmann::ordered_json textOrNull(const std::optional<QString>& text) {
 
 QString sanitizePathSegment(const QString& text) {
     static const QRegularExpression reserved(QStringLiteral("[<>:\"/\\\\|?*\\x00-\\x1F]"));
-    static const QRegularExpression trailingPointsAndSpaces(QStringLiteral("[. ]+$"));
     static const QRegularExpression underscores(QStringLiteral("_+"));
     // Windows opens a device, not a folder, under these names, with or without an extension.
     static const QRegularExpression deviceName(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
                                                QRegularExpression::CaseInsensitiveOption);
     constexpr qsizetype maximumLength = 80;
-    // Never cuts a character written as two UTF-16 units in half, and drops the points and spaces
-    // the cut leaves at the end (Windows drops them from a folder name, which would move the clip).
+    // Windows drops trailing points and spaces from a folder name, which would move the clip; other
+    // blanks go too, so that a name cleaned twice stays the same.
+    const auto dropTrailingPointsAndBlanks = [](QString& value) {
+        while (!value.isEmpty() && (value.back() == QLatin1Char('.') || value.back().isSpace())) value.chop(1);
+    };
+    // Never cuts a character written as two UTF-16 units in half.
     const auto cutTo = [&](QString& value, qsizetype length) {
         if (value.size() <= length) return;
         if (value.at(length - 1).isHighSurrogate()) --length;
         value.truncate(length);
-        value.remove(trailingPointsAndSpaces);
+        dropTrailingPointsAndBlanks(value);
     };
 
     QString result = text.trimmed();
@@ -45,7 +48,7 @@ QString sanitizePathSegment(const QString& text) {
         }
     }
     result.replace(reserved, QStringLiteral("_"));
-    result.remove(trailingPointsAndSpaces);
+    dropTrailingPointsAndBlanks(result);
     result.replace(underscores, QStringLiteral("_"));
     cutTo(result, maximumLength);
     // A long run of points cut at the limit leaves nothing.
