@@ -76,6 +76,10 @@ QComboBox {
   border: 1px solid {inputBorder}; border-radius: 12px; padding: 8px 12px;
 }
 QComboBox:focus { border: 2px solid {primary}; padding: 7px 11px; }
+QComboBox::drop-down {
+  subcontrol-origin: padding; subcontrol-position: center right; width: 20px; border: none;
+}
+QComboBox::down-arrow { image: url(:/icons/combo_arrow.svg); width: 20px; height: 20px; }
 QComboBox QAbstractItemView {
   background: {card}; color: {onSurface};
   selection-background-color: {primaryContainer}; selection-color: {onPrimaryContainer};
