@@ -90,13 +90,25 @@ double serviceBurnSeconds(VideoOverlayService& service, const QString& clip, con
 }
 
 // CPU time (user + system) a process has used so far, in seconds.
-double cpuSeconds(qint64 pid) {
+// CPU seconds of a process from /proc: its own, or also those of the children it has waited for.
+double cpuSeconds(qint64 pid, bool withWaitedChildren = false) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) return 0;
     const QString text = QString::fromLatin1(stat.readAll());
     const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) return 0;
-    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+    if (fields.size() < 15) return 0;
+    double ticks = fields[11].toDouble() + fields[12].toDouble();
+    if (withWaitedChildren) ticks += fields[13].toDouble() + fields[14].toDouble();
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// The encoders' CPU so far: the running ones, and the ones that already ended (a preset step-down
+// starts a new encoder; an ended one's time moves to this process's count of waited children).
+double encoderCpuSeconds() {
+    const qint64 self = QCoreApplication::applicationPid();
+    double total = cpuSeconds(self, true) - cpuSeconds(self);
+    for (const qint64 pid : test::childProcesses(QStringLiteral("ffmpeg"))) total += cpuSeconds(pid);
+    return total;
 }
 
 
@@ -216,17 +228,17 @@ CORVANTA_BENCH(recording_stop) {
     test::runTask(controller.startRecording(false, QStringLiteral("SO-1"), QStringLiteral("TH123456789")), 60s);
     if (controller.state().status != RecordingStatus::recording) qFatal("the simulated recording did not start");
     turnEventLoop(2s);
-    const auto encoders = test::childProcesses(QStringLiteral("ffmpeg"));
-    const qint64 encoder = encoders.isEmpty() ? 0 : encoders.front();
+    const auto encodersBefore = test::childProcesses(QStringLiteral("ffmpeg"));
     const qint64 self = QCoreApplication::applicationPid();
     QElapsedTimer window;
     window.start();
     const double selfBefore = cpuSeconds(self);
-    const double encoderBefore = cpuSeconds(encoder);
+    const double encoderBefore = encoderCpuSeconds();
     turnEventLoop(26s);
     const double wall = seconds(window);
     const double selfCpu = cpuSeconds(self) - selfBefore;
-    const double encoderCpu = cpuSeconds(encoder) - encoderBefore;
+    const double encoderCpu = encoderCpuSeconds() - encoderBefore;
+    const bool steppedDown = test::childProcesses(QStringLiteral("ffmpeg")) != encodersBefore;
     turnEventLoop(2s);
 
     QElapsedTimer timer;
@@ -256,5 +268,6 @@ CORVANTA_BENCH(recording_stop) {
     bench::report(QStringLiteral("recording_cpu_pct"), 100.0 * (selfCpu + encoderCpu) / wall,
                   QStringLiteral("% of one core, 1080p30 (program with simulated camera + encoder)"));
     bench::report(QStringLiteral("recording_cpu_pct_encoder"), 100.0 * encoderCpu / wall,
-                  QStringLiteral("% of one core, the ffmpeg encoder alone"));
+                  steppedDown ? QStringLiteral("% of one core, the ffmpeg encoders alone (the preset stepped down)")
+                              : QStringLiteral("% of one core, the ffmpeg encoder alone"));
 }

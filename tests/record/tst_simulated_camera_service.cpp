@@ -176,16 +176,41 @@ private Q_SLOTS:
         QVERIFY2(QDir(profile.folders().temporary).entryList({"capture-*"}).isEmpty(), "the capture's parts are gone");
     }
 
-    // An encoder that cannot keep up (here: one that takes 2 s to start taking pictures) is
-    // replaced by a faster one before any picture is dropped; the parts make one clip with its
-    // band, of the recorded length.
-    void anEncoderFallingBehindStepsDownItsPresetAndLosesNothing() {
+    // An encoder that cannot keep up is replaced by a faster one before any picture is dropped;
+    // one that is only slow to start (x264 and the band's filters loading) is kept. Either way the
+    // parts make one clip with its band, of the recorded length, sound in step.
+    void aSlowEncoderStepsDownItsPresetAndLosesNothing_data() {
+        QTest::addColumn<QByteArray>("wrapper");
+        QTest::addColumn<bool>("stepsDown");
+        // The pictures reach the first preset through a reader that passes half a second of them per second.
+        QTest::newRow("half speed") << QByteArray(
+            "case \"$*\" in *veryfast*) ;; *) exec ffmpeg \"$@\" ;; esac\n"
+            "size=$(echo \"$*\" | sed -n 's/.*-video_size \\([0-9]*\\)x\\([0-9]*\\).*/\\1 \\2/p')\n"
+            "python3 -c '\n"
+            "import sys, time\n"
+            "w, h = map(int, sys.argv[1:3])\n"
+            "rate = w * h * 3 // 2 * 15\n"
+            "start = time.monotonic(); passed = 0\n"
+            "while True:\n"
+            "    chunk = sys.stdin.buffer.read1(65536)\n"
+            "    if not chunk: break\n"
+            "    sys.stdout.buffer.write(chunk); sys.stdout.buffer.flush(); passed += len(chunk)\n"
+            "    wait = passed / rate - (time.monotonic() - start)\n"
+            "    if wait > 0: time.sleep(wait)\n"
+            "' $size | ffmpeg \"$@\"\n") << true;
+        QTest::newRow("slow start") << QByteArray("case \"$*\" in *veryfast*) sleep 2 ;; esac\nexec ffmpeg \"$@\"\n")
+                                    << false;
+    }
+
+    void aSlowEncoderStepsDownItsPresetAndLosesNothing() {
+        QFETCH(QByteArray, wrapper);
+        QFETCH(bool, stepsDown);
         test::TempProfile profile;
         const QString slowFfmpeg = profile.file("slow-ffmpeg.sh");
         {
             QFile script(slowFfmpeg);
             QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\ncase \"$*\" in *veryfast*) sleep 2 ;; esac\nexec ffmpeg \"$@\"\n");
+            script.write("#!/bin/sh\n" + wrapper);
             script.close();
             script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         }
@@ -205,13 +230,13 @@ private Q_SLOTS:
         QElapsedTimer recording;
         recording.start();
         test::runTask(service.startVideoRecording(request));
-        QTest::qWait(4000);
+        QTest::qWait(6000);
         const double seconds = recording.elapsed() / 1000.0;
-        QVERIFY(service.feed()->recorder()->presetSteps() >= 1);
+        QCOMPARE(service.feed()->recorder()->presetSteps() >= 1, stepsDown);
         QCOMPARE(service.feed()->recorder()->framesDropped(), 0);
         const QString path = test::runTask(service.stopVideoRecording(), 30s);
 
-        QVERIFY(logger->hasCaptured(LogLevel::warning, "preset superfast"));
+        QCOMPARE(logger->hasCaptured(LogLevel::warning, "preset superfast"), stepsDown);
         const auto probe = test::probeMedia(path);
         QVERIFY2(probe.readable, qPrintable(path));
         QCOMPARE(probe.pixelFormat, QStringLiteral("yuv420p"));

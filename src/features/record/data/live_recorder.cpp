@@ -192,6 +192,8 @@ private:
         int preset = 0;
         bool exited = false;
         ProcessOutcome outcome;
+        qint64 takenBytes = 0;
+        qint64 takingSinceNs = 0; // when it had taken its first second of pictures
     };
 
     Part* current() const { return m_parts.empty() ? nullptr : m_parts.back().get(); }
@@ -206,6 +208,12 @@ private:
         part->preset = preset;
         Part* raw = part.get();
         m_parts.push_back(std::move(part));
+        // Bytes leave the queue as the encoder reads them (the pipe itself holds less than a picture).
+        connect(raw->process.get(), &QIODevice::bytesWritten, this, [this, raw](qint64 bytes) {
+            raw->takenBytes += bytes;
+            if (raw->takingSinceNs == 0 && raw->takenBytes >= qint64(m_fps) * i420Bytes(m_size))
+                raw->takingSinceNs = captureClockNs();
+        });
         if (index == 0) {
             connect(raw->process.get(), &QProcess::started, this, [this] {
                 if (m_originNs == 0) m_originNs = captureClockNs();
@@ -274,9 +282,12 @@ private:
 
     // Whether the encoder takes pictures more slowly than they come: its backlog is large and has
     // not shrunk for a second. A backlog that drains (the pictures of the scan-to-start moment
-    // given at once) is no reason to step down.
-    bool fallingBehind(qint64 queued, qint64 now) {
-        if (queued <= m_maxQueuedBytes / 3) {
+    // given at once) is no reason to step down, nor is an encoder's start: at Full HD x264 and the
+    // band's filters take two seconds or more to reach full speed (longer while a previous part
+    // still finishes), and the pictures of that moment are caught up soon after. An encoder is
+    // judged from a second after it has taken its first second of pictures.
+    bool fallingBehind(const Part& part, qint64 queued, qint64 now) {
+        if (queued <= m_maxQueuedBytes / 3 || part.takingSinceNs == 0 || now - part.takingSinceNs < nsPerSecond) {
             m_behindSinceNs = 0;
             return false;
         }
@@ -303,7 +314,7 @@ private:
             const qint64 queued = part->process->bytesToWrite();
             // The pipe is full: the clip's clock is kept, its pictures wait (and the oldest go).
             if (queued >= m_maxQueuedBytes) break;
-            const bool behind = !m_ending && fallingBehind(queued, now);
+            const bool behind = !m_ending && fallingBehind(*part, queued, now);
             if (behind && size_t(part->preset + 1) < LiveRecorder::presets.size()) {
                 // First a faster preset, in a part of its own.
                 stepDown(part);
