@@ -42,7 +42,8 @@ ThemeColors colorsOf(const ThemeTones& t) {
     };
 }
 
-// Shared by both themes; {role} tokens are replaced by the theme's colours.
+// Shared by both themes; {role} tokens are replaced by the theme's colours. Buttons carry a
+// transparent border so that the keyboard focus can colour it without moving anything.
 constexpr auto kStyleSheet = R"(
 QWidget[role="page"] { background: {background}; }
 QDialog { background: {card}; }
@@ -85,26 +86,31 @@ QComboBox QAbstractItemView {
   selection-background-color: {primaryContainer}; selection-color: {onPrimaryContainer};
 }
 QPushButton[variant="filled"] {
-  background: {primary}; color: {onPrimary}; border: none; border-radius: 22px;
-  padding: 0 24px; min-height: 44px; font-size: 15px; font-weight: 600;
+  background: {primary}; color: {onPrimary}; border: 2px solid transparent; border-radius: 22px;
+  padding: 0 22px; min-height: 40px; font-size: 15px; font-weight: 600;
 }
+QPushButton[variant="filled"]:focus { border-color: {primaryContainer}; }
 QPushButton[variant="filled"]:hover { background: {primaryHover}; }
 QPushButton[variant="filled"]:pressed { background: {primaryPressed}; }
 QPushButton[variant="filled"]:disabled { background: {disabledFill}; color: {disabledText}; }
 QPushButton[variant="tonal"] {
-  background: {primaryContainer}; color: {onPrimaryContainer}; border: none; border-radius: 20px;
-  padding: 0 20px; min-height: 40px; font-weight: 600;
+  background: {primaryContainer}; color: {onPrimaryContainer}; border: 2px solid transparent; border-radius: 20px;
+  padding: 0 18px; min-height: 36px; font-weight: 600;
 }
+QPushButton[variant="tonal"]:focus { border-color: {primary}; }
 QPushButton[variant="tonal"]:disabled { background: {disabledFill}; color: {disabledText}; }
 QPushButton[variant="outlined"] {
   background: transparent; color: {primary}; border: 1px solid {inputBorder}; border-radius: 20px;
   padding: 0 20px; min-height: 40px; font-weight: 600;
 }
+QPushButton[variant="outlined"]:focus { border-color: {primary}; }
 QPushButton[variant="outlined"]:disabled { color: {disabledText}; }
 QToolButton[variant="icon"] { background: transparent; border: none; border-radius: 20px; padding: 8px; }
 QToolButton[variant="icon"]:hover { background: {inputFill}; }
 QToolButton[role="railItem"] { background: transparent; border: none; color: {mutedText}; padding: 6px; }
 QToolButton[role="railItem"]:checked { color: {primary}; font-weight: 600; }
+QToolButton[role="railItem"]:focus { background: {primaryContainer}; border-radius: 12px; }
+QToolButton[variant="icon"]:focus { background: {primaryContainer}; }
 )";
 
 // Pill-shaped chips; the dark theme keeps the toolkit's own look for them.
