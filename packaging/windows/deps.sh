@@ -1,0 +1,283 @@
+#!/usr/bin/env bash
+# Builds every library and program the Windows station needs, from Debian's source tarballs, with
+# Debian's mingw-w64, into one cache folder named by this recipe (sources, versions, flags).
+# Nothing happens when that folder is already complete. Run through `scripts/windows deps`.
+#
+# Each component has its own stamp, keyed by its own recipe, so a changed recipe rebuilds only the
+# components it touches (the previous cache is copied first).
+set -euo pipefail
+
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+ROOT="$(cd "$HERE/../.." && pwd)"
+MIRROR="${DEBIAN_MIRROR:-http://deb.debian.org}"
+CACHE_BASE="${CORVANTA_WINDOWS_CACHE_BASE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvanta}"
+JOBS="${JOBS:-$(nproc)}"
+TRIPLET=x86_64-w64-mingw32
+export CC="$TRIPLET-gcc-posix" CXX="$TRIPLET-g++-posix"
+
+# name  pool path (under $MIRROR)  sha256
+SOURCES=(
+  "qtbase debian/pool/main/q/qt6-base/qt6-base_6.4.2+dfsg.orig.tar.xz 4f14b89a9463a540fd84a6718b8519a2297119b454ef547721015a9e9019ae9e"
+  "qtmultimedia debian/pool/main/q/qt6-multimedia/qt6-multimedia_6.4.2.orig.tar.xz 7f2b70deeada911c8e660e2801286657f297a5d1d543d1f6bfa856f28972c776"
+  "openssl debian/pool/main/o/openssl/openssl_3.0.17.orig.tar.gz dfdd77e4ea1b57ff3a6dbde6b0bdc3f31db5ac99e7fdd4eaf9e1fbb6ec2db8ce"
+  "sqlite debian/pool/main/s/sqlite3/sqlite3_3.40.1.orig.tar.xz aaa776260ab4dc976db34aa7891819484c8676b5b2783123ebc6301e2ca5d655"
+  "sqlitecpp debian/pool/main/s/sqlitecpp/sqlitecpp_3.2.1.orig.tar.gz 70c67d5680c47460f82a7abf8e6b0329bf2fb10795a982a6d8abc06adb42d693"
+  "fmt debian/pool/main/f/fmtlib/fmtlib_9.1.0+ds1.orig.tar.gz 84ce1c2d0be3a9863935137969dcec6970125caac032f82474640bfc81463583"
+  "spdlog debian/pool/main/s/spdlog/spdlog_1.10.0+ds.orig.tar.xz 620ca6842b5c21014470bd42eb4716024674214fb973b5ffa3aaea33310ad327"
+  "json debian/pool/main/n/nlohmann-json3/nlohmann-json3_3.11.2.orig.tar.gz d69f9deb6a75e2580465c6c4c5111b89c4dc2fa94e3a85fcd2ffcd9a143d9273"
+  "serialport debian/pool/main/libs/libserialport/libserialport_0.1.2.orig.tar.gz 5deb92b5ca72c0347b07b786848350deca2dcfd975ce613b8e0e1d947a4b4ca9"
+  "qcoro debian/pool/main/q/qcoro/qcoro_0.12.0.orig.tar.gz 809afafab61593f994c005ca6e242300e1e3e7f4db8b5d41f8c642aab9450fbc"
+  "freetype debian/pool/main/f/freetype/freetype_2.12.1+dfsg.orig.tar.xz 7dedb6b9adf331559daea614a83b8de42a753e685ec8e1c4bdb4529eb880b0d1"
+  "x264 debian/pool/main/x/x264/x264_0.164.3095+gitbaee400.orig.tar.gz 8b237e94b08c196a1da22f2f25875f10be4cff3648df4eeff21e00da8f683fc2"
+  "ffmpeg debian/pool/main/f/ffmpeg/ffmpeg_5.1.9.orig.tar.xz d9b593bb2ba93d4b50f74177e0cdcd41747e708596367deed0c30348a71dd176"
+  "libpq debian/pool/main/p/postgresql-15/postgresql-15_15.18.orig.tar.bz2 11df0df97fe3ea4ba9a791faaf39cee1d2fe571e78885b5b55d8517d27c323b4"
+  "libpqxx debian/pool/main/libp/libpqxx/libpqxx_6.4.5.orig.tar.gz 86921fdb0fe54495a79d5af2c96f2c771098c31e9b352d0834230fd2799ad362"
+)
+ORDER=(qtbase qtmultimedia openssl sqlite sqlitecpp fmt spdlog json serialport qcoro freetype x264 ffmpeg libpq libpqxx)
+
+# The recipe of one component: its source, its build function and the toolchain file.
+component_recipe() {
+  local name=$1
+  printf '%s\n' "${SOURCES[@]}" | awk -v n="$name" '$1==n'
+  declare -f "build_$name"
+  cat "$HERE/toolchain.cmake"
+  "$CC" --version | head -1
+}
+component_key() { component_recipe "$1" | sha256sum | cut -c1-16; }
+cache_key() {
+  for c in "${ORDER[@]}"; do component_key "$c"; done | sha256sum | cut -c1-16
+}
+
+cache_dir() { echo "$CACHE_BASE/windows-deps-$(cache_key)"; }
+
+fetch() {
+  local name=$1 line path sum file
+  line=$(printf '%s\n' "${SOURCES[@]}" | awk -v n="$name" '$1==n')
+  path=$(echo "$line" | cut -d' ' -f2)
+  sum=$(echo "$line" | cut -d' ' -f3)
+  file="$CACHE_BASE/sources/$(basename "$path")"
+  mkdir -p "$CACHE_BASE/sources"
+  if [ ! -f "$file" ] || ! echo "$sum  $file" | sha256sum -c --quiet 2>/dev/null; then
+    echo "deps: fetching $(basename "$path")" >&2
+    curl -fsSL --retry 3 -o "$file.part" "$MIRROR/$path"
+    echo "$sum  $file.part" | sha256sum -c --quiet
+    mv "$file.part" "$file"
+  fi
+  echo "$file"
+}
+
+# Unpacks a component's source into a fresh work folder and enters it.
+unpack() {
+  local name=$1 file
+  file=$(fetch "$name")
+  rm -rf "$WORK/$name"
+  mkdir -p "$WORK/$name"
+  tar xf "$file" -C "$WORK/$name" --strip-components=1
+  cd "$WORK/$name"
+}
+
+cmake_cross() { # source dir, build dir, extra args...
+  local src=$1 bld=$2
+  shift 2
+  cmake -G Ninja -S "$src" -B "$bld" -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$HERE/toolchain.cmake" -DCORVANTA_WINDOWS_DEPS="$PREFIX" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
+  cmake --build "$bld" -j "$JOBS"
+  cmake --install "$bld"
+}
+
+build_qtbase() {
+  unpack qtbase
+  # OpenGL stays on: the Windows platform plugin does not build without it in 6.4.
+  # The product needs no SQL driver, accessibility bridge, tablet input, D-Bus or printing.
+  cmake_cross . build \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+    -DFEATURE_sql=OFF -DFEATURE_accessibility=OFF -DFEATURE_tabletevent=OFF -DFEATURE_dbus=OFF \
+    -DFEATURE_printsupport=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=ON -DINPUT_opengl=desktop \
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+    -DFEATURE_system_doubleconversion=OFF -DFEATURE_zstd=OFF -DFEATURE_brotli=OFF
+}
+
+build_qtmultimedia() {
+  unpack qtmultimedia
+  # Windows Media Foundation backend; no FFmpeg or GStreamer backend, no QML.
+  cmake_cross . build -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_PREFIX_PATH="$PREFIX" -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+    -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF -DFEATURE_spatialaudio=OFF -DFEATURE_spatialaudio_quick3d=OFF
+}
+
+build_openssl() {
+  unpack openssl
+  ./Configure mingw64 --cross-compile-prefix="$TRIPLET-" --prefix="$PREFIX" --libdir=lib \
+    shared no-tests no-legacy CC=gcc-posix CXX=g++-posix
+  make -j "$JOBS" build_sw
+  make install_sw
+}
+
+build_sqlite() {
+  unpack sqlite
+  # The amalgamation is generated with the build machine's tools, then compiled for Windows.
+  mkdir host && (cd host && CC=gcc CXX=g++ ../configure --disable-tcl >/dev/null && make -s sqlite3.c)
+  "$CC" -O2 -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS5 \
+    -DSQLITE_DQS=0 -c host/sqlite3.c -o sqlite3.o
+  "$TRIPLET-ar" rcs libsqlite3.a sqlite3.o
+  install -D -m644 host/sqlite3.h "$PREFIX/include/sqlite3.h"
+  install -D -m644 host/sqlite3ext.h "$PREFIX/include/sqlite3ext.h"
+  install -D -m644 libsqlite3.a "$PREFIX/lib/libsqlite3.a"
+}
+
+build_sqlitecpp() {
+  unpack sqlitecpp
+  cmake_cross . build -DSQLITECPP_INTERNAL_SQLITE=OFF -DSQLITECPP_RUN_CPPLINT=OFF \
+    -DSQLITECPP_RUN_CPPCHECK=OFF -DSQLITECPP_BUILD_EXAMPLES=OFF -DSQLITECPP_BUILD_TESTS=OFF \
+    -DSQLite3_INCLUDE_DIR="$PREFIX/include" -DSQLite3_LIBRARY="$PREFIX/lib/libsqlite3.a"
+}
+
+build_fmt() {
+  unpack fmt
+  cmake_cross . build -DFMT_DOC=OFF -DFMT_TEST=OFF -DBUILD_SHARED_LIBS=OFF
+}
+
+build_spdlog() {
+  unpack spdlog
+  cmake_cross . build -DSPDLOG_FMT_EXTERNAL=ON -DSPDLOG_BUILD_EXAMPLE=OFF -DSPDLOG_BUILD_TESTS=OFF \
+    -DSPDLOG_BUILD_SHARED=OFF
+}
+
+build_json() {
+  unpack json
+  cmake_cross . build -DJSON_BuildTests=OFF -DJSON_Install=ON
+}
+
+build_serialport() {
+  unpack serialport
+  [ -x configure ] || ./autogen.sh
+  ./configure --host="$TRIPLET" --prefix="$PREFIX" --enable-static --disable-shared
+  make -j "$JOBS"
+  make install
+}
+
+build_qcoro() {
+  unpack qcoro
+  cmake_cross . build -DUSE_QT_VERSION=6 -DQCORO_BUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
+    -DQCORO_WITH_QML=OFF -DQCORO_WITH_QUICK=OFF -DQCORO_WITH_QTDBUS=OFF -DQCORO_WITH_QTWEBSOCKETS=OFF \
+    -DQCORO_WITH_QTTEST=OFF -DBUILD_SHARED_LIBS=OFF \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+}
+
+build_freetype() {
+  unpack freetype
+  cmake_cross . build -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+    -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+
+build_x264() {
+  unpack x264
+  ./configure --host="$TRIPLET" --cross-prefix="$TRIPLET-" --prefix="$PREFIX" --enable-static \
+    --disable-cli --enable-strip --disable-opencl
+  make -j "$JOBS"
+  make install
+}
+
+build_ffmpeg() {
+  unpack ffmpeg
+  # A static ffmpeg.exe with what the station runs: the band's filters (drawtext with FreeType,
+  # overlay, scale), H.264 through x264, AAC, MP4, raw video from a pipe, and ffprobe.
+  PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH="" \
+  ./configure --prefix="$PREFIX" --enable-cross-compile --target-os=mingw32 --arch=x86_64 \
+    --cross-prefix="$TRIPLET-" --cc="$CC" --cxx="$CXX" --pkg-config=pkg-config --pkg-config-flags=--static \
+    --enable-gpl --enable-libx264 --enable-libfreetype --disable-doc --disable-debug \
+    --disable-ffplay --enable-static --disable-shared --disable-autodetect --enable-w32threads \
+    --extra-ldflags=-static
+  make -j "$JOBS"
+  install -D -m755 ffmpeg.exe "$PREFIX/bin/ffmpeg.exe"
+  install -D -m755 ffprobe.exe "$PREFIX/bin/ffprobe.exe"
+}
+
+build_libpq() {
+  unpack libpq
+  # Only the client library; TLS through the cache's OpenSSL.
+  ./configure --host="$TRIPLET" --prefix="$PREFIX" --without-readline --without-zlib --without-icu \
+    --with-ssl=openssl --with-includes="$PREFIX/include" --with-libraries="$PREFIX/lib"
+  make -C src/include -j "$JOBS"
+  make -C src/common -j "$JOBS"
+  make -C src/port -j "$JOBS"
+  make -C src/interfaces/libpq -j "$JOBS"
+  make -C src/include install
+  make -C src/interfaces/libpq install
+  make -C src/bin/pg_config install || true
+}
+
+build_libpqxx() {
+  unpack libpqxx
+  cmake_cross . build -DBUILD_SHARED_LIBS=OFF -DBUILD_TEST=OFF -DBUILD_DOC=OFF -DSKIP_BUILD_TEST=ON \
+    -DPostgreSQL_ROOT="$PREFIX" -DPostgreSQL_INCLUDE_DIR="$PREFIX/include" \
+    -DPostgreSQL_LIBRARY="$PREFIX/lib/libpq.dll.a" -DPostgreSQL_TYPE_INCLUDE_DIR="$PREFIX/include/server"
+}
+
+main() {
+  local dest
+  dest="${CORVANTA_WINDOWS_DEPS_DIR:-$(cache_dir)}"
+  case "${1:-build}" in
+    path) echo "$dest"; return ;;
+    key) cache_key; return ;;
+  esac
+  if [ -f "$dest/.complete" ]; then
+    echo "deps: $dest is complete"
+    return
+  fi
+  mkdir -p "$CACHE_BASE"
+  local prebuilt="${CORVANTA_WINDOWS_PREBUILT:-$ROOT/../shared}"
+  local name
+  name=$(basename "$dest")
+  if [ ! -d "$dest" ]; then
+    if [ -f "$prebuilt/$name.tar.zst" ] || [ -f "$prebuilt/$name.tar.gz" ] || [ -d "$prebuilt/$name" ]; then
+      echo "deps: taking the prebuilt cache from $prebuilt"
+      mkdir -p "$dest.part"
+      if [ -d "$prebuilt/$name" ]; then cp -a "$prebuilt/$name/." "$dest.part/"
+      elif [ -f "$prebuilt/$name.tar.zst" ]; then tar --zstd -xf "$prebuilt/$name.tar.zst" -C "$dest.part"
+      else tar xzf "$prebuilt/$name.tar.gz" -C "$dest.part"; fi
+      mv "$dest.part" "$dest"
+      if [ -f "$dest/.complete" ]; then echo "deps: $dest is complete"; return; fi
+    else
+      local previous
+      previous=$(ls -dt "$CACHE_BASE"/windows-deps-* 2>/dev/null | grep -v '\.part$' | head -1 || true)
+      if [ -n "$previous" ]; then
+        echo "deps: starting from $previous (unchanged components are kept)"
+        cp -a "$previous" "$dest"
+        rm -f "$dest/.complete"
+      fi
+    fi
+  fi
+  PREFIX="$dest"
+  WORK="$CACHE_BASE/work"
+  mkdir -p "$PREFIX/stamps" "$WORK"
+  export CCACHE_DIR="${CCACHE_DIR:-$HOME/.ccache}"
+  local started=$SECONDS c key
+  # COMPONENTS="a b" builds only those (into the same folder), leaving the cache incomplete.
+  local only=(${COMPONENTS:-})
+  for c in "${ORDER[@]}"; do
+    if [ ${#only[@]} -gt 0 ] && [[ " ${only[*]} " != *" $c "* ]]; then continue; fi
+    key=$(component_key "$c")
+    if [ -f "$PREFIX/stamps/$c.$key" ]; then continue; fi
+    echo "deps: building $c ($(date +%H:%M:%S))"
+    local t0=$SECONDS
+    (build_"$c") > "$CACHE_BASE/$c.log" 2>&1 || {
+      echo "deps: $c failed; the last lines of $CACHE_BASE/$c.log:" >&2
+      tail -30 "$CACHE_BASE/$c.log" >&2
+      exit 1
+    }
+    rm -f "$PREFIX/stamps/$c".*
+    touch "$PREFIX/stamps/$c.$key"
+    echo "deps: $c built in $(( (SECONDS - t0) / 60 )) min"
+    rm -rf "${WORK:?}/$c"
+  done
+  if [ ${#only[@]} -gt 0 ]; then return; fi
+  touch "$PREFIX/.complete"
+  echo "deps: done in $(( (SECONDS - started) / 60 )) min: $PREFIX"
+}
+
+main "$@"
