@@ -16,12 +16,6 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
-
-#include <shobjidl_core.h>
-#include <winrt/Windows.ApplicationModel.DataTransfer.h>
-#include <winrt/Windows.Foundation.Collections.h>
-#include <winrt/Windows.Foundation.h>
-#include <winrt/Windows.Storage.h>
 #else
 #include <QCoroDBusPendingCall>
 #include <QDBusConnection>
@@ -39,52 +33,7 @@ QCoro::Task<> launchDetached(QString program, QStringList arguments) {
     co_await std::move(start);
 }
 
-#ifdef Q_OS_WIN
-
-// Shares the file at `path`, or `text` when no path is given.
-QCoro::Task<> shareOnWindows(QString path, QString text, QString title) {
-    namespace dt = winrt::Windows::ApplicationModel::DataTransfer;
-    QWidget* window = QApplication::activeWindow();
-    HWND hwnd = window ? reinterpret_cast<HWND>(window->winId()) : GetForegroundWindow();
-    try {
-        auto interop = winrt::get_activation_factory<dt::DataTransferManager, IDataTransferManagerInterop>();
-        dt::DataTransferManager manager{nullptr};
-        winrt::check_hresult(interop->GetForWindow(hwnd, winrt::guid_of<dt::DataTransferManager>(),
-                                                   winrt::put_abi(manager)));
-        // One handler per window: the previous share's handler is replaced.
-        static winrt::event_token token{};
-        if (token.value != 0) manager.DataRequested(token);
-        const std::wstring nativePath = QDir::toNativeSeparators(path).toStdWString();
-        const std::wstring nativeTitle = title.toStdWString();
-        const std::wstring nativeText = text.toStdWString();
-        token = manager.DataRequested(
-            [nativePath, nativeText, nativeTitle](dt::DataTransferManager const&,
-                                                  dt::DataRequestedEventArgs const& args) -> winrt::fire_and_forget {
-                auto request = args.Request();
-                request.Data().Properties().Title(nativeTitle);
-                if (nativePath.empty()) {
-                    request.Data().SetText(nativeText);
-                    co_return;
-                }
-                auto deferral = request.GetDeferral();
-                try {
-                    auto file = co_await winrt::Windows::Storage::StorageFile::GetFileFromPathAsync(nativePath);
-                    auto items = winrt::single_threaded_vector<winrt::Windows::Storage::IStorageItem>();
-                    items.Append(file);
-                    request.Data().SetStorageItems(items);
-                } catch (...) {
-                    request.FailWithDisplayText(L"Video file does not exist.");
-                }
-                deferral.Complete();
-            });
-        winrt::check_hresult(interop->ShowShareUIForWindow(hwnd));
-    } catch (const winrt::hresult_error& error) {
-        throw AppError(QString::fromStdWString(std::wstring(error.message())));
-    }
-    co_return;
-}
-
-#else
+#ifndef Q_OS_WIN
 
 // The desktop's opener for files and folders, looked up off the UI thread.
 QCoro::Task<> openWithDesktop(QString path) {
@@ -162,27 +111,21 @@ QCoro::Task<> DesktopShell::openFile(QString path) {
 #endif
 }
 
+// Sharing hands the file to whatever the operator uses next: it goes on the clipboard (paste it
+// into a chat or a marketplace form) and is shown selected in the file manager.
 QCoro::Task<> DesktopShell::shareFile(QString path, QString title) {
-#ifdef Q_OS_WIN
-    co_await shareOnWindows(path, QString(), title);
-#else
     Q_UNUSED(title);
     auto* data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(path)});
     data->setText(QDir::toNativeSeparators(path));
     QGuiApplication::clipboard()->setMimeData(data);
     co_await showInFolder(path);
-#endif
 }
 
 QCoro::Task<> DesktopShell::shareText(QString text, QString title) {
-#ifdef Q_OS_WIN
-    co_await shareOnWindows(QString(), text, title);
-#else
     Q_UNUSED(title);
     QGuiApplication::clipboard()->setText(text);
     co_return;
-#endif
 }
 
 } // namespace corvanta

@@ -2,7 +2,9 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#if CORVANTA_SVG_ICONS
 #include <QSvgRenderer>
+#endif
 
 // Resources of a static library must be registered by hand; done once, on first use.
 static void registerAssets() { Q_INIT_RESOURCE(assets); }
@@ -23,9 +25,15 @@ QPixmap iconPixmap(const QString& name, const QColor& color, int size) {
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(name));
     QPainter painter(&pixmap);
+#if CORVANTA_SVG_ICONS
+    QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(name));
     renderer.render(&painter, QRectF(0, 0, size, size));
+#else
+    // Builds without Qt Svg carry each icon drawn large; it only ever shrinks.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, size, size), QImage(QStringLiteral(":/icons/%1.png").arg(name)));
+#endif
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRectF(0, 0, size, size), color);
     return pixmap;
