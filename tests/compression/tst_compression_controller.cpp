@@ -34,7 +34,8 @@ class TestCompressionController : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_clips;
-    QString m_smallClip; // 2 s, 320x240, with audio
+    QString m_smallClip; // 2 s, 320x240, with audio: any compressed copy comes out larger
+    QString m_bigClip;   // 2 s of lossless noise, larger than the 10 MB a copy is given
     QString m_slowClip;  // 10 s of noise: minutes of work with the slowest preset
     std::unique_ptr<test::TempProfile> m_profile;
     std::unique_ptr<test::TestContainer> m_station;
@@ -85,6 +86,13 @@ private Q_SLOTS:
     void initTestCase() {
         m_smallClip = m_clips.filePath(QStringLiteral("small.mp4"));
         QVERIFY(test::makeClip(m_smallClip, 2.0));
+        m_bigClip = m_clips.filePath(QStringLiteral("big.mp4"));
+        const auto big = test::runTool(
+            "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25,noise=alls=80:allf=t", "-f",
+                       "lavfi", "-i", "sine=frequency=440", "-t", "2", "-c:v", "libx264", "-preset", "ultrafast", "-qp",
+                       "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-y", m_bigClip});
+        QVERIFY2(big.exitCode == 0, big.err.constData());
+        QVERIFY(QFileInfo(m_bigClip).size() > 12 * 1024 * 1024);
         m_slowClip = m_clips.filePath(QStringLiteral("slow.mp4"));
         QVERIFY(test::makeClip(m_slowClip, 10.0, QStringLiteral("testsrc=size=640x360:rate=25,noise=alls=40:allf=t")));
     }
@@ -107,9 +115,9 @@ private Q_SLOTS:
 
     // One after the other, each row written as it ends, the settings of the batch's start kept.
     void compressesABatchInOrder() {
-        const auto a = addRecording("a", m_smallClip, 2);
-        const auto b = addRecording("b", m_smallClip, 2);
-        const auto c = addRecording("c", m_smallClip, 2);
+        const auto a = addRecording("a", m_bigClip, 2);
+        const auto b = addRecording("b", m_bigClip, 2);
+        const auto c = addRecording("c", m_bigClip, 2);
         auto& recent = m_container->read(recentRecordingsProvider);
         recordTransitions();
 
@@ -141,7 +149,11 @@ private Q_SLOTS:
             QCOMPARE(row.syncStatus, SyncStatus::localOnly);
             QCOMPARE(test::probeStream(*row.compressedPath, "a:0", "codec_name"), QStringLiteral("aac"));
             const auto& job = controller().state().value(uuid);
-            QCOMPARE(job, (CompressionJobState{.status = CompressionStatus::compressed, .progress = 1.0}));
+            QCOMPARE(job.status, CompressionStatus::compressed);
+            QCOMPARE(job.progress, 1.0);
+            QCOMPARE(job.originalSize, std::optional<qint64>(QFileInfo(row.localPath).size()));
+            QCOMPARE(job.compressedSize, row.compressedSize);
+            QVERIFY(!job.keptOriginal);
         }
         QCOMPARE(stored("other").compressionStatus, CompressionStatus::none);
         QVERIFY2(test::waitUntil([&] {
@@ -156,9 +168,9 @@ private Q_SLOTS:
     // Cancel during the second of three: the second ends as "none" without an error and its partial
     // copy is gone; the third never starts. A batch after the cancel runs normally.
     void cancelDuringTheSecond() {
-        const auto a = addRecording("a", m_smallClip, 2);
+        const auto a = addRecording("a", m_bigClip, 2);
         const auto b = addRecording("b", m_slowClip, 10);
-        const auto c = addRecording("c", m_smallClip, 2);
+        const auto c = addRecording("c", m_bigClip, 2);
         auto& settings = m_container->read(settingsControllerProvider);
         test::runTask(settings.setCompressionSettings({.targetSizeMb = 10, .preset = CompressionPreset::veryslow}));
         recordTransitions();
@@ -195,9 +207,9 @@ private Q_SLOTS:
     // The second of three has no file: it fails with the product's message, the batch goes on, and
     // only the compressed ones join the upload queue.
     void queueForUploadSkipsTheFailedOne() {
-        const auto a = addRecording("a", m_smallClip, 2);
+        const auto a = addRecording("a", m_bigClip, 2);
         const auto b = addRecording("b", QString(), 2);
-        const auto c = addRecording("c", m_smallClip, 2);
+        const auto c = addRecording("c", m_bigClip, 2);
 
         test::runTask(controller().enqueue({a, b, c}, true), 120s);
 
@@ -210,6 +222,29 @@ private Q_SLOTS:
         QCOMPARE(failed.progress, 0.0);
         QCOMPARE(failed.error, std::optional<QString>(QStringLiteral("ไม่พบไฟล์วิดีโอต้นฉบับ")));
         QCOMPARE(controller().state().value("c").status, CompressionStatus::compressed);
+    }
+
+    // A copy no smaller than the clip is not kept: the clip stays as it was, the row is not marked
+    // compressed, and the job says so with both sizes. A batch that queues for upload still
+    // queues the clip itself.
+    void copyThatWouldBeLargerIsNotKept() {
+        const auto a = addRecording("a", m_smallClip, 2);
+        const qint64 original = QFileInfo(a.localPath).size();
+        test::runTask(controller().enqueue({a}, true), 60s);
+
+        const auto job = controller().state().value("a");
+        QCOMPARE(job.status, CompressionStatus::none);
+        QVERIFY(job.keptOriginal);
+        QCOMPARE(job.originalSize, std::optional<qint64>(original));
+        QVERIFY2(job.compressedSize && *job.compressedSize >= original,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(original).arg(job.compressedSize.value_or(-1))));
+        QVERIFY(!job.error);
+        QVERIFY(!QFileInfo::exists(VideoCompressionService::outputPathFor(a.localPath)));
+        QCOMPARE(QFileInfo(a.localPath).size(), original);
+        const auto row = stored("a");
+        QCOMPARE(row.compressionStatus, CompressionStatus::none);
+        QCOMPARE(row.compressedPath, std::nullopt);
+        QCOMPARE(row.syncStatus, SyncStatus::pending);
     }
 
     // An ffmpeg failure reads as its error output first, then the command.

@@ -231,14 +231,33 @@ private Q_SLOTS:
         QCOMPARE(lastRemaining, Remaining(0ms));
     }
 
-    // A picture smaller than the limit is never enlarged; without audio the copy has none.
+    // A picture smaller than the limit is never enlarged; without audio the copy has none. (A
+    // long stated duration keeps the rate at its floor, so the copy is smaller and kept.)
     void neverEnlargesAndDropsAudio() {
+        const QString source = m_dir.filePath(QStringLiteral("noise240.mp4"));
+        QVERIFY(makeNoisyClip(source, 2, QStringLiteral("320x240")));
         VideoCompressionService service({});
         const CompressionSettings settings{.resolution = CompressionResolution::p720,
                                            .preset = CompressionPreset::ultrafast, .removeAudio = true};
-        const auto result = test::runTask(service.compress(clipAt(m_smallClip, 2), settings), 60s);
+        const auto result = test::runTask(service.compress(clipAt(source, 600), settings), 60s);
+        QVERIFY(!result.keptOriginal);
         QCOMPARE(test::probeStream(result.outputPath, "v:0", "height"), QStringLiteral("240"));
         QCOMPARE(test::probeStream(result.outputPath, "a", "codec_name"), QString());
+    }
+
+    // A short, simple clip comes out larger at the target's rate: the copy is deleted and the
+    // result says so, with both sizes; the clip itself is untouched.
+    void copyNoSmallerIsNotKept() {
+        const qint64 original = QFileInfo(m_smallClip).size();
+        VideoCompressionService service({});
+        const CompressionSettings settings{.preset = CompressionPreset::ultrafast};
+        const auto result = test::runTask(service.compress(clipAt(m_smallClip, 2), settings), 60s);
+        QVERIFY(result.keptOriginal);
+        QVERIFY(result.outputPath.isEmpty());
+        QCOMPARE(result.originalSize, original);
+        QVERIFY2(result.size >= original, qPrintable(QStringLiteral("%1 -> %2").arg(original).arg(result.size)));
+        QVERIFY(!QFileInfo::exists(VideoCompressionService::outputPathFor(m_smallClip)));
+        QCOMPARE(QFileInfo(m_smallClip).size(), original);
     }
 
     // ffmpeg's own message first; the copy it began is gone.

@@ -20,6 +20,7 @@
 #include "features/record/presentation/camera_preview_faces.h"
 #include "features/record/presentation/camera_session_controller.h"
 #include "features/record/presentation/control_card.h"
+#include "features/record/presentation/live_weight_panel.h"
 #include "features/record/presentation/evidence_preview_bar.h"
 #include "features/record/presentation/physical_key_reader.h"
 #include "features/record/presentation/record_screen.h"
@@ -163,7 +164,7 @@ private Q_SLOTS:
         order->setFocus();
         QTest::keyClicks(order, QStringLiteral("SO-77"));
         QVERIFY(test::waitUntil([&] { return desk.control().weightText() == QStringLiteral("1.25 kg"); }));
-        QCOMPARE(desk.control().scaleStatusText(), QStringLiteral("เรียลไทม์"));
+        QCOMPARE(desk.control().scaleStatusText(), LiveWeightPanel::simulatedStatus);
         QTest::keyClick(order, Qt::Key_Return);
         QVERIFY2(desk.waitForFocus(tracking), "Enter in the order field moves on to the tracking field");
         QCOMPARE(order->text(), QStringLiteral("SO-77"));
@@ -184,7 +185,7 @@ private Q_SLOTS:
         QVERIFY2(desk.preview().badge()->y() >= desk.preview().evidenceBar()->height(), "the badge sits below the bar");
         QVERIFY(desk.preview().clockText().isEmpty());
         const auto band = desk.preview().evidenceBar()->text();
-        QVERIFY2(band.startsWith(QStringLiteral("TRACKING  TH123456   |   ORDER  SO-77   |   WEIGHT  1.25 kg   |   ")),
+        QVERIFY2(band.startsWith(QStringLiteral("TRACKING  TH123456   |   ORDER  SO-77   |   WEIGHT  1.25 kg (SIMULATED)   |   ")),
                  qPrintable(band));
         QVERIFY(test::waitUntil([&] { return desk.preview().face() == CameraPreviewCard::Face::live; }));
         auto* video = desk.preview().videoWidget();
@@ -206,7 +207,9 @@ private Q_SLOTS:
 
         desk.scan(QStringLiteral("OTHER999"));
         QVERIFY(tracking->text().isEmpty());
-        QCOMPARE(desk.control().failureText(), QStringLiteral("เกิดข้อผิดพลาด: trackingNumberMismatch"));
+        QCOMPARE(desk.control().failureText(),
+                 QStringLiteral("เกิดข้อผิดพลาด: สแกนได้ OTHER999 แต่กำลังบันทึกพัสดุ TH123456 อยู่ การบันทึกยังดำเนินต่อ "
+                                "สแกน TH123456 อีกครั้งเพื่อหยุด (trackingNumberMismatch)"));
         QCOMPARE(desk.state().status, RecordingStatus::recording);
 
         QTest::qWait(2000);
@@ -411,6 +414,9 @@ private Q_SLOTS:
                                   .showStationOverlay = true})
             << " SO-1 " << true
             << QStringList{"โต๊ะ 2", "TRACKING  TH1", "ORDER  SO-1", "WEIGHT  0.500 kg", "15/12/2026 08:05:09"};
+        QTest::newRow("simulated weight marked")
+            << defaults << "SO-1" << true
+            << QStringList{"TRACKING  TH1", "ORDER  SO-1", "WEIGHT  0.500 kg (SIMULATED)", "15/12/2026 08:05:09"};
         QTest::newRow("only the clock")
             << defaults.copyWith({.showTrackingOverlay = false, .showWeightOverlay = false, .showOrderOverlay = false})
             << "SO-1" << true << QStringList{"15/12/2026 08:05:09"};
@@ -421,7 +427,9 @@ private Q_SLOTS:
         QFETCH(bool, withReading);
         QFETCH(QStringList, expected);
         std::optional<ScaleReading> reading;
-        if (withReading) reading = ScaleReading{.weight = 0.5, .unit = ScaleWeightUnit::kg};
+        if (withReading)
+            reading = ScaleReading{.weight = 0.5, .unit = ScaleWeightUnit::kg,
+                                   .simulated = QByteArray(QTest::currentDataTag()).contains("simulated")};
         const QDateTime now(QDate(2026, 12, 15), QTime(8, 5, 9));
         QCOMPARE(evidencePreviewItems(settings, "TH1", order, reading, now), expected);
     }

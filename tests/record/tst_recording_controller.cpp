@@ -396,6 +396,8 @@ private Q_SLOTS:
         expected.status = RecordingStatus::error;
         expected.isReturnedProduct = true;
         expected.failure = RecordingFailure::invalidTrackingNumber;
+        // The refused code goes with the failure, so the operator is told which one.
+        if (!code.trimmed().isEmpty()) expected.rejectedCode = code.trimmed();
         QCOMPARE(controller.state(), expected);
         // Without a recording a stop has nothing to stop.
         test::runTask(controller.stopRecording());

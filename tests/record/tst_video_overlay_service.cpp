@@ -62,10 +62,14 @@ private Q_SLOTS:
         auto clock = request("/in.mp4");
         clock.showTrackingOverlay = clock.showOrderOverlay = clock.showWeightOverlay = false;
         clock.showEvidenceBarOverlay = false;
+        // Each line is placed by its baseline (ffmpeg's y is the top of the tallest glyph drawn).
+        const BandFont bandFont(font);
+        const int baseline = VideoOverlayService::layout(clock, bandFont, {}).lines.first().baseline;
         QCOMPARE(VideoOverlayService::arguments(clock, font, std::nullopt),
                  (QStringList{"-hide_banner", "-loglevel", "error", "-i", "/in.mp4", "-vf",
-                              "drawtext=fontfile='/fonts/Loma.ttf':text='%{pts\\:localtime\\:1740838002}':x=50:y=17:"
-                              "fontsize=14:fontcolor=black",
+                              QStringLiteral("drawtext=fontfile='/fonts/Loma.ttf':text='%{pts\\:localtime\\:1740838002}'"
+                                             ":x=50:y=%1-ascent:fontsize=14:fontcolor=black")
+                                  .arg(baseline),
                               "-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-c:a", "copy", "-movflags",
                               "+faststart", "-y", "/in.mp4.overlay.mp4"}));
 
@@ -75,10 +79,12 @@ private Q_SLOTS:
         blank.showShopNameOverlay = true;
         blank.shopName = QStringLiteral("   ");
         QVERIFY(VideoOverlayService::hasTextItems(blank));
-        QCOMPARE(VideoOverlayService::filterChain(blank, font),
+        QCOMPARE(VideoOverlayService::filterChain(blank, VideoOverlayService::layout(blank, bandFont, {}), font),
                  (QStringList{"drawbox=x=0:y=0:w=iw:h=54:color=0x071725@0.55:t=fill",
                               "drawbox=x=0:y=52:w=iw:h=2:color=0x55DFA0@0.65:t=fill",
-                              "drawtext=fontfile='/fonts/Loma.ttf':text='':x=50:y=17:fontsize=14:fontcolor=white"}));
+                              QStringLiteral("drawtext=fontfile='/fonts/Loma.ttf':text='':x=50:y=%1-ascent:fontsize=14:"
+                                             "fontcolor=white")
+                                  .arg(baseline)}));
 
         // Missing order and weight show "-"; items in order with their separators.
         auto items = request("/in.mp4");
@@ -192,5 +198,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVideoOverlayService)
+QTEST_MAIN(TestVideoOverlayService)
 #include "tst_video_overlay_service.moc"

@@ -418,7 +418,10 @@ private Q_SLOTS:
         QTest::mouseClick(screen.compressedChip(), Qt::LeftButton);
         auto* card = lib.card(QStringLiteral("PLAY1"));
         QVERIFY(card->compressedIcon()->isVisible());
-        QVERIFY(card->lines().contains(QStringLiteral("บีบอัดแล้ว: ") + compressed + QStringLiteral("  •  2.0 KB")));
+        // Sizes before and after first, so that a long path is what gets cut.
+        QVERIFY2(card->lines().contains(QStringLiteral("บีบอัดแล้ว ") + formatBytes(r.fileSize) +
+                                        QStringLiteral(" → 2.0 KB  •  ") + compressed),
+                 qPrintable(card->lines().join(u'\n')));
         QCOMPARE(card->syncButton()->toolTip(), QStringLiteral("เปิดโฟลเดอร์ที่เก็บไฟล์"));
 
         card->button(Action::play)->click();

@@ -204,6 +204,7 @@ private Q_SLOTS:
         QVERIFY(rig.tick());
         QCOMPARE(rig.formatted(), QStringList{"2.500 kg"});
         QVERIFY(rig.readings.front().stable);
+        QVERIFY2(!rig.readings.front().simulated, "a weighed reading is not marked");
     }
 
     void simulatorSettles() {
@@ -221,6 +222,7 @@ private Q_SLOTS:
             QVERIFY2(std::abs(reading.weight - expected[i]) < 1e-9, qPrintable(QString::number(reading.weight, 'g', 17)));
             QCOMPARE(reading.stable, i >= 7);
             QCOMPARE(reading.unit, ScaleWeightUnit::g);
+            QVERIFY2(reading.simulated, "a made-up weight says so");
         }
         QCOMPARE(rig.readings.back().weight, 1.0);
         QVERIFY(rig.serial->log().isEmpty());

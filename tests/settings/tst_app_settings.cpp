@@ -123,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(text.find(R"("scaleSettings":{"enabled":false,"connectionType":"serial",)") != std::string::npos);
         QVERIFY(text.find(R"("compressionSettings":{"targetSizeMb":25,"resolution":"auto",)") != std::string::npos);
         const auto keys = nlohmann::ordered_json::parse(text);
-        QCOMPARE(keys.size(), std::size_t(26));
+        QCOMPARE(keys.size(), std::size_t(28));
         QCOMPARE(keys.begin().key(), std::string("applicationName"));
         QCOMPARE((--keys.end()).key(), std::string("compressionSettings"));
     }

@@ -175,11 +175,26 @@ private Q_SLOTS:
         QCOMPARE(rig.stored().scaleSettings.simulatedWeight, 2.5);
         QCOMPARE(field->text(), QStringLiteral("2.5"));
 
-        // Text that is not a number is left in the field and changes nothing.
-        QTest::keyClicks(field, QStringLiteral("x"));
+        // Letters and signs never reach the field; a weight no desk scale carries is refused and said so.
+        QTest::keyClicks(field, QStringLiteral("x-"));
+        QCOMPARE(field->text(), QStringLiteral("2.5"));
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("abc-5"));
+        QCOMPARE(field->text(), QStringLiteral("5"));
+        QVERIFY(test::waitUntil([&] { return rig.stored().scaleSettings.simulatedWeight == 5.0; }));
+        const int connects = int(rig.scale->connects.size());
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("99999999"));
         QTest::qWait(50);
-        QCOMPARE(rig.scale->connects.size(), 3);
-        QCOMPARE(field->text(), QStringLiteral("2.5x"));
+        QCOMPARE(rig.stored().scaleSettings.simulatedWeight, 999.0); // the last one within 1000 kg
+        QVERIFY(tab->simulatedWeightProblemLabel()->isVisible());
+        QVERIFY2(tab->simulatedWeightProblemLabel()->text().contains(QStringLiteral("1000 kg")),
+                 qPrintable(tab->simulatedWeightProblemLabel()->text()));
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("2.5"));
+        QVERIFY(test::waitUntil([&] { return rig.stored().scaleSettings.simulatedWeight == 2.5; }));
+        QVERIFY(!tab->simulatedWeightProblemLabel()->isVisible());
+        QVERIFY(int(rig.scale->connects.size()) > connects);
 
         QVERIFY(test::waitUntil([&] { return tab->statusText().startsWith(QStringLiteral("น้ำหนักคงที่")); }));
         QCOMPARE(tab->weightText(), QStringLiteral("2.500 kg"));

@@ -183,6 +183,22 @@ private Q_SLOTS:
         QCOMPARE(readFile(folder + QStringLiteral("/TH123456789_20250301_140322.metadata.json")), expected);
     }
 
+    // A simulated weight is marked in a last key; without a weight there is nothing to mark.
+    void simulatedWeightIsMarked() {
+        auto request = fullRequest();
+        request.weightSimulated = true;
+        const auto marked = test::runTask(storage().finalize(request));
+        const QString metadata = marked.localPath.chopped(4) + QStringLiteral(".metadata.json");
+        QVERIFY2(readFile(metadata).endsWith("  \"isReturnedProduct\": false,\n  \"weightSimulated\": true\n}"),
+                 readFile(metadata).constData());
+
+        writeFile(m_incoming, m_content);
+        request.finishedAt = kFinished.addSecs(5);
+        request.weightValue.reset();
+        const auto unweighed = test::runTask(storage().finalize(request));
+        QVERIFY(!readFile(unweighed.localPath.chopped(4) + QStringLiteral(".metadata.json")).contains("weightSimulated"));
+    }
+
     // Absent values are written as null, never left out; a returned product is "returned".
     void finalizeWritesNullsForAbsentValues() {
         auto request = fullRequest();

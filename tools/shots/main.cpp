@@ -41,6 +41,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTabBar>
 #include <QTest>
 
@@ -166,6 +167,28 @@ void recordScreens(AppThemeModePreference mode, QSize size) {
         save(station.app(), QStringLiteral("record_saving") + suffix);
         test::waitUntil([&] { return station.status() == RecordingStatus::completed; }, std::chrono::seconds(60));
         save(station.app(), QStringLiteral("record_completed") + suffix);
+
+        // A long shop name at 640×480: the page's band and a frame of the clip show it all.
+        auto& settings = station.container().read(settingsControllerProvider);
+        test::runTask(settings.setGeneralSettings({.shopName = QStringLiteral("Mae Manee Online Fashion Wholesale Shop"),
+                                                   .stationName = QStringLiteral("โต๊ะแพ็ก 1")}));
+        QTest::keyClicks(screen->orderField(), QStringLiteral("250301-ORD-99887766"));
+        station.scan(QStringLiteral("SPXTH0123456789012"));
+        test::waitUntil([&] { return station.status() == RecordingStatus::recording; }, std::chrono::seconds(30));
+        test::waitUntil([&] { return screen->previewCard()->videoWidget()->framesShown() > 3; });
+        QTest::qWait(1500);
+        save(station.app(), QStringLiteral("record_recording_long_band") + suffix);
+        station.scan(QStringLiteral("SPXTH0123456789012"));
+        test::waitUntil([&] { return station.status() == RecordingStatus::completed; }, std::chrono::seconds(60));
+        const auto clip = station.container().read(recordingControllerProvider).state().outputPath;
+        if (clip) {
+            const auto frame = QDir(g_outDir).filePath(QStringLiteral("record_clip_frame") + suffix + QStringLiteral(".png"));
+            QProcess::execute(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                                                         QStringLiteral("1"), QStringLiteral("-i"), *clip,
+                                                         QStringLiteral("-frames:v"), QStringLiteral("1"),
+                                                         QStringLiteral("-y"), frame});
+            std::printf("%s\n", qPrintable(frame));
+        }
     }
     {
         RecordStation station(mode, size, QStringLiteral("simulated_devices = none\n"));

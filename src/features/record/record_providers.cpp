@@ -12,6 +12,8 @@
 #include "features/record/presentation/camera_session_controller.h"
 #include "features/record/presentation/camera_settings_tab.h"
 #include "features/record/presentation/recording_controller.h"
+#include "features/record/presentation/recording_cues.h"
+#include "features/settings/domain/settings_controller.h"
 #include "features/settings/settings_providers.h"
 
 namespace corvanta {
@@ -93,6 +95,11 @@ const Provider<VideoOverlayService> videoOverlayServiceProvider{
 const Provider<RecordingController> recordingControllerProvider{
     "recordingControllerProvider", [](ServiceContainer& c) {
         auto controller = std::make_shared<RecordingController>(c);
+        // Operators watch the parcel, not the screen: each step is heard, unless switched off.
+        new RecordingCues(
+            *controller, [raw = controller.get()] { return raw->state(); },
+            [&c] { return c.read(settingsControllerProvider).state().playSounds; }, std::make_shared<ToneCuePlayer>(),
+            controller.get());
         // Captures an earlier run left behind go into the library before anything else is recorded.
         fireAndForget(recoverLeftovers(controller, c.read(appFoldersProvider).temporary),
                       c.readShared(appLoggerProvider).get());

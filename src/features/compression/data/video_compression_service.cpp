@@ -208,16 +208,25 @@ QCoro::Task<CompressionResult> VideoCompressionService::compress(Recording recor
     const ProcessOutcome outcome = co_await std::move(run);
     m_running = nullptr;
 
-    auto settle = runInBackground([outputPath, ok = outcome.succeeded()]() -> std::optional<qint64> {
+    auto settle = runInBackground([sourcePath, outputPath, ok = outcome.succeeded()]() -> std::optional<CompressionResult> {
         const QFileInfo output(outputPath);
-        if (ok && output.isFile()) return output.size();
+        if (ok && output.isFile()) {
+            CompressionResult result{outputPath, output.size(), QFileInfo(sourcePath).size(), false};
+            // A short clip can come out larger; a copy that saves nothing is not kept.
+            if (result.originalSize > 0 && result.size >= result.originalSize) {
+                QFile::remove(outputPath);
+                result.outputPath.clear();
+                result.keptOriginal = true;
+            }
+            return result;
+        }
         if (QFileInfo::exists(outputPath)) QFile::remove(outputPath);
         return std::nullopt;
     });
-    const auto size = co_await std::move(settle);
-    if (size) {
+    const auto result = co_await std::move(settle);
+    if (result) {
         if (onProgress) onProgress(1.0, std::chrono::milliseconds(0));
-        co_return CompressionResult{outputPath, *size};
+        co_return *result;
     }
     if (!outcome.started) throw ProcessError(program, args, outcome.errorString);
     QString message = failureMessage(QString::fromUtf8(outcome.standardError));

@@ -20,8 +20,11 @@ namespace corvanta {
 class RecordingRepository;
 
 struct CompressionResult {
-    QString outputPath;
-    qint64 size = 0;
+    QString outputPath; // empty when the original was kept
+    qint64 size = 0;    // of the compressed copy, also when it was not kept
+    qint64 originalSize = 0;
+    // The copy came out no smaller than the clip: it was deleted and the clip stays as it is.
+    bool keptOriginal = false;
     bool operator==(const CompressionResult&) const = default;
 };
 

@@ -87,11 +87,17 @@ QCoro::Task<> CompressionController::runBatch(std::vector<Recording> recordings,
         if (!self) co_return;
 
         if (result) {
-            auto markCompressed = repository->updateCompression(CompressionStatus::compressed, uuid,
-                                                                result->outputPath, result->size);
-            co_await std::move(markCompressed);
+            const auto status = result->keptOriginal ? CompressionStatus::none : CompressionStatus::compressed;
+            auto markEnded = result->keptOriginal
+                                 ? repository->updateCompression(status, uuid)
+                                 : repository->updateCompression(status, uuid, result->outputPath, result->size);
+            co_await std::move(markEnded);
             if (!self) co_return;
-            setJob(uuid, {.status = CompressionStatus::compressed, .progress = 1.0});
+            setJob(uuid, {.status = status,
+                          .progress = 1.0,
+                          .originalSize = result->originalSize,
+                          .compressedSize = result->size,
+                          .keptOriginal = result->keptOriginal});
             if (queueForUpload) {
                 auto queue = repository->updateSyncStatus(QStringList{uuid}, SyncStatus::pending);
                 co_await std::move(queue);

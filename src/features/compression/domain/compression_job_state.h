@@ -16,6 +16,11 @@ struct CompressionJobState {
     double progress = 0.0;
     std::optional<std::chrono::milliseconds> remaining; // while compressing
     std::optional<QString> error;                       // for "failed"
+    // Sizes of the last finished run, before and after; the copy is not kept when it is no
+    // smaller (the status is then back to "none").
+    std::optional<qint64> originalSize;
+    std::optional<qint64> compressedSize;
+    bool keptOriginal = false;
 
     bool operator==(const CompressionJobState&) const = default;
 };

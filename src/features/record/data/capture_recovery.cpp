@@ -63,6 +63,7 @@ QByteArray describeCapture(const RecordingStorage::FinalizeRequest& r) {
     json["weightUnit"] = textOrNull(r.weightUnit);
     json["weightMeasuredAt"] =
         r.weightMeasuredAt ? Json(utf8(toIsoLocalText(*r.weightMeasuredAt))) : Json(nullptr);
+    if (r.weightSimulated) json["weightSimulated"] = true;
     const std::string dumped = json.dump(2, ' ', false, Json::error_handler_t::replace);
     return QByteArray(dumped.data(), qsizetype(dumped.size()));
 }
@@ -87,6 +88,7 @@ std::optional<RecordingStorage::FinalizeRequest> readCaptureDescription(const QB
     if (const auto it = json.find("weightValue"); it != json.end() && it->is_number()) r.weightValue = it->get<double>();
     r.weightUnit = optionalText(json, "weightUnit");
     if (const auto at = optionalText(json, "weightMeasuredAt")) r.weightMeasuredAt = parseIsoLocalText(*at);
+    r.weightSimulated = json.value("weightSimulated", false);
     return r;
 }
 

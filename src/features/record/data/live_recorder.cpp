@@ -393,6 +393,8 @@ LiveRecorder::LiveRecorder(Settings settings, std::shared_ptr<AppLogger> logger,
     m_soundPath = base + QStringLiteral(".pcm");
     m_descriptionPath = base + QStringLiteral(".json");
     if (m_settings.withSound) m_sound = std::make_shared<CaptureSoundTrack>(m_soundPath, m_settings.originNs);
+    if (m_settings.band && !m_settings.bandLayout)
+        m_settings.bandLayout = VideoOverlayService::layout(*m_settings.band, BandFont(m_settings.fontFile), m_settings.frameSize);
     const Settings copy = m_settings;
     m_worker = new EncoderWorker(
         m_settings.ffmpegProgram,
@@ -439,8 +441,10 @@ QStringList LiveRecorder::encoderArguments(const Settings& s, const QString& par
          << QStringLiteral("-framerate") << QString::number(s.fps) << QStringLiteral("-i") << QStringLiteral("pipe:0");
     if (band) {
         if (s.logoPath) args << QStringLiteral("-i") << *s.logoPath;
+        const auto layout = s.bandLayout ? *s.bandLayout
+                                         : VideoOverlayService::layout(*s.band, BandFont(s.fontFile), s.frameSize);
         args << VideoOverlayService::filterArguments(
-            *s.band, s.fontFile, s.logoPath.has_value(),
+            *s.band, layout, s.fontFile, s.logoPath.has_value(),
             shifted ? QStringLiteral("setpts=PTS-STARTPTS,format=yuv420p") : QStringLiteral("format=yuv420p"));
     }
     const auto presetName = QString::fromLatin1(presets[size_t(qBound(0, preset, int(presets.size()) - 1))]);

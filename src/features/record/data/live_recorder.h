@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/capture/captured_media.h"
+#include "features/record/domain/evidence_band.h"
 #include "features/record/domain/evidence_overlay_request.h"
 
 #include <QByteArray>
@@ -44,6 +45,9 @@ public:
         bool withSound = false;
         std::optional<EvidenceOverlayRequest> band; // none, or no text item: nothing is drawn
         QString fontFile;
+        // Where the band's items lie in `frameSize`; laid out from the font when the recorder is
+        // made (on the GUI thread: the font database lives there), or here when given.
+        std::optional<EvidenceBandLayout> bandLayout;
         std::optional<QString> logoPath;
         // Written beside the capture, so a capture left behind by a crash can be finished later.
         QByteArray description;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 
 namespace corvanta {
@@ -49,42 +50,72 @@ bool VideoOverlayService::hasTextItems(const EvidenceOverlayRequest& r) {
            r.showStationOverlay || r.showOrderOverlay;
 }
 
-QString VideoOverlayService::overlayText(const EvidenceOverlayRequest& r) {
-    QStringList items;
+QList<BandItem> VideoOverlayService::bandItems(const EvidenceOverlayRequest& r) {
+    QList<BandItem> items;
     if (r.showShopNameOverlay) {
         const auto shop = r.shopName.trimmed();
-        if (!shop.isEmpty()) items << escapeDrawText(shop);
+        if (!shop.isEmpty()) items << BandItem{BandItemKind::shopName, shop};
     }
     if (r.showStationOverlay) {
         const auto station = r.stationName.trimmed();
-        if (!station.isEmpty()) items << escapeDrawText(station);
+        if (!station.isEmpty()) items << BandItem{BandItemKind::stationName, station};
     }
-    if (r.showTrackingOverlay) items << QStringLiteral("TRACKING  ") + escapeDrawText(r.trackingNumber);
+    if (r.showTrackingOverlay) items << BandItem{BandItemKind::tracking, QStringLiteral("TRACKING  ") + r.trackingNumber};
     if (r.showOrderOverlay) {
         const auto order = r.orderNumber.value_or(QString());
-        items << QStringLiteral("ORDER  ") + (order.isEmpty() ? QStringLiteral("-") : escapeDrawText(order));
+        items << BandItem{BandItemKind::order, QStringLiteral("ORDER  ") + (order.isEmpty() ? QStringLiteral("-") : order)};
     }
     if (r.showWeightOverlay) {
         const auto weight = r.weightText.value_or(QString());
-        items << QStringLiteral("WEIGHT  ") + (weight.isEmpty() ? QStringLiteral("-") : escapeDrawText(weight));
+        items << BandItem{BandItemKind::weight,
+                          QStringLiteral("WEIGHT  ") + (weight.isEmpty() ? QStringLiteral("-") : weight)};
     }
     if (r.showDateTimeOverlay) {
-        // ffmpeg expands this on every frame: the start time plus the frame's time in the clip.
-        items << QStringLiteral("%{pts\\:localtime\\:%1}").arg(r.startedAt.toSecsSinceEpoch());
+        // What ffmpeg writes at the clip's first frame.
+        items << BandItem{BandItemKind::clock, QLocale::c().toString(r.startedAt, QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
     }
-    return items.join(kSeparator);
+    return items;
 }
 
-QStringList VideoOverlayService::filterChain(const EvidenceOverlayRequest& r, const QString& fontFile) {
+EvidenceBandLayout VideoOverlayService::layout(const EvidenceOverlayRequest& request, const BandFont& font, QSize frame) {
+    return layoutEvidenceBand(bandItems(request), frame, font);
+}
+
+QString VideoOverlayService::drawnText(const QList<BandItem>& items, const QDateTime& startedAt) {
+    QStringList texts;
+    for (const auto& item : items) {
+        // ffmpeg expands the clock on every frame: the start time plus the frame's time in the clip.
+        texts << (item.kind == BandItemKind::clock
+                      ? QStringLiteral("%{pts\\:localtime\\:%1}").arg(startedAt.toSecsSinceEpoch())
+                      : escapeDrawText(item.text));
+    }
+    return texts.join(EvidenceBandLayout::separator);
+}
+
+QString VideoOverlayService::overlayText(const EvidenceOverlayRequest& r) { return drawnText(bandItems(r), r.startedAt); }
+
+QStringList VideoOverlayService::filterChain(const EvidenceOverlayRequest& r, const EvidenceBandLayout& band,
+                                             const QString& fontFile) {
     QStringList chain;
     if (r.showEvidenceBarOverlay) {
-        chain << QStringLiteral("drawbox=x=0:y=0:w=iw:h=54:color=0x071725@0.55:t=fill")
-              << QStringLiteral("drawbox=x=0:y=52:w=iw:h=2:color=0x55DFA0@0.65:t=fill");
+        chain << QStringLiteral("drawbox=x=0:y=0:w=iw:h=%1:color=0x071725@0.55:t=fill").arg(band.bandHeight)
+              << QStringLiteral("drawbox=x=0:y=%1:w=iw:h=%2:color=0x55DFA0@0.65:t=fill")
+                     .arg(band.bandHeight - band.ruleHeight)
+                     .arg(band.ruleHeight);
     }
-    chain << QStringLiteral("drawtext=") + QStringLiteral("fontfile='") + escapeInsideQuotes(escapeOptionValue(fontFile)) +
-                 QStringLiteral("'") + QStringLiteral(":text='") + overlayText(r) +
-                 QStringLiteral("':x=50:y=17:fontsize=14:fontcolor=") +
-                 (r.showEvidenceBarOverlay ? QStringLiteral("white") : QStringLiteral("black"));
+    const QString font = QStringLiteral("fontfile='") + escapeInsideQuotes(escapeOptionValue(fontFile)) + QLatin1Char('\'');
+    const QString colour = r.showEvidenceBarOverlay ? QStringLiteral("white") : QStringLiteral("black");
+    // One text per line, each placed by its baseline (ffmpeg's y is the top of the text's
+    // tallest glyph, so "baseline - ascent" keeps lines with and without Thai marks level).
+    const auto lines = band.lines.isEmpty() ? QList<EvidenceBandLayout::Line>{{}} : band.lines;
+    for (const auto& line : lines) {
+        chain << QStringLiteral("drawtext=") + font + QStringLiteral(":text='") + drawnText(line.items, r.startedAt) +
+                     QStringLiteral("':x=%1:y=%2-ascent:fontsize=%3:fontcolor=")
+                         .arg(band.textX)
+                         .arg(line.baseline)
+                         .arg(band.fontSize) +
+                     colour;
+    }
     return chain;
 }
 
@@ -103,26 +134,31 @@ LeftoverRule VideoOverlayService::partialOutputRule(const QString& folder) {
             }};
 }
 
-QStringList VideoOverlayService::filterArguments(const EvidenceOverlayRequest& r, const QString& fontFile,
-                                                 bool withLogo, const QString& tail) {
-    const auto chain = filterChain(r, fontFile).join(QLatin1Char(','));
+QStringList VideoOverlayService::filterArguments(const EvidenceOverlayRequest& r, const EvidenceBandLayout& band,
+                                                 const QString& fontFile, bool withLogo, const QString& tail) {
+    const auto chain = filterChain(r, band, fontFile).join(QLatin1Char(','));
     const QString end = tail.isEmpty() ? QString() : QLatin1Char(',') + tail;
     if (withLogo) {
         return {QStringLiteral("-filter_complex"),
                 QStringLiteral("[0:v]") + chain +
-                    QStringLiteral("[bar];[1:v]scale=28:28[logo];[bar][logo]overlay=10:13:eof_action=repeat") + end +
-                    QStringLiteral("[v]"),
+                    QStringLiteral("[bar];[1:v]scale=%1:%2[logo];[bar][logo]overlay=%3:%4:eof_action=repeat")
+                        .arg(band.logo.width())
+                        .arg(band.logo.height())
+                        .arg(band.logo.x())
+                        .arg(band.logo.y()) +
+                    end + QStringLiteral("[v]"),
                 QStringLiteral("-map"), QStringLiteral("[v]")};
     }
     return {QStringLiteral("-vf"), chain + end};
 }
 
 QStringList VideoOverlayService::arguments(const EvidenceOverlayRequest& r, const QString& fontFile,
-                                           const std::optional<QString>& logoPath) {
+                                           const std::optional<QString>& logoPath, QSize frame) {
+    const BandFont font(fontFile);
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                      QStringLiteral("-i"), r.inputPath};
     if (logoPath) args << QStringLiteral("-i") << *logoPath;
-    args << filterArguments(r, fontFile, logoPath.has_value());
+    args << filterArguments(r, layout(r, font, frame), fontFile, logoPath.has_value());
     if (logoPath) args << QStringLiteral("-map") << QStringLiteral("0:a?");
     args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("veryfast")
          << QStringLiteral("-crf") << QStringLiteral("20") << QStringLiteral("-c:a") << QStringLiteral("copy")

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "features/record/domain/evidence_band.h"
 #include "features/record/domain/evidence_overlay_request.h"
 #include "core/platform/leftover_files.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -38,16 +40,25 @@ public:
 
     // Makes any text literal inside a single-quoted drawtext argument of a filter graph.
     [[nodiscard]] static QString escapeDrawText(const QString& text);
-    // The text items joined for drawtext (escaped; the clock item is ffmpeg's own expansion).
+    // The band's items, in order, as drawn (names trimmed, "-" for a missing order or weight).
+    [[nodiscard]] static QList<BandItem> bandItems(const EvidenceOverlayRequest& request);
+    // Where the items lie in a frame of `frame` (empty: one line at the base size).
+    [[nodiscard]] static EvidenceBandLayout layout(const EvidenceOverlayRequest& request, const BandFont& font,
+                                                   QSize frame);
+    // Items joined for drawtext: escaped, the clock as ffmpeg's own expansion from `startedAt`.
+    [[nodiscard]] static QString drawnText(const QList<BandItem>& items, const QDateTime& startedAt);
+    // All items on one line.
     [[nodiscard]] static QString overlayText(const EvidenceOverlayRequest& request);
     [[nodiscard]] static bool hasTextItems(const EvidenceOverlayRequest& request);
-    [[nodiscard]] static QStringList filterChain(const EvidenceOverlayRequest& request, const QString& fontFile);
+    [[nodiscard]] static QStringList filterChain(const EvidenceOverlayRequest& request, const EvidenceBandLayout& band,
+                                                 const QString& fontFile);
     // ffmpeg arguments that burn the band into input 0 (the logo, when given, is input 1), ending
     // in `tail` filters: "-filter_complex … -map [v]" or "-vf …".
-    [[nodiscard]] static QStringList filterArguments(const EvidenceOverlayRequest& request, const QString& fontFile,
+    [[nodiscard]] static QStringList filterArguments(const EvidenceOverlayRequest& request,
+                                                     const EvidenceBandLayout& band, const QString& fontFile,
                                                      bool withLogo, const QString& tail = {});
     [[nodiscard]] static QStringList arguments(const EvidenceOverlayRequest& request, const QString& fontFile,
-                                               const std::optional<QString>& logoPath);
+                                               const std::optional<QString>& logoPath, QSize frame = {});
     [[nodiscard]] static QString outputPathFor(const QString& inputPath);
     // Band copies in `folder` that a killed burn left half-written: those whose input clip is
     // still beside them (a finished burn deletes its input).

@@ -12,8 +12,10 @@ RecordingState RecordingState::copyWith(const Changes& changes) const {
     if (changes.notice) next.notice = changes.notice;
     if (changes.clearFailure) {
         next.failure.reset();
+        next.rejectedCode.reset();
     } else if (changes.failure) {
         next.failure = changes.failure;
+        next.rejectedCode = changes.rejectedCode;
     }
     return next;
 }

@@ -32,6 +32,8 @@ struct RecordingState {
     bool isReturnedProduct = false;
     std::optional<QString> outputPath;
     std::optional<RecordingFailure> failure;
+    // The scanned code the failure is about (a refused or mismatching scan); goes with `failure`.
+    std::optional<QString> rejectedCode;
     // Something the operator should know that is not a failure (recording without sound).
     std::optional<QString> notice;
 
@@ -42,6 +44,7 @@ struct RecordingState {
         std::optional<bool> isReturnedProduct;
         std::optional<QString> outputPath;
         std::optional<RecordingFailure> failure;
+        std::optional<QString> rejectedCode; // only together with `failure`
         std::optional<QString> notice;
         // Drops the failure whatever `failure` says; nothing else can set a field back to none.
         bool clearFailure = false;

@@ -18,4 +18,9 @@ struct TrackingNumberValidator {
 // The one instance every caller shares.
 inline constexpr TrackingNumberValidator trackingNumberValidator{};
 
+// Whether a code has a carrier's tracking-label shape: a letter prefix, then at least eight
+// digits ("SPXTH0123456789", "TH1234567890A"). Order numbers of the marketplaces start with
+// digits, so a code of this shape scanned into the order field is a tracking label.
+[[nodiscard]] bool looksLikeTrackingNumber(const QString& code);
+
 } // namespace corvanta

@@ -179,6 +179,21 @@ CameraControls::CameraControls(QWidget* parent) : QFrame(parent) {
     addFolder(layout);
     layout->addWidget(cardDivider(this));
     addMaximumLength(layout);
+    layout->addWidget(cardDivider(this));
+    addDeskRows(layout);
+}
+
+void CameraControls::addDeskRows(QBoxLayout* layout) {
+    layout->addWidget(sectionHeading(QStringLiteral("การทำงานที่โต๊ะแพ็ก"), this));
+    m_sounds = new SwitchRow(QStringLiteral("เสียงแจ้งเตือน"),
+                             QStringLiteral("เสียงสั้น ๆ เมื่อเริ่ม หยุด บันทึกเสร็จ และเมื่อเกิดข้อผิดพลาด"), this);
+    connect(m_sounds->toggle(), &QAbstractButton::toggled, this,
+            [this](bool on) { Q_EMIT settingChosen({.playSounds = on}); });
+    layout->addWidget(m_sounds);
+    m_orderNumbers = new SwitchRow(QStringLiteral("ใช้เลขที่ Order"), QString(), this);
+    connect(m_orderNumbers->toggle(), &QAbstractButton::toggled, this,
+            [this](bool on) { Q_EMIT settingChosen({.useOrderNumbers = on}); });
+    layout->addWidget(m_orderNumbers);
 }
 
 void CameraControls::addOverlayBoxes(QBoxLayout* layout) {
@@ -281,6 +296,12 @@ void CameraControls::render(const Inputs& in) {
     m_folder->setText(defaultFolder ? QStringLiteral("ค่าเริ่มต้น: ") + in.defaultFolder : settings.storageFolder);
     m_folder->setToolTip(defaultFolder ? in.defaultFolder : settings.storageFolder);
     m_defaultFolder->setVisible(!defaultFolder);
+
+    m_sounds->show(settings.playSounds);
+    m_orderNumbers->show(settings.useOrderNumbers);
+    m_orderNumbers->setSubtitle(settings.useOrderNumbers
+                                    ? QStringLiteral("สแกนเลขที่ Order ก่อน แล้วจึงสแกนเลขพัสดุ")
+                                    : QStringLiteral("ร้านไม่มีเลขที่ Order: หลังบันทึกพร้อมสแกนเลขพัสดุถัดไปทันที"));
 
     m_storedSeconds = settings.maximumRecordingSeconds;
     m_lengthLine->setText(m_storedSeconds != 0 ? QStringLiteral("หยุดและบันทึกอัตโนมัติเมื่อครบเวลา")

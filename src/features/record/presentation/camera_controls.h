@@ -53,6 +53,8 @@ public:
     [[nodiscard]] QString lengthLine() const;
     [[nodiscard]] QComboBox* minutesBox() const { return m_minutes; }
     [[nodiscard]] QComboBox* secondsBox() const { return m_seconds; }
+    [[nodiscard]] SwitchRow* soundsRow() const { return m_sounds; }
+    [[nodiscard]] SwitchRow* orderNumbersRow() const { return m_orderNumbers; }
 
 Q_SIGNALS:
     void deviceChosen(QString deviceId);
@@ -69,6 +71,7 @@ private:
     void addOverlayBoxes(QBoxLayout* layout);
     void addFolder(QBoxLayout* layout);
     void addMaximumLength(QBoxLayout* layout);
+    void addDeskRows(QBoxLayout* layout);
     void showDevices(const AsyncValue<CameraSessionState>& session);
 
     int m_storedSeconds = 0; // the maximum length as last shown
@@ -85,6 +88,8 @@ private:
     QLabel* m_lengthLine = nullptr;
     QComboBox* m_minutes = nullptr;
     QComboBox* m_seconds = nullptr;
+    SwitchRow* m_sounds = nullptr;
+    SwitchRow* m_orderNumbers = nullptr;
 };
 
 } // namespace corvanta

@@ -1,7 +1,10 @@
 #include "features/record/presentation/camera_preview_card.h"
 
 #include "core/errors/app_error.h"
+#include "features/record/data/video_overlay_service.h"
 #include "features/record/domain/camera_preview.h"
+#include "features/record/domain/evidence_band.h"
+#include "features/record/domain/evidence_band_request.h"
 #include "features/record/domain/recording_state.h"
 #include "features/record/presentation/camera_preview_faces.h"
 #include "features/record/presentation/evidence_preview_bar.h"
@@ -73,6 +76,10 @@ CameraPreviewCard::CameraPreviewCard(QWidget* parent) : QFrame(parent) {
     connect(m_errorPanel->retryButton(), &QPushButton::clicked, this, &CameraPreviewCard::retryRequested);
 }
 
+CameraPreviewCard::~CameraPreviewCard() = default;
+
+void CameraPreviewCard::setBandFontFile(const QString& fontFile) { m_bandFont = std::make_unique<BandFont>(fontFile); }
+
 void CameraPreviewCard::render(const Inputs& in) {
     const auto& session = in.session;
     if (session.isLoading()) {
@@ -100,9 +107,21 @@ void CameraPreviewCard::render(const Inputs& in) {
 
     const bool withBar = recording && in.recording.trackingNumber.has_value();
     if (withBar) {
-        m_evidenceBar->setContent(evidencePreviewItems(in.settings, *in.recording.trackingNumber,
-                                                       in.recording.orderNumber, in.reading, in.now),
-                                  in.settings.showEvidenceBarOverlay);
+        const auto items = evidencePreviewItems(in.settings, *in.recording.trackingNumber, in.recording.orderNumber,
+                                                in.reading, in.now);
+        QList<QStringList> lines{items};
+        if (m_bandFont) {
+            // The clip's band is laid out for the camera's frames: the same lines, the same names.
+            QSize frame = in.preview ? in.preview->previewSize() : QSize();
+            if (frame.isEmpty()) {
+                if (const auto nominal = nominalFrameSize(in.settings.cameraResolution))
+                    frame = QSize(nominal->width, nominal->height);
+            }
+            const auto request = evidenceBandRequest(in.settings, *in.recording.trackingNumber,
+                                                     in.recording.orderNumber, in.reading, in.now);
+            lines = evidencePreviewLines(items, VideoOverlayService::layout(request, *m_bandFont, frame));
+        }
+        m_evidenceBar->setContent(lines, in.settings.showEvidenceBarOverlay);
     }
     m_evidenceBar->setVisible(withBar);
     m_clock->setVisible(!recording);
@@ -127,8 +146,8 @@ void CameraPreviewCard::resizeEvent(QResizeEvent* event) {
 
 void CameraPreviewCard::placeOverlays() {
     const bool bar = !m_evidenceBar->isHidden();
-    m_evidenceBar->setGeometry(0, 0, width(), EvidencePreviewBar::barHeight);
-    m_badge->move(kInset, bar ? EvidencePreviewBar::barHeight + 10 : kInset);
+    m_evidenceBar->setGeometry(0, 0, width(), m_evidenceBar->heightForWidth(width()));
+    m_badge->move(kInset, bar ? m_evidenceBar->height() + 10 : kInset);
     m_clock->move(kInset, height() - m_clock->height() - kInset);
     m_evidenceBar->raise();
     m_badge->raise();

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -15,6 +16,7 @@ class QStackedWidget;
 
 namespace corvanta {
 
+class BandFont;
 class CameraErrorPanel;
 class CameraPreview;
 class EvidencePreviewBar;
@@ -44,7 +46,10 @@ public:
     };
 
     explicit CameraPreviewCard(QWidget* parent = nullptr);
+    ~CameraPreviewCard() override;
 
+    // The font file the clip's band is drawn with: the bar takes the band's lines from it.
+    void setBandFontFile(const QString& fontFile);
     void render(const Inputs& inputs);
 
     [[nodiscard]] Face face() const { return m_face; }
@@ -78,6 +83,7 @@ private:
     OverlayBadge* m_badge;
     EvidencePreviewBar* m_evidenceBar;
     QLabel* m_clock;
+    std::unique_ptr<BandFont> m_bandFont;
 };
 
 } // namespace corvanta

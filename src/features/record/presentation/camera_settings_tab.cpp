@@ -3,7 +3,9 @@
 #include "core/async/fire_and_forget.h"
 #include "core/container/core_providers.h"
 #include "core/platform/media_permission_service.h"
+#include "features/record/data/video_overlay_service.h"
 #include "features/record/domain/camera_preview.h"
+#include "features/record/presentation/band_preview.h"
 #include "features/record/presentation/camera_controls.h"
 #include "features/record/presentation/camera_preview_controller.h"
 #include "features/record/presentation/camera_preview_faces.h"
@@ -79,7 +81,14 @@ CameraSettingsTab::CameraSettingsTab(ServiceContainer& container, QWidget* paren
       m_defaultFolder(shownFolder(container.read(recordingStorageProvider).resolveRoot(QString()))) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 16, 0, 0);
-    m_preview = new SettingsCameraPreview(this);
+    m_previewColumn = new QWidget(this);
+    auto* previewColumn = new QVBoxLayout(m_previewColumn);
+    previewColumn->setContentsMargins(0, 0, 0, 0);
+    previewColumn->setSpacing(12);
+    m_preview = new SettingsCameraPreview(m_previewColumn);
+    m_band = new BandPreview(container.read(videoOverlayServiceProvider).fontFile(), m_previewColumn);
+    previewColumn->addWidget(m_preview);
+    previewColumn->addWidget(m_band);
     m_controls = new CameraControls(this);
 
     m_wideBody = new QWidget(this);
@@ -179,23 +188,25 @@ void CameraSettingsTab::arrange(bool wide) {
     if (wide != m_wide) {
         m_wide = wide;
         if (wide) {
-            m_wideLayout->addWidget(m_preview, 5, Qt::AlignTop);
+            m_wideLayout->addWidget(m_previewColumn, 5, Qt::AlignTop);
             m_wideLayout->addWidget(m_cardScroll, 4);
             m_cardLayout->addWidget(m_controls);
             m_cardLayout->addStretch();
         } else {
             while (m_cardLayout->count() > 0) delete m_cardLayout->takeAt(0);
-            m_columnLayout->addWidget(m_preview);
+            m_columnLayout->addWidget(m_previewColumn);
             m_columnLayout->addWidget(m_controls);
         }
         m_wideBody->setVisible(wide);
         m_columnScroll->setVisible(!wide);
-        m_preview->show();
+        m_previewColumn->show();
         m_controls->show();
     }
     // The panel grows with its width, within what a picture needs and a window leaves.
     const int previewWidth = wide ? (width() - kSpacing) * 5 / 9 : width();
-    const int height = wide ? std::clamp(previewWidth * 3 / 4, 320, std::max(320, this->height() - 40))
+    // Room under the picture for the band's card.
+    const int bandCard = m_band->heightForWidth(previewWidth) + 12;
+    const int height = wide ? std::clamp(previewWidth * 3 / 4, 280, std::max(280, this->height() - 40 - bandCard))
                             : std::clamp(previewWidth * 9 / 16, 280, 460);
     m_preview->setFixedHeight(height);
 }
@@ -203,7 +214,11 @@ void CameraSettingsTab::arrange(bool wide) {
 void CameraSettingsTab::render() {
     const auto& session = m_session.state();
     const auto& settings = m_settings.state();
-    m_preview->render(session, m_previewSource.preview(), settings.previewAspectRatio);
+    auto* preview = m_previewSource.preview();
+    m_preview->render(session, preview, settings.previewAspectRatio);
+    m_band->render(settings, preview ? preview->previewSize() : QSize());
+    // The band's card may have grown (a warning): the picture leaves it room.
+    arrange(m_wide);
     m_controls->render({.session = session, .settings = settings, .defaultFolder = m_defaultFolder});
 }
 

@@ -11,6 +11,7 @@ class QScrollArea;
 namespace corvanta {
 
 class AppLogger;
+class BandPreview;
 class CameraControls;
 class CameraPreviewController;
 class CameraSessionController;
@@ -36,6 +37,7 @@ public:
 
     [[nodiscard]] SettingsCameraPreview* preview() const { return m_preview; }
     [[nodiscard]] CameraControls* controls() const { return m_controls; }
+    [[nodiscard]] BandPreview* bandPreview() const { return m_band; }
     [[nodiscard]] bool isSideBySide() const { return m_wide; }
     // Where clips go while no folder is chosen, as the page writes it: inside the home folder
     // relative to it (on Windows "Documents\Velmora"), elsewhere in full.
@@ -60,6 +62,8 @@ private:
     AppLogger* m_logger;
     QString m_defaultFolder;
     SettingsCameraPreview* m_preview;
+    BandPreview* m_band;
+    QWidget* m_previewColumn; // the camera's picture and the band's
     CameraControls* m_controls;
     QWidget* m_wideBody;
     QBoxLayout* m_wideLayout;

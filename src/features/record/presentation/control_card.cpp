@@ -7,6 +7,7 @@
 #include "ui/widgets/elided_label.h"
 #include "features/record/presentation/live_weight_panel.h"
 #include "features/record/presentation/physical_key_reader.h"
+#include "features/record/presentation/recording_messages.h"
 #include "features/scale/domain/scale_state.h"
 #include "features/settings/domain/app_settings.h"
 
@@ -200,11 +201,12 @@ void ControlCard::render(const Inputs& in) {
     m_weight->render(in.scale, in.settings.scaleSettings);
 
     m_failure->setVisible(in.recording.failure.has_value());
-    if (in.recording.failure) m_failure->setText(QStringLiteral("เกิดข้อผิดพลาด: ") + nameText(*in.recording.failure));
+    if (in.recording.failure) m_failure->setText(recordingFailureMessage(in.recording));
     m_notice->setVisible(in.recording.notice.has_value());
     if (in.recording.notice) m_notice->setText(*in.recording.notice);
-    m_savedPath->setVisible(in.recording.outputPath.has_value());
-    if (in.recording.outputPath) m_savedPath->setText(QStringLiteral("บันทึกแล้ว: ") + *in.recording.outputPath);
+    const QString saved = savedClipLine(in.recording);
+    m_savedPath->setVisible(!saved.isEmpty());
+    if (!saved.isEmpty()) m_savedPath->setText(saved);
 
     m_button->setText(recording ? QStringLiteral("หยุดบันทึก") : QStringLiteral("เริ่มบันทึก"));
     setButtonIcon(busy ? QStringLiteral("busy") : recording ? QStringLiteral("stop") : QStringLiteral("record"));

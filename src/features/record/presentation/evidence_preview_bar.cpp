@@ -1,12 +1,16 @@
 #include "features/record/presentation/evidence_preview_bar.h"
 
 #include "ui/theme/icons.h"
+#include "features/record/domain/evidence_band.h"
+#include "features/record/domain/evidence_band_request.h"
 #include "features/scale/domain/scale_reading.h"
 #include "features/settings/domain/app_settings.h"
 
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace corvanta {
 
@@ -17,6 +21,8 @@ const QColor kBandColor(0x07, 0x17, 0x25, 140);
 const QColor kRuleColor(0x55, 0xDF, 0xA0, 166);
 constexpr int kLogoSize = 26;
 constexpr int kPadding = 12;
+constexpr int kTextSize = 13;
+constexpr int kSmallestTextSize = 7;
 
 } // namespace
 
@@ -34,9 +40,26 @@ QStringList evidencePreviewItems(const AppSettings& settings, const QString& tra
     }
     if (settings.showWeightOverlay)
         items << QStringLiteral("WEIGHT  ") +
-                     (reading ? reading->format(settings.scaleSettings.decimalPlaces) : QStringLiteral("-- kg"));
+                     bandWeightText(settings, reading).value_or(QStringLiteral("-- kg"));
     if (settings.showDateTimeOverlay) items << QLocale::c().toString(now, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     return items;
+}
+
+QList<QStringList> evidencePreviewLines(const QStringList& items, const EvidenceBandLayout& band) {
+    QList<QStringList> lines;
+    qsizetype next = 0;
+    for (const auto& line : band.lines) {
+        QStringList texts;
+        for (const auto& item : line.items) {
+            if (next >= items.size()) break;
+            // The clip's shortened names; the other items in the page's own words.
+            texts << (item.isName() ? item.text : items[next]);
+            ++next;
+        }
+        if (!texts.isEmpty()) lines << texts;
+    }
+    if (next < items.size()) lines << items.mid(next);
+    return lines;
 }
 
 EvidencePreviewBar::EvidencePreviewBar(QWidget* parent) : QWidget(parent) {
@@ -46,21 +69,68 @@ EvidencePreviewBar::EvidencePreviewBar(QWidget* parent) : QWidget(parent) {
                  .scaled(kLogoSize * 2, kLogoSize * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     m_logo.setDevicePixelRatio(2.0);
     auto small = font();
-    small.setPixelSize(13);
+    small.setPixelSize(kTextSize);
     small.setBold(true);
     setFont(small);
-    setFixedHeight(barHeight);
 }
 
-void EvidencePreviewBar::setContent(const QStringList& items, bool withBackground) {
-    const auto text = items.join(separator);
-    if (text == m_text && withBackground == m_withBackground) return;
-    m_text = text;
+void EvidencePreviewBar::setContent(const QList<QStringList>& lines, bool withBackground) {
+    if (lines == m_lines && withBackground == m_withBackground) return;
+    m_lines = lines;
     m_withBackground = withBackground;
+    updateGeometry();
     update();
 }
 
-QSize EvidencePreviewBar::sizeHint() const { return {480, barHeight}; }
+QString EvidencePreviewBar::text() const {
+    QStringList joined;
+    for (const auto& line : m_lines) joined << line.join(separator);
+    return joined.join(separator);
+}
+
+int EvidencePreviewBar::textWidthAt(int barWidth) { return barWidth - kPadding - kLogoSize - 10 - kPadding; }
+
+EvidencePreviewBar::Drawn EvidencePreviewBar::drawnLines(int width) const {
+    const int room = textWidthAt(width);
+    QFont sized = font();
+    Drawn drawn;
+    for (int size = kTextSize; size >= kSmallestTextSize; --size) {
+        sized.setPixelSize(size);
+        const QFontMetrics metrics(sized);
+        const bool fits = std::all_of(m_lines.cbegin(), m_lines.cend(), [&](const QStringList& line) {
+            return metrics.horizontalAdvance(line.join(separator)) <= room;
+        });
+        if (fits || size == kSmallestTextSize) {
+            drawn.pixelSize = size;
+            for (const auto& line : m_lines) {
+                if (fits) {
+                    drawn.lines << line.join(separator);
+                    continue;
+                }
+                // Past the smallest size a line wraps between its items.
+                QString current;
+                for (const auto& item : line) {
+                    const QString longer = current.isEmpty() ? item : current + separator + item;
+                    if (!current.isEmpty() && metrics.horizontalAdvance(longer) > room) {
+                        drawn.lines << current;
+                        current = item;
+                    } else {
+                        current = longer;
+                    }
+                }
+                if (!current.isEmpty()) drawn.lines << current;
+            }
+            break;
+        }
+    }
+    return drawn;
+}
+
+int EvidencePreviewBar::heightForWidth(int width) const {
+    return barHeight + lineHeight * int(std::max<qsizetype>(0, drawnLines(width).lines.size() - 1));
+}
+
+QSize EvidencePreviewBar::sizeHint() const { return {480, heightForWidth(480)}; }
 
 void EvidencePreviewBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -75,12 +145,19 @@ void EvidencePreviewBar::paintEvent(QPaintEvent*) {
         painter.restore();
         painter.fillRect(QRect(0, height() - 2, width(), 2), kRuleColor);
     }
-    const QRect logo(kPadding, (height() - kLogoSize) / 2, kLogoSize, kLogoSize);
+    const QRect logo(kPadding, (barHeight - kLogoSize) / 2, kLogoSize, kLogoSize);
     painter.drawPixmap(logo, m_logo);
-    const QRect textArea(logo.right() + 10, 0, width() - logo.right() - 10 - kPadding, height() - 2);
+    // The whole line, smaller when it must be: what the clip holds is never cut here.
+    const Drawn drawn = drawnLines(width());
+    QFont sized = font();
+    sized.setPixelSize(drawn.pixelSize);
+    painter.setFont(sized);
     painter.setPen(m_withBackground ? Qt::white : Qt::black);
-    painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(m_text, Qt::ElideRight, textArea.width()));
+    const int left = kPadding + kLogoSize + 10;
+    const int top = (height() - 2 - lineHeight * int(drawn.lines.size())) / 2;
+    for (int i = 0; i < drawn.lines.size(); ++i)
+        painter.drawText(QRect(left, top + i * lineHeight, textWidthAt(width()), lineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, drawn.lines[i]);
 }
 
 } // namespace corvanta

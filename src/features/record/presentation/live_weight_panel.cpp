@@ -37,8 +37,18 @@ LiveWeightPanel::LiveWeightPanel(QWidget* parent) : QFrame(parent) {
 
 void LiveWeightPanel::render(const ScaleState& scale, const ScaleSettings& settings) {
     m_weight->setText(scale.reading ? scale.reading->format(settings.decimalPlaces) : QStringLiteral("-- kg"));
+    // A made-up weight must never pass for a weighed one: amber, and said in words.
+    const bool simulated = scale.reading ? scale.reading->simulated
+                                         : settings.enabled && settings.connectionType == ScaleConnectionType::simulator;
+    if (simulated != m_simulated) {
+        m_simulated = simulated;
+        m_weight->setStyleSheet(QStringLiteral("color: %1; font-size: 26px; font-weight: 700;")
+                                    .arg(simulated ? QStringLiteral("#FBBF24") : QStringLiteral("#4ADE80")));
+    }
     if (!settings.enabled)
         m_status->setText(QStringLiteral("ไม่ได้เปิดใช้งานเครื่องชั่ง"));
+    else if (simulated)
+        m_status->setText(simulatedStatus);
     else
         m_status->setText(scale.connected ? QStringLiteral("เรียลไทม์") : QStringLiteral("รอการเชื่อมต่อ"));
 }

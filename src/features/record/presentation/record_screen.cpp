@@ -12,6 +12,7 @@
 #include "features/settings/settings_providers.h"
 #include "features/auth/domain/auth_controller.h"
 #include "features/record/domain/barcode_recording_action.h"
+#include "features/record/data/video_overlay_service.h"
 #include "features/record/presentation/camera_preview_card.h"
 #include "features/record/presentation/camera_preview_controller.h"
 #include "features/record/presentation/control_card.h"
@@ -59,6 +60,7 @@ RecordScreen::RecordScreen(ServiceContainer& container, QWidget* parent)
     layout->addSpacing(12);
 
     m_preview = new CameraPreviewCard(this);
+    m_preview->setBandFontFile(m_container.read(videoOverlayServiceProvider).fontFile());
     m_control = new ControlCard(this);
 
     m_body = new QWidget(this);
@@ -227,7 +229,7 @@ void RecordScreen::handleScan() {
         restoreOrderFocus();
         break;
     case BarcodeRecordingAction::rejectMismatch:
-        controller.reportTrackingMismatch();
+        controller.reportTrackingMismatch(scanned);
         break;
     case BarcodeRecordingAction::ignore:
         break;

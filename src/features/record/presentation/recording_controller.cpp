@@ -14,6 +14,7 @@
 #include "features/record/data/capture_recovery.h"
 #include "features/record/data/video_overlay_service.h"
 #include "features/record/domain/camera_service.h"
+#include "features/record/domain/evidence_band_request.h"
 #include "features/record/domain/tracking_number_validator.h"
 #include "features/record/presentation/camera_session_controller.h"
 #include "features/recordings/domain/recent_recordings.h"
@@ -71,27 +72,9 @@ RecordingStorage::FinalizeRequest describeRecording(const AppSettings& settings,
         request.weightValue = reading->weight;
         request.weightUnit = nameText(reading->unit);
         request.weightMeasuredAt = reading->measuredAt;
+        request.weightSimulated = reading->simulated;
     }
     return request;
-}
-
-EvidenceOverlayRequest bandFor(const AppSettings& settings, const RecordingState& current,
-                               const std::optional<ScaleReading>& reading, const QDateTime& startedAt) {
-    EvidenceOverlayRequest band;
-    band.trackingNumber = current.trackingNumber.value_or(QString());
-    band.orderNumber = current.orderNumber;
-    if (reading) band.weightText = reading->format(settings.scaleSettings.decimalPlaces);
-    band.shopName = settings.shopName;
-    band.stationName = settings.stationName;
-    band.startedAt = startedAt;
-    band.showShopNameOverlay = settings.showShopNameOverlay;
-    band.showStationOverlay = settings.showStationOverlay;
-    band.showTrackingOverlay = settings.showTrackingOverlay;
-    band.showOrderOverlay = settings.showOrderOverlay;
-    band.showWeightOverlay = settings.showWeightOverlay;
-    band.showDateTimeOverlay = settings.showDateTimeOverlay;
-    band.showEvidenceBarOverlay = settings.showEvidenceBarOverlay;
-    return band;
 }
 
 } // namespace
@@ -129,8 +112,10 @@ void RecordingController::logFailure(const QString& what, const std::exception_p
 
 void RecordingController::setReturnedProduct(bool value) { publish(state().copyWith({.isReturnedProduct = value})); }
 
-void RecordingController::reportTrackingMismatch() {
-    publish(state().copyWith({.failure = RecordingFailure::trackingNumberMismatch}));
+void RecordingController::reportTrackingMismatch(const QString& scanned) {
+    const QString code = scanned.trimmed();
+    publish(state().copyWith({.failure = RecordingFailure::trackingNumberMismatch,
+                              .rejectedCode = code.isEmpty() ? std::nullopt : std::optional<QString>(code)}));
 }
 
 QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QString orderNumber, QString trackingNumber) {
@@ -140,7 +125,10 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
 
     const auto normalized = trackingNumberValidator.normalize(trackingNumber);
     if (!normalized) {
-        publish(state().copyWith({.status = RecordingStatus::error, .failure = RecordingFailure::invalidTrackingNumber}));
+        const QString code = trackingNumber.trimmed();
+        publish(state().copyWith({.status = RecordingStatus::error,
+                                  .failure = RecordingFailure::invalidTrackingNumber,
+                                  .rejectedCode = code.isEmpty() ? std::nullopt : std::optional<QString>(code)}));
         co_return;
     }
     publish(state().copyWith({.status = RecordingStatus::starting,
@@ -172,7 +160,8 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
         const std::optional<ScaleReading> reading = m_container.read(scaleControllerProvider).state().reading;
         RecordingRequest request;
         request.originNs = scanNs;
-        request.band = bandFor(settings, state(), reading, scanAt);
+        request.band = evidenceBandRequest(settings, state().trackingNumber.value_or(QString()), state().orderNumber,
+                                           reading, scanAt);
         request.fontFile = overlay->fontFile();
         request.logoPath = co_await overlay->resolveLogoPath();
         if (!self) co_return;

@@ -34,8 +34,8 @@ public:
     [[nodiscard]] QCoro::Task<> startRecording(bool isReturnedProduct, QString orderNumber, QString trackingNumber);
     [[nodiscard]] QCoro::Task<> stopRecording();
     void setReturnedProduct(bool value);
-    // A different code was scanned during a recording; the recording goes on.
-    void reportTrackingMismatch();
+    // A different code (`scanned`) was scanned during a recording; the recording goes on.
+    void reportTrackingMismatch(const QString& scanned = {});
 
     // Saves into the library, marked as recovered, the captures an earlier run left in
     // `temporaryFolder` when it ended mid-recording; returns how many were saved.

@@ -142,7 +142,9 @@ Recording finalizeBlocking(const RecordingStorage::FinalizeRequest& request, con
 
         const QString metadataPath =
             QDir(folder).filePath(QFileInfo(videoPath).completeBaseName() + QStringLiteral(".metadata.json"));
-        writeFileDurably(metadataPath, RecordingStorage::metadataText(r, request.stationName, request.recovered));
+        writeFileDurably(metadataPath, RecordingStorage::metadataText(
+                                          r, request.stationName,
+                                          {.recovered = request.recovered, .weightSimulated = request.weightSimulated}));
 
         QFile incomingFile(request.tempVideoPath);
         if (!incomingFile.remove()) failWith(QStringLiteral("Cannot delete"), incomingFile);

@@ -15,6 +15,12 @@ namespace corvanta {
 // at most 80 characters.
 [[nodiscard]] QString sanitizePathSegment(const QString& text);
 
+// What a metadata file adds at its end, only when true (other files stay as they were).
+struct MetadataMarks {
+    bool recovered = false;       // finished after the program stopped mid-recording
+    bool weightSimulated = false; // the weight came from the scale simulator
+};
+
 // Takes a finished clip into the library: root/yyyy/MM/dd/<tracking>/, proven by size, hashed,
 // described by a metadata file beside it. Holds no state.
 class RecordingStorage final {
@@ -37,6 +43,8 @@ public:
         std::optional<double> weightValue;
         std::optional<QString> weightUnit;
         std::optional<QDateTime> weightMeasuredAt;
+        // The weight came from the scale simulator.
+        bool weightSimulated = false;
         // A capture left behind when the program stopped mid-recording, finished at a later start.
         bool recovered = false;
     };
@@ -51,9 +59,9 @@ public:
     // The library root for a `storageFolder` setting (nothing is created).
     [[nodiscard]] QString resolveRoot(const QString& storageFolder) const;
 
-    // The metadata file's exact text for a recording; a recovered clip says so in a last key.
+    // The metadata file's exact text for a recording.
     [[nodiscard]] static QByteArray metadataText(const Recording& recording, const QString& stationName,
-                                                 bool recovered = false);
+                                                 MetadataMarks marks = {});
 
 private:
     QString m_documentsFolder;

@@ -61,7 +61,7 @@ QString sanitizePathSegment(const QString& text) {
     return result;
 }
 
-QByteArray RecordingStorage::metadataText(const Recording& r, const QString& stationName, bool recovered) {
+QByteArray RecordingStorage::metadataText(const Recording& r, const QString& stationName, MetadataMarks marks) {
     nlohmann::ordered_json json;
     json["uuid"] = utf8(r.uuid);
     json["trackingNumber"] = utf8(r.trackingNumber);
@@ -87,7 +87,9 @@ QByteArray RecordingStorage::metadataText(const Recording& r, const QString& sta
     json["sha256"] = utf8(r.sha256);
     json["isReturnedProduct"] = r.isReturnedProduct;
     // Only on clips finished after the program stopped mid-recording; other files stay as they were.
-    if (recovered) json["recovered"] = true;
+    if (marks.recovered) json["recovered"] = true;
+    // A weight nobody weighed is not evidence of one: such a clip says so.
+    if (marks.weightSimulated && r.weightValue) json["weightSimulated"] = true;
     const std::string text = json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }

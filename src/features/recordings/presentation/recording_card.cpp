@@ -63,6 +63,11 @@ QString progressOf(const CompressionJobState& job) {
 
 } // namespace
 
+QString keptOriginalText(const CompressionJobState& job) {
+    return QStringLiteral("ไม่ได้บีบอัด: ไฟล์ใหม่ไม่เล็กกว่าต้นฉบับ (") + formatBytes(job.originalSize.value_or(0)) +
+           QStringLiteral(" → ") + formatBytes(job.compressedSize.value_or(0)) + QStringLiteral(") จึงเก็บต้นฉบับไว้");
+}
+
 QString recordingCardStyle(const QWidget* widget) {
     const auto colors = AppTheme::of(widget).colors();
     return QStringLiteral("QFrame#recordingCard { border-radius: 14px; }"
@@ -111,6 +116,7 @@ RecordingCard::RecordingCard(QWidget* parent) : QFrame(parent) {
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(6);
     m_progressText = new QLabel(this);
+    m_progressText->setWordWrap(true);
     AppTheme::setRole(m_progressText, "muted");
     m_error = new ElidedLabel(2, this);
     setTextColor(m_error, colors.error);
@@ -192,11 +198,14 @@ void RecordingCard::setContent(const Content& content) {
     m_unreachable->setVisible(content.unreachable);
     const bool compressedCopy = r.compressionStatus == CompressionStatus::compressed && r.compressedPath;
     m_compressedPath->setVisible(compressedCopy);
+    // Sizes first: a long path is cut at its end, never the sizes.
     if (compressedCopy)
-        m_compressedPath->setText(QStringLiteral("บีบอัดแล้ว: ") + *r.compressedPath + kSeparator +
-                                  formatBytes(r.compressedSize.value_or(0)));
+        m_compressedPath->setText(QStringLiteral("บีบอัดแล้ว ") + formatBytes(r.fileSize) + QStringLiteral(" → ") +
+                                  formatBytes(r.compressedSize.value_or(0)) + kSeparator + *r.compressedPath);
+    const bool kept = !compressing && content.job && content.job->keptOriginal;
     m_progress->setVisible(compressing);
-    m_progressText->setVisible(compressing);
+    m_progressText->setVisible(compressing || kept);
+    if (kept) m_progressText->setText(keptOriginalText(*content.job));
     const bool failed = !compressing && content.job && content.job->error;
     m_error->setVisible(failed);
     if (compressing) {

@@ -89,6 +89,9 @@ private:
 // The cards' look, set once on the widget that holds them (one style sheet, not one per card).
 [[nodiscard]] QString recordingCardStyle(const QWidget* widget);
 
+// Why a compression left the clip as it was, with the sizes before and after.
+[[nodiscard]] QString keptOriginalText(const CompressionJobState& job);
+
 // Text colour of a finished compression (the theme has no green of its own).
 [[nodiscard]] QColor successColor(const QWidget* widget);
 

@@ -226,6 +226,7 @@ void SerialScaleService::simulatorTick() {
         .unit = m_settings.unit,
         .measuredAt = QDateTime::currentDateTime(),
         .stable = settled,
+        .simulated = true,
     });
 }
 

@@ -13,6 +13,8 @@ struct ScaleReading {
     ScaleWeightUnit unit = ScaleWeightUnit::kg;
     QDateTime measuredAt;
     bool stable = false;
+    // Made up by the scale simulator, not weighed: marked wherever it is shown as evidence.
+    bool simulated = false;
 
     // Fixed-point with exactly `decimalPlaces` digits, rounded half away from zero on the exact
     // stored binary value, then a space and the unit's name: 1.25 kg at 3 places is "1.250 kg".

@@ -172,6 +172,8 @@ AppSettings AppSettings::copyWith(const Changes& c) const {
     apply(next.showShopNameOverlay, c.showShopNameOverlay);
     apply(next.showStationOverlay, c.showStationOverlay);
     apply(next.showOrderOverlay, c.showOrderOverlay);
+    apply(next.playSounds, c.playSounds);
+    apply(next.useOrderNumbers, c.useOrderNumbers);
     apply(next.videoAutoDeleteEnabled, c.videoAutoDeleteEnabled);
     apply(next.videoAutoDeleteRetentionDays, c.videoAutoDeleteRetentionDays);
     apply(next.videoAutoDeleteHour, c.videoAutoDeleteHour);
@@ -205,6 +207,8 @@ AppSettings AppSettings::fromJson(const Json& json) {
     readBool(json, "showShopNameOverlay", s.showShopNameOverlay);
     readBool(json, "showStationOverlay", s.showStationOverlay);
     readBool(json, "showOrderOverlay", s.showOrderOverlay);
+    readBool(json, "playSounds", s.playSounds);
+    readBool(json, "useOrderNumbers", s.useOrderNumbers);
     readBool(json, "videoAutoDeleteEnabled", s.videoAutoDeleteEnabled);
     readInt(json, "videoAutoDeleteRetentionDays", s.videoAutoDeleteRetentionDays);
     readInt(json, "videoAutoDeleteHour", s.videoAutoDeleteHour);
@@ -237,6 +241,8 @@ Json AppSettings::toJson() const {
     j["showShopNameOverlay"] = showShopNameOverlay;
     j["showStationOverlay"] = showStationOverlay;
     j["showOrderOverlay"] = showOrderOverlay;
+    j["playSounds"] = playSounds;
+    j["useOrderNumbers"] = useOrderNumbers;
     j["videoAutoDeleteEnabled"] = videoAutoDeleteEnabled;
     j["videoAutoDeleteRetentionDays"] = videoAutoDeleteRetentionDays;
     j["videoAutoDeleteHour"] = videoAutoDeleteHour;

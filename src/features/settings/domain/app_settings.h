@@ -82,6 +82,10 @@ struct AppSettings {
     bool showShopNameOverlay = false;
     bool showStationOverlay = false;
     bool showOrderOverlay = true;
+    // The station's short tones at start, stop, save and error.
+    bool playSounds = true;
+    // Off for shops without order numbers: the focus goes straight to the tracking field.
+    bool useOrderNumbers = true;
     bool videoAutoDeleteEnabled = false;
     int videoAutoDeleteRetentionDays = 30;
     int videoAutoDeleteHour = 3;
@@ -109,6 +113,8 @@ struct AppSettings {
         std::optional<bool> showShopNameOverlay;
         std::optional<bool> showStationOverlay;
         std::optional<bool> showOrderOverlay;
+        std::optional<bool> playSounds;
+        std::optional<bool> useOrderNumbers;
         std::optional<bool> videoAutoDeleteEnabled;
         std::optional<int> videoAutoDeleteRetentionDays;
         std::optional<int> videoAutoDeleteHour;

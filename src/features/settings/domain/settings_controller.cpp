@@ -36,7 +36,9 @@ QCoro::Task<> SettingsController::setCameraSettings(CameraSettings c) {
                   .showEvidenceBarOverlay = c.showEvidenceBarOverlay,
                   .showShopNameOverlay = c.showShopNameOverlay,
                   .showStationOverlay = c.showStationOverlay,
-                  .showOrderOverlay = c.showOrderOverlay},
+                  .showOrderOverlay = c.showOrderOverlay,
+                  .playSounds = c.playSounds,
+                  .useOrderNumbers = c.useOrderNumbers},
                  true);
 }
 

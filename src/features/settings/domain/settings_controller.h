@@ -32,6 +32,8 @@ public:
         std::optional<bool> showShopNameOverlay;
         std::optional<bool> showStationOverlay;
         std::optional<bool> showOrderOverlay;
+        std::optional<bool> playSounds;
+        std::optional<bool> useOrderNumbers;
     };
 
     struct VideoAutoDeleteSettings {

@@ -16,8 +16,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,6 +59,23 @@ QCoro::Task<> switchScale(SettingsController& settings, ScaleController& scale, 
 
 QString ScaleSettingsTab::placeholderWeight(int decimalPlaces, const QString& unitName) {
     return QStringLiteral("--.") + QString(std::max(0, decimalPlaces), QLatin1Char('0')) + QLatin1Char(' ') + unitName;
+}
+
+double ScaleSettingsTab::heaviestSimulatedWeight(ScaleWeightUnit unit) {
+    // What a packing-desk scale can carry: 1000 kg in any unit.
+    switch (unit) {
+    case ScaleWeightUnit::g: return 1'000'000.0;
+    case ScaleWeightUnit::lb: return 2'200.0;
+    case ScaleWeightUnit::kg: break;
+    }
+    return 1'000.0;
+}
+
+QString ScaleSettingsTab::simulatedWeightProblem(std::optional<double> weight, ScaleWeightUnit unit) {
+    const double heaviest = heaviestSimulatedWeight(unit);
+    if (weight && *weight >= 0.0 && *weight <= heaviest) return {};
+    return QStringLiteral("น้ำหนักจำลองต้องเป็นตัวเลขตั้งแต่ 0 ถึง %1 %2 ค่านี้จึงยังไม่ถูกบันทึก")
+        .arg(QLocale::c().toString(heaviest, 'f', 0), nameText(unit));
 }
 
 QString ScaleSettingsTab::simulatedWeightText(double value) {
@@ -176,13 +195,26 @@ QWidget* ScaleSettingsTab::buildCard() {
     simulator->setContentsMargins(0, 0, 0, 0);
     m_simulatedWeight = new QLineEdit(card);
     m_simulatedWeight->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // Digits and one decimal point only: letters and signs never reach the field.
+    m_simulatedWeight->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(\d{0,9}(\.\d{0,6})?)")), m_simulatedWeight));
+    m_simulatedWeightProblem = new QLabel(card);
+    m_simulatedWeightProblem->setObjectName(QStringLiteral("simulatedWeightProblem"));
+    m_simulatedWeightProblem->setWordWrap(true);
+    AppTheme::setRole(m_simulatedWeightProblem, "error");
+    m_simulatedWeightProblem->hide();
     connect(m_simulatedWeight, &QLineEdit::textEdited, this, [this](const QString& text) {
         const auto weight = parseDecimal(text);
-        if (!weight) return;
+        const auto unit = m_settings.state().scaleSettings.unit;
+        const QString problem = simulatedWeightProblem(weight, unit);
+        m_simulatedWeightProblem->setText(problem);
+        m_simulatedWeightProblem->setVisible(!problem.isEmpty() && !text.isEmpty());
+        if (!weight || !problem.isEmpty()) return;
         save(m_settings.state().scaleSettings.copyWith({.simulatedWeight = *weight}), true);
     });
     simulator->addWidget(
         labelledField(QStringLiteral("น้ำหนักจำลอง"), m_simulatedWeight, m_simulatorFields, QStringLiteral("weight")));
+    simulator->addWidget(m_simulatedWeightProblem);
     layout->addWidget(m_simulatorFields);
 
     auto* unitRow = new QHBoxLayout;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "features/settings/domain/settings_enums.h"
+
 #include <QCoroTask>
 #include <QTimer>
 #include <QWidget>
+
+#include <optional>
 
 class QBoxLayout;
 class QComboBox;
@@ -47,6 +51,10 @@ public:
     [[nodiscard]] static QString placeholderWeight(int decimalPlaces, const QString& unitName);
     // The shortest decimal text of `value` with at least one decimal ("1.0", "2.5").
     [[nodiscard]] static QString simulatedWeightText(double value);
+    // The largest weight the simulator takes, and why a typed one is refused (empty: it is taken).
+    [[nodiscard]] static double heaviestSimulatedWeight(ScaleWeightUnit unit);
+    [[nodiscard]] static QString simulatedWeightProblem(std::optional<double> weight, ScaleWeightUnit unit);
+    [[nodiscard]] QLabel* simulatedWeightProblemLabel() const { return m_simulatedWeightProblem; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -72,6 +80,7 @@ private:
     QComboBox* m_baud = nullptr;
     QWidget* m_simulatorFields = nullptr;
     QLineEdit* m_simulatedWeight = nullptr;
+    QLabel* m_simulatedWeightProblem = nullptr;
     QComboBox* m_unit = nullptr;
     QComboBox* m_decimals = nullptr;
     QPushButton* m_test = nullptr;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "features/record/domain/evidence_overlay_request.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace corvanta {
+
+struct AppSettings;
+struct ScaleReading;
+
+// A reading from the scale simulator says so wherever a weight is shown as evidence.
+inline constexpr auto simulatedWeightMark = " (SIMULATED)";
+
+// The weight as the band writes it: formatted with the settings' places, marked when simulated.
+[[nodiscard]] std::optional<QString> bandWeightText(const AppSettings& settings, const std::optional<ScaleReading>& reading);
+
+// What the band of a recording of `trackingNumber` says, from the settings' texts and switches.
+[[nodiscard]] EvidenceOverlayRequest evidenceBandRequest(const AppSettings& settings, const QString& trackingNumber,
+                                                         const std::optional<QString>& orderNumber,
+                                                         const std::optional<ScaleReading>& reading,
+                                                         const QDateTime& startedAt);
+
+} // namespace corvanta
