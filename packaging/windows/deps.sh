@@ -35,13 +35,35 @@ SOURCES=(
 )
 ORDER=(qtbase qtmultimedia openssl sqlite sqlitecpp fmt spdlog json serialport qcoro freetype x264 ffmpeg libpq libpqxx)
 
-# The recipe of one component: its source, its build function and the toolchain file.
+# The Debian packages whose versions go into every component (compiler, Windows headers, Qt's host
+# tools). Named here rather than asked of the machine, so the cache's name is known before they
+# are installed; a build checks that the installed ones are these.
+TOOLCHAIN=(
+  "g++-mingw-w64-x86-64-posix 12.2.0-14+deb12u1+25.2+b1"
+  "mingw-w64-x86-64-dev 10.0.0-3"
+  "qt6-base-dev-tools 6.4.2+dfsg-10"
+)
+
+check_toolchain() {
+  local entry package version installed
+  for entry in "${TOOLCHAIN[@]}"; do
+    package=${entry%% *}
+    version=${entry#* }
+    installed=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || true)
+    if [ "$installed" != "$version" ]; then
+      echo "deps: $package is ${installed:-not installed}, the recipe names $version" >&2
+      exit 1
+    fi
+  done
+}
+
+# The recipe of one component: its source, its build function, the toolchain file and packages.
 component_recipe() {
   local name=$1
   printf '%s\n' "${SOURCES[@]}" | awk -v n="$name" '$1==n'
   declare -f "build_$name"
   cat "$HERE/toolchain.cmake"
-  "$CC" --version | head -1
+  printf '%s\n' "${TOOLCHAIN[@]}"
 }
 component_key() { component_recipe "$1" | sha256sum | cut -c1-16; }
 cache_key() {
@@ -224,6 +246,7 @@ main() {
   case "${1:-build}" in
     path) echo "$dest"; return ;;
     key) cache_key; return ;;
+    component-key) component_key "$2"; return ;;
   esac
   if [ -f "$dest/.complete" ]; then
     echo "deps: $dest is complete"
@@ -252,6 +275,7 @@ main() {
       fi
     fi
   fi
+  check_toolchain
   PREFIX="$dest"
   WORK="$CACHE_BASE/work"
   mkdir -p "$PREFIX/stamps" "$WORK"
