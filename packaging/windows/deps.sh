@@ -199,21 +199,38 @@ build_freetype() {
 build_x264() {
   unpack x264
   ./configure --host="$TRIPLET" --cross-prefix="$TRIPLET-" --prefix="$PREFIX" --enable-static \
-    --disable-cli --enable-strip --disable-opencl
+    --disable-cli --enable-strip --disable-opencl --bit-depth=8
   make -j "$JOBS"
   make install
 }
 
 build_ffmpeg() {
   unpack ffmpeg
-  # A static ffmpeg.exe with what the station runs: the band's filters (drawtext with FreeType,
-  # overlay, scale), H.264 through x264, AAC, MP4, raw video from a pipe, and ffprobe.
+  # A static ffmpeg.exe with what the station and its tests run, and nothing else: raw pictures
+  # and sound from a pipe, the band's filters (drawtext with FreeType), H.264 through x264, AAC,
+  # MP4 in and out, joining parts, generated test pictures and tones; and ffprobe.
+  local filters=(
+    drawbox drawtext scale overlay format crop fps setpts asetpts aresample concat pad trim atrim
+    split asplit select aselect testsrc testsrc2 sine color nullsrc anullsrc volume apad aformat
+    null anull showinfo
+  )
+  local IFS=,
   PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH="" \
   ./configure --prefix="$PREFIX" --enable-cross-compile --target-os=mingw32 --arch=x86_64 \
     --cross-prefix="$TRIPLET-" --cc="$CC" --cxx="$CXX" --pkg-config=pkg-config --pkg-config-flags=--static \
     --enable-gpl --enable-libx264 --enable-libfreetype --disable-doc --disable-debug \
     --disable-ffplay --enable-static --disable-shared --disable-autodetect --enable-w32threads \
+    --disable-everything --enable-avdevice --enable-indev=lavfi \
+    --enable-protocol=file,pipe \
+    --enable-demuxer=mov,rawvideo,pcm_s16le,concat,image2,png_pipe,wav,aac,h264,matroska \
+    --enable-muxer=mp4,mov,null,rawvideo,image2,wav,hash,framehash,framemd5,md5,crc,matroska,pcm_s16le \
+    --enable-encoder=libx264,aac,rawvideo,png,pcm_s16le \
+    --enable-decoder=h264,aac,rawvideo,png,pcm_s16le,mjpeg \
+    --enable-parser=h264,aac,png,mjpeg \
+    --enable-bsf=h264_mp4toannexb,aac_adtstoasc,extract_extradata,null \
+    --enable-filter="${filters[*]}" \
     --extra-ldflags=-static
+  unset IFS
   make -j "$JOBS"
   install -D -m755 ffmpeg.exe "$PREFIX/bin/ffmpeg.exe"
   install -D -m755 ffprobe.exe "$PREFIX/bin/ffprobe.exe"
