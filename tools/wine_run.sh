@@ -14,7 +14,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   # One prefix set-up at a time (ctest runs tests in parallel).
   exec 9>"$WINEPREFIX.lock"
   flock 9
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then wineboot -i >/dev/null 2>&1; wineserver -w; fi
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+    # The band's default font is the Windows folder's Tahoma; Wine's own stands in for it (it has
+    # no Thai glyphs, unlike Windows' Tahoma).
+    cp -n /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
   flock -u 9
 fi
 mingw_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
