@@ -5,6 +5,8 @@
 ; corvanta.conf beside the program.
 ; makensis -DVERSION=x.y.z -DSTAGE=<folder with the program> -DOUTFILE=<installer> corvanta.nsi
 Unicode true
+; A 64-bit installer for a 64-bit program (and Wine without 32-bit support runs it).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
