@@ -35,13 +35,35 @@ SOURCES=(
 )
 ORDER=(qtbase qtmultimedia openssl sqlite sqlitecpp fmt spdlog json serialport qcoro freetype x264 ffmpeg libpq libpqxx)
 
-# The recipe of one component: its source, its build function and the toolchain file.
+# The Debian packages whose versions go into every component (compiler, Windows headers, Qt's host
+# tools). Named here rather than asked of the machine, so the cache's name is known before they
+# are installed; a build checks that the installed ones are these.
+TOOLCHAIN=(
+  "g++-mingw-w64-x86-64-posix 12.2.0-14+deb12u1+25.2+b1"
+  "mingw-w64-x86-64-dev 10.0.0-3"
+  "qt6-base-dev-tools 6.4.2+dfsg-10"
+)
+
+check_toolchain() {
+  local entry package version installed
+  for entry in "${TOOLCHAIN[@]}"; do
+    package=${entry%% *}
+    version=${entry#* }
+    installed=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || true)
+    if [ "$installed" != "$version" ]; then
+      echo "deps: $package is ${installed:-not installed}, the recipe names $version" >&2
+      exit 1
+    fi
+  done
+}
+
+# The recipe of one component: its source, its build function, the toolchain file and packages.
 component_recipe() {
   local name=$1
   printf '%s\n' "${SOURCES[@]}" | awk -v n="$name" '$1==n'
   declare -f "build_$name"
   cat "$HERE/toolchain.cmake"
-  "$CC" --version | head -1
+  printf '%s\n' "${TOOLCHAIN[@]}"
 }
 component_key() { component_recipe "$1" | sha256sum | cut -c1-16; }
 cache_key() {
@@ -177,21 +199,38 @@ build_freetype() {
 build_x264() {
   unpack x264
   ./configure --host="$TRIPLET" --cross-prefix="$TRIPLET-" --prefix="$PREFIX" --enable-static \
-    --disable-cli --enable-strip --disable-opencl
+    --disable-cli --enable-strip --disable-opencl --bit-depth=8
   make -j "$JOBS"
   make install
 }
 
 build_ffmpeg() {
   unpack ffmpeg
-  # A static ffmpeg.exe with what the station runs: the band's filters (drawtext with FreeType,
-  # overlay, scale), H.264 through x264, AAC, MP4, raw video from a pipe, and ffprobe.
+  # A static ffmpeg.exe with what the station and its tests run, and nothing else: raw pictures
+  # and sound from a pipe, the band's filters (drawtext with FreeType), H.264 through x264, AAC,
+  # MP4 in and out, joining parts, generated test pictures and tones; and ffprobe.
+  local filters=(
+    drawbox drawtext scale overlay format crop fps setpts asetpts aresample concat pad trim atrim
+    split asplit select aselect testsrc testsrc2 sine color nullsrc anullsrc volume apad aformat
+    null anull showinfo
+  )
+  local IFS=,
   PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH="" \
   ./configure --prefix="$PREFIX" --enable-cross-compile --target-os=mingw32 --arch=x86_64 \
     --cross-prefix="$TRIPLET-" --cc="$CC" --cxx="$CXX" --pkg-config=pkg-config --pkg-config-flags=--static \
     --enable-gpl --enable-libx264 --enable-libfreetype --disable-doc --disable-debug \
     --disable-ffplay --enable-static --disable-shared --disable-autodetect --enable-w32threads \
+    --disable-everything --enable-avdevice --enable-indev=lavfi \
+    --enable-protocol=file,pipe \
+    --enable-demuxer=mov,rawvideo,pcm_s16le,concat,image2,png_pipe,wav,aac,h264,matroska \
+    --enable-muxer=mp4,mov,null,rawvideo,image2,wav,hash,framehash,framemd5,md5,crc,matroska,pcm_s16le \
+    --enable-encoder=libx264,aac,rawvideo,png,pcm_s16le \
+    --enable-decoder=h264,aac,rawvideo,png,pcm_s16le,mjpeg \
+    --enable-parser=h264,aac,png,mjpeg \
+    --enable-bsf=h264_mp4toannexb,aac_adtstoasc,extract_extradata,null \
+    --enable-filter="${filters[*]}" \
     --extra-ldflags=-static
+  unset IFS
   make -j "$JOBS"
   install -D -m755 ffmpeg.exe "$PREFIX/bin/ffmpeg.exe"
   install -D -m755 ffprobe.exe "$PREFIX/bin/ffprobe.exe"
@@ -224,6 +263,7 @@ main() {
   case "${1:-build}" in
     path) echo "$dest"; return ;;
     key) cache_key; return ;;
+    component-key) component_key "$2"; return ;;
   esac
   if [ -f "$dest/.complete" ]; then
     echo "deps: $dest is complete"
@@ -252,6 +292,7 @@ main() {
       fi
     fi
   fi
+  check_toolchain
   PREFIX="$dest"
   WORK="$CACHE_BASE/work"
   mkdir -p "$PREFIX/stamps" "$WORK"

@@ -1,6 +1,7 @@
 #include "ui/theme/app_theme.h"
 #include "app/startup/corvanta_bootstrap.h"
 #include "app/startup/evidence_command.h"
+#include "core/platform/platform_info.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -12,6 +13,7 @@ namespace {
 
 // `corvanta --verify [clip or folder ...]`: no window, the report on standard output.
 int verify(int argc, char* argv[]) {
+    corvanta::PlatformInfo::attachToParentConsole();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corvanta"));
     QStringList paths = QCoreApplication::arguments().mid(1);

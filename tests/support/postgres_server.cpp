@@ -2,6 +2,7 @@
 
 #include <pqxx/pqxx>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -27,6 +28,17 @@ void giveTo(const QString& path, bool toServerUser) {
         qFatal("cannot hand %s to nobody", qPrintable(path));
 }
 
+QString serverUserRoot(const QString& root) {
+    const QByteArray digest =
+        QCryptographicHash::hash(QFile::encodeName(QDir::cleanPath(root)), QCryptographicHash::Md5).toHex().left(12);
+    const QString folder = QStringLiteral("/tmp/corvanta-pg-tests-") + QString::fromLatin1(digest);
+    QDir().mkpath(folder);
+    // Traversable by the server's user, writable by root only.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    return folder;
+}
+
 int freePort() {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0)) qFatal("no free port on 127.0.0.1");
@@ -38,6 +50,10 @@ int freePort() {
 PostgresServer::PostgresServer(Options options) : m_options(options) {
     QString root = qEnvironmentVariable("CORVANTA_PG_TEST_ROOT");
     if (root.isEmpty()) root = QDir::tempPath();
+    // As root the server runs as "nobody", who may not enter the clone (a checkout in root's
+    // home): its folder goes below the system's temporary folder instead, under a name made from
+    // the configured one, where tools/stop_test_postgres.sh finds it too.
+    if (geteuid() == 0) root = serverUserRoot(root);
     QDir().mkpath(root);
     m_dir = std::make_unique<QTemporaryDir>(root + QStringLiteral("/pg-XXXXXX"));
     if (!m_dir->isValid()) qFatal("cannot make a folder for the test PostgreSQL server under %s", qPrintable(root));
@@ -62,6 +78,8 @@ QString PostgresServer::binary(const QString& name) const { return m_binDir + QL
 QString PostgresServer::run(const QString& program, const QStringList& arguments, bool asServerUser) const {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // initdb and pg_ctl change back to their working folder; the test's own may be closed to them.
+    process.setWorkingDirectory(m_dir->path());
     if (asServerUser && geteuid() == 0) {
         process.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
                                                              program} + arguments);

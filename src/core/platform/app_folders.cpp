@@ -4,6 +4,13 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
+#endif
+
 namespace corvanta {
 
 namespace {
@@ -13,12 +20,26 @@ QString runningProgramFolder() {
     return dir.isEmpty() ? QDir::currentPath() : dir;
 }
 
+// The per-user folder for the program's own data: the roaming application data folder on
+// Windows (%APPDATA%, which follows the user between PCs of a domain), XDG data elsewhere.
+QString perUserDataFolder() {
+#ifdef Q_OS_WIN
+    PWSTR path = nullptr;
+    QString folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &path)))
+        folder = QDir::fromNativeSeparators(QString::fromWCharArray(path));
+    CoTaskMemFree(path);
+    if (!folder.isEmpty()) return folder;
+#endif
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
 } // namespace
 
 AppFolders AppFolders::standard() {
     // Per-user folders named after the product, without an organisation level.
     return {
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/corvanta"),
+        perUserDataFolder() + QStringLiteral("/corvanta"),
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
         QStandardPaths::writableLocation(QStandardPaths::TempLocation),
         runningProgramFolder(),

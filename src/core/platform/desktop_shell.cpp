@@ -87,14 +87,18 @@ void DesktopShell::maximizeForegroundWindow(QWidget* origin) const {
     if (target) target->showMaximized();
 }
 
+QStringList DesktopShell::explorerSelectArguments(const QString& path) {
+    // Explorer reads "/select," and the path as one switch; QProcess quotes a path with blanks.
+    return {QStringLiteral("/select,"), QDir::toNativeSeparators(QDir::cleanPath(path))};
+}
+
 bool DesktopShell::openUrl(const QUrl& url) const {
     return QDesktopServices::openUrl(url);
 }
 
 QCoro::Task<> DesktopShell::showInFolder(QString path) {
 #ifdef Q_OS_WIN
-    QStringList arguments{QStringLiteral("/select,"), QDir::toNativeSeparators(path)};
-    co_await launchDetached(QStringLiteral("explorer.exe"), arguments);
+    co_await launchDetached(QStringLiteral("explorer.exe"), explorerSelectArguments(path));
 #else
     auto shown = showItemsOverDBus(path);
     if (co_await std::move(shown)) co_return;

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 class QUrl;
 class QWidget;
@@ -27,13 +28,14 @@ public:
     [[nodiscard]] virtual QCoro::Task<> showInFolder(QString path);
     // Opens the file (or folder) with the user's default application, started detached.
     [[nodiscard]] virtual QCoro::Task<> openFile(QString path);
-    // Hands one file to the system's share facility under `title`. Windows: the share sheet.
-    // Linux, which has none: the file is put on the clipboard (as a file for file managers and
+    // Hands one file on under `title`: it is put on the clipboard (as a file for file managers and
     // upload fields, and as its path for text) and shown in its folder, ready to drag or paste.
     [[nodiscard]] virtual QCoro::Task<> shareFile(QString path, QString title);
-    // Hands a text (a link) to the system's share facility under `title`. Windows: the share sheet.
-    // Linux, which has none: the text is put on the clipboard, ready to paste.
+    // Hands a text (a link) on under `title`: it is put on the clipboard, ready to paste.
     [[nodiscard]] virtual QCoro::Task<> shareText(QString text, QString title);
+
+    // Explorer's arguments that show `path` selected in its folder.
+    [[nodiscard]] static QStringList explorerSelectArguments(const QString& path);
 };
 
 } // namespace corvanta

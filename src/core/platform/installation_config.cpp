@@ -2,6 +2,7 @@
 
 #include "core/errors/app_error.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -9,7 +10,9 @@ namespace corvanta {
 
 QString InstallationConfig::defaultOverlayFontFile() {
 #ifdef Q_OS_WIN
-    return QStringLiteral("C:/Windows/Fonts/tahoma.ttf");
+    // The Windows folder is not always on C:.
+    const QString windows = QDir::fromNativeSeparators(qEnvironmentVariable("WINDIR", QStringLiteral("C:/Windows")));
+    return windows + QStringLiteral("/Fonts/tahoma.ttf");
 #else
     return QStringLiteral("/usr/share/fonts/truetype/tlwg/Loma.ttf");
 #endif

@@ -14,7 +14,9 @@ QString InstallerLaunch::fileName(const QString& version) {
 
 InstallerLaunch InstallerLaunch::forInstaller(const QString& installerPath) {
 #ifdef Q_OS_WIN
-    return {QDir::toNativeSeparators(installerPath), {}};
+    // Silent: Windows asks the administrator's consent (the installer needs it), then the new
+    // version goes over the old one with no pages to click through; the user's data stays.
+    return {QDir::toNativeSeparators(installerPath), {QStringLiteral("/S")}};
 #else
     // Not pkexec: it refuses to run once its parent has gone, and the station ends right after
     // starting the installer. The software installer lives in the desktop session and outlives us.

@@ -12,7 +12,7 @@ struct InstallerLaunch {
 
     // Windows: "Corvanta-<version>-Setup.exe"; Linux: "Corvanta-<version>.deb".
     [[nodiscard]] static QString fileName(const QString& version);
-    // Windows: the installer itself, no arguments. Linux: the desktop's opener for the package,
+    // Windows: the installer itself, silent (`/S`). Linux: the desktop's opener for the package,
     // which hands it to the software installer; that one asks for the administrator's consent.
     [[nodiscard]] static InstallerLaunch forInstaller(const QString& installerPath);
     // `folder` + separator + `name`, with this system's separator.

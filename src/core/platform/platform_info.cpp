@@ -1,5 +1,11 @@
 #include "core/platform/platform_info.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <cstdio>
+#endif
+
 namespace corvanta {
 
 PlatformInfo PlatformInfo::current() {
@@ -17,6 +23,18 @@ QString PlatformInfo::executableFileName(const QString& baseName) {
     return baseName + QStringLiteral(".exe");
 #else
     return baseName;
+#endif
+}
+
+void PlatformInfo::attachToParentConsole() {
+#ifdef Q_OS_WIN
+    // A handle that is already valid was redirected by the caller (a pipe or a file): keep it.
+    const bool outRedirected = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN;
+    const bool errRedirected = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) != FILE_TYPE_UNKNOWN;
+    if (outRedirected && errRedirected) return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!outRedirected) (void)std::freopen("CONOUT$", "w", stdout);
+    if (!errRedirected) (void)std::freopen("CONOUT$", "w", stderr);
 #endif
 }
 

@@ -11,6 +11,9 @@ struct PlatformInfo {
     [[nodiscard]] static PlatformInfo current();
     // The file name of a program called `baseName` on this system ("ffmpeg" -> "ffmpeg.exe" on Windows).
     [[nodiscard]] static QString executableFileName(const QString& baseName);
+    // A command-line mode of the windowed program: on Windows, standard output and error go to the
+    // console it was started from (they already go wherever they were redirected). Elsewhere nothing.
+    static void attachToParentConsole();
     bool operator==(const PlatformInfo&) const = default;
 };
 

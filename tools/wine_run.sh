@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the cross-build under Wine: a private Wine prefix per build folder,
+# the dependency cache's DLLs on the program's path, the offscreen Qt platform unless one is set.
+# Used by ctest as the cross-compiling emulator and by scripts/windows.
+set -euo pipefail
+: "${CORVANTA_WINDOWS_DEPS:?the dependency cache (scripts/windows deps)}"
+: "${CORVANTA_WINDOWS_BUILD:?the Windows build folder}"
+export WINEPREFIX="${WINEPREFIX:-$CORVANTA_WINDOWS_BUILD/wineprefix}"
+export WINEARCH=win64
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  # One prefix set-up at a time (ctest runs tests in parallel).
+  exec 9>"$WINEPREFIX.lock"
+  flock 9
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+    # The band's default font is the Windows folder's Tahoma; Wine's own stands in for it (it has
+    # no Thai glyphs, unlike Windows' Tahoma).
+    cp -n /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
+  flock -u 9
+fi
+mingw_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+pthread_runtime=/usr/x86_64-w64-mingw32/lib
+export WINEPATH="$(winepath -w "$CORVANTA_WINDOWS_DEPS/bin" 2>/dev/null);$(winepath -w "$mingw_runtime" 2>/dev/null);$(winepath -w "$pthread_runtime" 2>/dev/null);$(winepath -w "$CORVANTA_WINDOWS_BUILD" 2>/dev/null)"
+export QT_PLUGIN_PATH="$(winepath -w "$CORVANTA_WINDOWS_DEPS/plugins" 2>/dev/null)"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+exec wine "$@"
