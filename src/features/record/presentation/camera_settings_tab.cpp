@@ -1,18 +1,14 @@
 #include "features/record/presentation/camera_settings_tab.h"
 
 #include "core/async/fire_and_forget.h"
-#include "core/container/core_providers.h"
 #include "core/platform/media_permission_service.h"
 #include "features/record/domain/camera_preview.h"
 #include "features/record/presentation/camera_controls.h"
-#include "features/record/presentation/camera_preview_controller.h"
+#include "features/record/domain/camera_preview_controller.h"
 #include "features/record/presentation/camera_preview_faces.h"
-#include "features/record/presentation/camera_session_controller.h"
+#include "features/record/domain/camera_session_controller.h"
 #include "features/record/presentation/settings_camera_preview.h"
-#include "features/record/record_providers.h"
-#include "features/recordings/domain/recording_storage.h"
-#include "features/recordings/recordings_providers.h"
-#include "features/settings/settings_providers.h"
+#include "features/library/domain/recording_storage.h"
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/settings_controls.h"
@@ -69,14 +65,14 @@ QString CameraSettingsTab::shownFolder(const QString& path) {
     return QDir::toNativeSeparators(inHome ? QDir(home).relativeFilePath(clean) : clean);
 }
 
-CameraSettingsTab::CameraSettingsTab(ServiceContainer& container, QWidget* parent)
+CameraSettingsTab::CameraSettingsTab(Services services, QWidget* parent)
     : QWidget(parent),
-      m_container(container),
-      m_settings(container.read(settingsControllerProvider)),
-      m_session(container.read(cameraSessionControllerProvider)),
-      m_previewSource(container.read(cameraPreviewControllerProvider)),
-      m_logger(&container.read(appLoggerProvider)),
-      m_defaultFolder(shownFolder(container.read(recordingStorageProvider).resolveRoot(QString()))) {
+      m_mediaPermissions(services.mediaPermissions),
+      m_settings(services.settings),
+      m_session(services.session),
+      m_previewSource(services.preview),
+      m_logger(&services.logger),
+      m_defaultFolder(shownFolder(services.storage.resolveRoot(QString()))) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 16, 0, 0);
     m_preview = new SettingsCameraPreview(this);
@@ -127,7 +123,7 @@ void CameraSettingsTab::connectControls() {
 void CameraSettingsTab::connectMessage() {
     auto* message = m_preview->message();
     const auto openPrivacyPage = [this](MediaPermissionTarget target) {
-        fireAndForget(m_container.read(mediaPermissionServiceProvider).openSystemSettings(target), m_logger);
+        fireAndForget(m_mediaPermissions.openSystemSettings(target), m_logger);
     };
     connect(message->cameraPermissionButton(), &QPushButton::clicked, this,
             [openPrivacyPage] { openPrivacyPage(MediaPermissionTarget::camera); });
@@ -205,6 +201,11 @@ void CameraSettingsTab::render() {
     const auto& settings = m_settings.state();
     m_preview->render(session, m_previewSource.preview(), settings.previewAspectRatio);
     m_controls->render({.session = session, .settings = settings, .defaultFolder = m_defaultFolder});
+}
+
+SettingsPage cameraSettingsPage(std::function<CameraSettingsTab::Services()> services) {
+    return {QStringLiteral("กล้องและการบันทึก"), QStringLiteral("videocam"), AppPermission::settingsCamera,
+            [services](QWidget* screen) { return new CameraSettingsTab(services(), screen); }};
 }
 
 } // namespace corvanta
