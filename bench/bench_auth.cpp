@@ -1,5 +1,7 @@
 #include "bench.h"
 
+#include "app/wiring/core_providers.h"
+#include "core/async/clock.h"
 #include "features/auth/domain/auth_controller.h"
 #include "features/auth/domain/password_hashing.h"
 #include "features/auth/presentation/login_screen.h"
@@ -51,7 +53,7 @@ CORVANTA_BENCH(auth) {
     test::AccountFixture f;
     f.store({test::AccountFixture::legacyAccount(QStringLiteral("admin"), QStringLiteral("admin-pw"))});
     auto& auth = f.readyAuth();
-    LoginScreen screen(*f.container);
+    LoginScreen screen(auth, *f.repository, f.container->read(clockProvider));
     screen.resize(1280, 800);
     screen.show();
 

@@ -1,6 +1,6 @@
 #include "bench.h"
 
-#include "app/startup/app_bootstrap.h"
+#include "app/startup/composition_root.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/preferences_store.h"
 #include "core/container/service_container.h"
@@ -14,18 +14,18 @@
 
 using namespace corvanta;
 
-// From AppBootstrap::initialize to the ready result on an empty profile (median of several runs).
+// From CompositionRoot::initialize to the ready result on an empty profile (median of several runs).
 CORVANTA_BENCH(startup) {
     qputenv("CORVANTA_CONFIG", "");
     std::vector<double> samples;
     for (int i = 0; i < 7; ++i) {
         test::TempProfile profile;
-        AppBootstrap::Options options;
+        CompositionRoot::Options options;
         options.folders = profile.folders();
         options.createLogger = [] { return std::make_shared<AppLogger>(AppLogger::Options{false}); };
         QElapsedTimer timer;
         timer.start();
-        auto result = test::runTask(AppBootstrap(options).initialize());
+        auto result = test::runTask(CompositionRoot(options).initialize());
         samples.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(samples.begin(), samples.end());

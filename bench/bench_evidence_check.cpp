@@ -2,10 +2,10 @@
 
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
-#include "features/recordings/data/recordings_schema.h"
-#include "features/recordings/data/sqlite_recording_repository.h"
-#include "features/recordings/domain/evidence_check.h"
-#include "features/recordings/domain/recording_storage.h"
+#include "features/library/data/recordings_schema.h"
+#include "features/library/data/sqlite_recording_repository.h"
+#include "features/library/domain/evidence_check.h"
+#include "features/library/domain/recording_storage.h"
 #include "support/run_task.h"
 
 #include <openssl/evp.h>

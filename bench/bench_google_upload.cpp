@@ -2,7 +2,7 @@
 
 #include "core/platform/data_protection.h"
 #include "core/platform/preferences_store.h"
-#include "features/recordings/domain/recording.h"
+#include "features/library/domain/recording.h"
 #include "features/sync/data/google_drive_service.h"
 #include "features/sync/data/windows_dpapi_token_store.h"
 #include "support/fake_google_service.h"

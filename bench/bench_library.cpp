@@ -1,13 +1,13 @@
 // Library figures: finalising a large clip, listing the whole library, one clean-up pass.
-#include "features/recordings/data/recordings_schema.h"
+#include "features/library/data/recordings_schema.h"
 #include "bench.h"
 
 #include "core/async/clock.h"
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
-#include "features/recordings/domain/recording_storage.h"
-#include "features/recordings/domain/recording_auto_delete_service.h"
-#include "features/recordings/data/sqlite_recording_repository.h"
+#include "features/library/domain/recording_storage.h"
+#include "features/library/domain/recording_auto_delete_service.h"
+#include "features/library/data/sqlite_recording_repository.h"
 #include "support/library_rows.h"
 #include "support/run_task.h"
 

@@ -1,13 +1,14 @@
 // The library screen over 100,000 recordings: opening it, one search keystroke, its memory.
+#include "app/wiring/screen_services.h"
 #include "bench.h"
 
 #include "core/database/app_database.h"
-#include "features/auth/auth_providers.h"
+#include "app/wiring/auth_providers.h"
 #include "features/auth/domain/auth_controller.h"
-#include "features/recordings/domain/recent_recordings.h"
-#include "features/recordings/domain/recording_filter.h"
-#include "features/recordings/presentation/recordings_screen.h"
-#include "features/recordings/recordings_providers.h"
+#include "features/library/domain/recent_recordings.h"
+#include "features/library/domain/recording_filter.h"
+#include "features/library/presentation/recordings_screen.h"
+#include "app/wiring/library_providers.h"
 #include "support/account_fixture.h"
 #include "support/library_rows.h"
 #include "support/run_task.h"
@@ -95,7 +96,7 @@ CORVANTA_BENCH(library_screen) {
         QObject::connect(&recent, &ControllerBase::changed, [&] {
             if (headMs == 0 && recent.state().hasValue()) headMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         });
-        auto screen = std::make_unique<RecordingsScreen>(desk.services());
+        auto screen = std::make_unique<RecordingsScreen>(recordingsScreenServices(desk.services()));
         screen->resize(1280, 800);
         screen->show();
         const double shownMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
@@ -116,7 +117,7 @@ CORVANTA_BENCH(library_screen) {
     // queries that keep changing the first page (order numbers, tracking numbers, digits).
     Desk desk(profile, accounts);
     const double before = residentMiB();
-    auto screen = std::make_unique<RecordingsScreen>(desk.services());
+    auto screen = std::make_unique<RecordingsScreen>(recordingsScreenServices(desk.services()));
     screen->resize(1280, 800);
     screen->show();
     auto& recent = desk.services().read(recentRecordingsProvider);

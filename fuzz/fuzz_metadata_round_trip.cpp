@@ -3,8 +3,8 @@
 #include "fuzz_check.h"
 
 #include "core/errors/app_error.h"
-#include "features/recordings/domain/recording_metadata.h"
-#include "features/recordings/domain/recording_storage.h"
+#include "features/library/domain/recording_metadata.h"
+#include "features/library/domain/recording_storage.h"
 
 using namespace corvanta;
 using corvanta::fuzz::fuzzedText;

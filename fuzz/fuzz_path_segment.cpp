@@ -2,7 +2,7 @@
 // level inside the folder, is never empty, "." or "..", and is safe on Windows.
 #include "fuzz_check.h"
 
-#include "features/recordings/domain/recording_storage.h"
+#include "features/library/domain/recording_storage.h"
 
 #include <QDir>
 

@@ -1,23 +1,28 @@
-#include "ui/theme/app_theme.h"
-#include "app/startup/corvanta_bootstrap.h"
 #include "app/startup/evidence_command.h"
+#include "app/startup/startup_window.h"
 #include "core/platform/platform_info.h"
+#include "ui/theme/app_theme.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QCoroTask>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
+void describe(QCommandLineParser& parser, const QCommandLineOption& verify) {
+    parser.setApplicationDescription(QStringLiteral("Corvanta, the recording station of a parcel-packing desk."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(verify);
+    parser.addPositionalArgument(QStringLiteral("paths"),
+                                 QStringLiteral("With --verify: clips or folders to check (default: the whole library)."),
+                                 QStringLiteral("[paths...]"));
+}
+
 // `corvanta --verify [clip or folder ...]`: no window, the report on standard output.
-int verify(int argc, char* argv[]) {
-    corvanta::PlatformInfo::attachToParentConsole();
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("corvanta"));
-    QStringList paths = QCoreApplication::arguments().mid(1);
-    paths.removeAll(QStringLiteral("--verify"));
+int verify(QCoreApplication& application, const QStringList& paths) {
     auto print = [](const QString& line) {
         std::fputs(line.toLocal8Bit().append('\n').constData(), stdout);
         std::fflush(stdout);
@@ -27,21 +32,41 @@ int verify(int argc, char* argv[]) {
     return QCoreApplication::exec();
 }
 
+void nameApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("corvanta"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVANTA_VERSION));
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--verify") == 0) return verify(argc, argv);
+    const QCommandLineOption verifyOption(
+        QStringLiteral("verify"), QStringLiteral("Checks the clips against their metadata files and database rows."));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    describe(parser, verifyOption);
+    // The window's own toolkit options (-platform and the like) are not ours: they are not refused.
+    (void)parser.parse(arguments);
+
+    if (parser.isSet(verifyOption) || parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"))) {
+        // A windowed program on Windows: its report still reaches the console it was started from.
+        corvanta::PlatformInfo::attachToParentConsole();
+        QCoreApplication application(argc, argv);
+        nameApplication();
+        if (parser.isSet(QStringLiteral("help"))) parser.showHelp();
+        if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
+        return verify(application, parser.positionalArguments());
     }
+
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("corvanta"));
+    nameApplication();
     QApplication::setApplicationDisplayName(QStringLiteral("Corvanta"));
-    QApplication::setApplicationVersion(QStringLiteral(CORVANTA_VERSION));
 
     // Latin and Thai families named explicitly, so Thai never depends on the system's fallback.
     QApplication::setFont(corvanta::AppTheme::font());
 
-    corvanta::CorvantaBootstrap window;
+    corvanta::StartupWindow window;
     window.show();
     return QApplication::exec();
 }

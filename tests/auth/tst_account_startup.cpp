@@ -1,6 +1,6 @@
-#include "app/startup/app_bootstrap.h"
+#include "app/startup/composition_root.h"
 #include "core/logging/app_logger.h"
-#include "features/auth/auth_providers.h"
+#include "app/wiring/auth_providers.h"
 #include "features/auth/domain/auth_controller.h"
 #include "features/auth/data/shared_preferences_user_repository.h"
 #include "support/run_task.h"
@@ -16,7 +16,7 @@ using test::runTask;
 namespace {
 
 struct Started {
-    AppBootstrapResult result;
+    StartedApp result;
     AuthController& auth() { return result.container->read(authControllerProvider); }
     bool signIn(const QString& name, const QString& password) {
         auto& controller = auth();
@@ -26,10 +26,10 @@ struct Started {
 };
 
 Started start(const test::TempProfile& profile, std::shared_ptr<AppLogger> logger) {
-    AppBootstrap::Options options;
+    CompositionRoot::Options options;
     options.folders = profile.folders();
     options.createLogger = [logger] { return logger; };
-    return Started{runTask(AppBootstrap(options).initialize())};
+    return Started{runTask(CompositionRoot(options).initialize())};
 }
 
 std::shared_ptr<AppLogger> capturingLogger() {

@@ -1,5 +1,10 @@
 #include "ui/theme/app_theme.h"
 #include "features/auth/presentation/login_screen.h"
+#include "app/wiring/auth_providers.h"
+#include "app/wiring/core_providers.h"
+#include "core/async/clock.h"
+#include "features/auth/domain/auth_controller.h"
+#include "features/auth/domain/user_repository.h"
 #include "support/account_fixture.h"
 #include "support/manual_clock.h"
 
@@ -24,7 +29,8 @@ struct Window {
         theme.applyTo(&host);
         auto* layout = new QVBoxLayout(&host);
         layout->setContentsMargins(0, 0, 0, 0);
-        screen = new LoginScreen(container, &host);
+        screen = new LoginScreen(container.read(authControllerProvider), container.read(userRepositoryProvider),
+                                 container.read(clockProvider), &host);
         layout->addWidget(screen);
         host.resize(1280, 800);
         host.show();

@@ -1,13 +1,13 @@
 // The compression queue through the container: real SQLite rows, real ffmpeg on small clips.
-#include "core/container/core_providers.h"
+#include "app/wiring/core_providers.h"
 #include "core/database/app_database.h"
-#include "features/recordings/recordings_providers.h"
-#include "features/settings/settings_providers.h"
-#include "features/compression/compression_providers.h"
+#include "app/wiring/library_providers.h"
+#include "app/wiring/settings_providers.h"
+#include "app/wiring/compression_providers.h"
 #include "features/compression/data/video_compression_service.h"
 #include "features/compression/domain/compression_controller.h"
-#include "features/recordings/domain/recent_recordings.h"
-#include "features/recordings/domain/recording_repository.h"
+#include "features/library/domain/recent_recordings.h"
+#include "features/library/domain/recording_repository.h"
 #include "features/settings/domain/settings_controller.h"
 #include "support/media.h"
 #include "support/run_task.h"
@@ -147,7 +147,7 @@ private Q_SLOTS:
             QCOMPARE(row.compressedSize, std::optional<qint64>(QFileInfo(*row.compressedPath).size()));
             QVERIFY(row.compressedAt);
             QCOMPARE(row.syncStatus, SyncStatus::localOnly);
-            QCOMPARE(test::probeStream(*row.compressedPath, "a:0", "codec_name"), QStringLiteral("aac"));
+            QCOMPARE(test::probeMedia(*row.compressedPath).audioCodec, QStringLiteral("aac"));
             const auto& job = controller().state().value(uuid);
             QCOMPARE(job.status, CompressionStatus::compressed);
             QCOMPARE(job.progress, 1.0);

@@ -220,9 +220,10 @@ private Q_SLOTS:
         QCOMPARE(result.outputPath, earlier);
         QCOMPARE(result.size, QFileInfo(earlier).size());
         QVERIFY2(result.size < sourceSize / 2, qPrintable(QStringLiteral("%1 of %2").arg(result.size).arg(sourceSize)));
-        QCOMPARE(test::probeStream(earlier, "v:0", "height"), QStringLiteral("480"));
-        QCOMPARE(test::probeStream(earlier, "v:0", "width"), QStringLiteral("854"));
-        QCOMPARE(test::probeStream(earlier, "a:0", "codec_name"), QStringLiteral("aac"));
+        const auto earlierProbe = test::probeMedia(earlier);
+        QCOMPARE(earlierProbe.height, 480);
+        QCOMPARE(earlierProbe.width, 854);
+        QCOMPARE(earlierProbe.audioCodec, QStringLiteral("aac"));
         QCOMPARE(QFileInfo(source).size(), sourceSize);
 
         QVERIFY2(fractions.size() >= 2, "ffmpeg's reports and the final one");
@@ -241,8 +242,9 @@ private Q_SLOTS:
                                            .preset = CompressionPreset::ultrafast, .removeAudio = true};
         const auto result = test::runTask(service.compress(clipAt(source, 600), settings), 60s);
         QVERIFY(!result.keptOriginal);
-        QCOMPARE(test::probeStream(result.outputPath, "v:0", "height"), QStringLiteral("240"));
-        QCOMPARE(test::probeStream(result.outputPath, "a", "codec_name"), QString());
+        const auto probe = test::probeMedia(result.outputPath);
+        QCOMPARE(probe.height, 240);
+        QCOMPARE(probe.audioCodec, QString());
     }
 
     // A short, simple clip comes out larger at the target's rate: the copy is deleted and the

@@ -1,4 +1,4 @@
-#include "features/recordings/data/recordings_schema.h"
+#include "features/library/data/recordings_schema.h"
 #include "core/database/app_database.h"
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"

@@ -1,6 +1,6 @@
 #include "core/errors/app_error.h"
-#include "core/container/core_providers.h"
-#include "features/settings/settings_providers.h"
+#include "app/wiring/core_providers.h"
+#include "app/wiring/settings_providers.h"
 #include "core/logging/app_logger.h"
 #include "features/settings/domain/app_settings.h"
 #include "support/run_task.h"

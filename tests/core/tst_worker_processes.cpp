@@ -1,22 +1,23 @@
-#include "app/velmora_app.h"
+#include "app/app_root.h"
 // The program killed outright (SIGKILL: no clean-up of its own runs) takes every worker process it
 // started with it, and its next start removes what those workers left half-written. The program
 // runs as a child of this test: this executable started again with a flag, doing the real start-up
 // over a private profile with the simulated camera.
-#include "app/startup/app_bootstrap.h"
+#include "app/startup/composition_root.h"
 #include "core/logging/app_logger.h"
-#include "features/auth/auth_providers.h"
-#include "features/record/record_providers.h"
-#include "features/settings/settings_providers.h"
-#include "features/compression/compression_providers.h"
+#include "app/wiring/auth_providers.h"
+#include "app/wiring/record_providers.h"
+#include "app/wiring/settings_providers.h"
+#include "app/wiring/compression_providers.h"
 #include "features/compression/domain/compression_controller.h"
-#include "features/recordings/recordings_providers.h"
-#include "features/recordings/domain/recording_repository.h"
+#include "features/record/data/mp4_inspection.h"
+#include "app/wiring/library_providers.h"
+#include "features/library/domain/recording_repository.h"
 #include "core/database/app_database.h"
-#include "core/container/core_providers.h"
+#include "app/wiring/core_providers.h"
 #include "features/auth/domain/auth_controller.h"
-#include "features/record/presentation/camera_session_controller.h"
-#include "features/record/presentation/recording_controller.h"
+#include "features/record/domain/camera_session_controller.h"
+#include "features/record/domain/recording_controller.h"
 #include "features/settings/domain/settings_controller.h"
 #include "support/run_task.h"
 #include "support/station.h"
@@ -53,13 +54,16 @@ void say(const char* line) {
 // modes: "start" (start up, report, quit), "record" (start recording, then wait to be killed),
 // "compress" (record a clip, store it, then wait to be killed while it is compressed).
 int stationChild(const QString& mode, const QString& root) {
-    AppBootstrap::Options options;
+    CompositionRoot::Options options;
     options.folders = AppFolders::under(root);
     options.createLogger = [] { return std::make_shared<AppLogger>(AppLogger::Options{false}); };
-    auto result = test::runTask(AppBootstrap(options).initialize(), 60s);
+    auto result = test::runTask(CompositionRoot(options).initialize(), 60s);
     auto& container = *result.container;
     say("READY");
     if (mode == QLatin1String("start")) {
+        // A capture the last run left behind goes into the library at start; give it the time.
+        const QDir temporary(options.folders.temporary);
+        test::waitUntil([&] { return temporary.entryList({QStringLiteral("capture-*")}, QDir::Files).isEmpty(); }, 60s);
         test::runTask(container.shutdown(), 30s);
         return 0;
     }
@@ -205,7 +209,7 @@ class TestWorkerProcesses final : public QObject {
         QProcess next;
         startStation(next, QStringLiteral("start"));
         QVERIFY2(waitForLine(next, "READY", 90000), "the program did not start again");
-        QVERIFY(next.waitForFinished(30000));
+        QVERIFY(next.waitForFinished(90000));
         QCOMPARE(next.exitCode(), 0);
     }
 
@@ -213,7 +217,7 @@ private Q_SLOTS:
     void initTestCase() { test::writeStationConfig(m_profile, kPassword); }
 
     // Killed while recording: the live encoder goes with the program, the capture stays for
-    // recovery, and the next start removes what an older burn left half-written.
+    // recovery, and the next start recovers it though nobody signs in.
     void killedProgramLeavesNoWorkerAndItsNextStartCleansUp() {
         QDir(temporaryFolder()).removeRecursively();
 
@@ -222,18 +226,18 @@ private Q_SLOTS:
         QVERIFY2(waitForLine(station, "RECORDING", 90000), "the program never started recording");
         const pid_t program = pid_t(station.processId());
 
-        // The moment to kill: the capture has written for a second.
+        // The moment to kill: the encoder is writing and its capture holds a whole fragment, so
+        // there is a clip to recover.
         const bool caught = test::waitUntil([&] {
             for (const pid_t pid : descendantsOf(program)) {
                 const QByteArray command = commandLine(pid);
                 if (!command.contains("ffmpeg")) continue;
-                const auto output = command.trimmed().split(' ').last();
-                if (QFileInfo(QString::fromLocal8Bit(output)).size() > 0) return true;
+                const auto output = QString::fromLocal8Bit(command.trimmed().split(' ').last());
+                if (QFileInfo(output).size() > 0 && completeFragmentsLength(output) > 0) return true;
             }
             return false;
         }, 60s);
         QVERIFY2(caught, "the worker to kill the program under never showed up");
-        QTest::qWait(1000);
 
         killAndExpectNoWorkerLeft(station);
         if (QTest::currentTestFailed()) return;
@@ -243,30 +247,29 @@ private Q_SLOTS:
         const QDir temp(temporaryFolder());
         const auto captures = temp.entryList({QStringLiteral("*.mp4")}, QDir::Files);
         QStringList clips;
-        for (const auto& name : captures)
-            if (!name.endsWith(QLatin1String(".overlay.mp4"))) clips << temp.filePath(name);
+        for (const auto& name : captures) clips << temp.filePath(name);
         QCOMPARE(clips.size(), 1);
         const qint64 clipSize = QFileInfo(clips.first()).size();
         QVERIFY(clipSize > 0);
-        // A finished band copy whose input is gone is a clip nobody stored yet, and a file of the
-        // operator's is simply theirs: neither is a leftover.
-        const QString finishedBand = temp.filePath(QStringLiteral("capture-done.mp4.overlay.mp4"));
+        // A file of the operator's is simply theirs: no capture to recover.
         const QString ownFile = temp.filePath(QStringLiteral("notes.mp4"));
-        // A band copy beside its input was cut off by an older program's death.
-        const QString olderInput = temp.filePath(QStringLiteral("older-clip.mp4"));
-        const QString partialBand = olderInput + QStringLiteral(".overlay.mp4");
-        for (const auto& path : {finishedBand, ownFile, olderInput, partialBand}) {
-            QFile file(path);
+        {
+            QFile file(ownFile);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("kept");
         }
 
         startAgainAndQuit();
         if (QTest::currentTestFailed()) return;
-        QVERIFY2(!QFileInfo::exists(partialBand), "the half-written band copy is still there");
-        QVERIFY(QFileInfo::exists(olderInput));
-        QCOMPARE(QFileInfo(clips.first()).size(), clipSize);
-        QVERIFY(QFileInfo::exists(finishedBand));
+        QVERIFY2(!QFileInfo::exists(clips.first()), "the capture was not recovered at the start");
+        {
+            const QString databasePath =
+                AppDatabase(nullptr, m_profile.folders().applicationSupport, {}).databasePath();
+            SQLite::Database database(databasePath.toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Statement row(database, "SELECT COUNT(*) FROM recordings WHERE tracking_number = 'TH0001'");
+            QVERIFY(row.executeStep());
+            QCOMPARE(row.getColumn(0).getInt(), 1);
+        }
         QVERIFY(QFileInfo::exists(ownFile));
     }
 

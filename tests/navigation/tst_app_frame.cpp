@@ -1,22 +1,22 @@
 #include "app/router.h"
-#include "app/velmora_app.h"
+#include "app/app_root.h"
 #include "ui/widgets/message_bar.h"
 #include "ui/theme/app_theme.h"
-#include "app/startup/app_bootstrap.h"
-#include "app/startup/corvanta_bootstrap.h"
+#include "app/startup/composition_root.h"
+#include "app/startup/startup_window.h"
 #include "features/settings/domain/settings_controller.h"
 #include "core/logging/app_logger.h"
-#include "features/auth/auth_providers.h"
-#include "features/record/record_providers.h"
-#include "features/settings/settings_providers.h"
+#include "app/wiring/auth_providers.h"
+#include "app/wiring/record_providers.h"
+#include "app/wiring/settings_providers.h"
 #include "features/auth/domain/auth_controller.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/data/shared_preferences_user_repository.h"
 #include "features/auth/domain/user_repository.h"
 #include "app/frame/app_shell.h"
-#include "features/navigation/presentation/permission_gates.h"
-#include "features/navigation/presentation/user_profile.h"
-#include "features/record/presentation/camera_session_controller.h"
+#include "app/frame/permission_gates.h"
+#include "app/frame/user_profile.h"
+#include "features/record/domain/camera_session_controller.h"
 #include "features/settings/presentation/permission_tab.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "support/run_task.h"
@@ -208,10 +208,10 @@ private Q_SLOTS:
     void signedInPagesPaintTheSettingsThemeInsideTheStartUpView() {
         test::TempProfile profile;
         test::writeStationConfig(profile, kAdminPassword);
-        CorvantaBootstrap view(test::quietStartOptions(profile));
+        StartupWindow view(test::quietStartOptions(profile));
         view.resize(1280, 800);
         view.show();
-        QTRY_COMPARE_WITH_TIMEOUT(view.face(), CorvantaBootstrap::Face::ready, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(view.face(), StartupWindow::Face::ready, 15000);
         auto& container = *view.container();
         test::runTask(container.read(settingsControllerProvider).setThemeMode(AppThemeModePreference::light));
         auto& auth = container.read(authControllerProvider);

@@ -1,5 +1,5 @@
 #include "core/logging/app_logger.h"
-#include "features/record/presentation/camera_session_controller.h"
+#include "features/record/domain/camera_session_controller.h"
 #include "features/settings/domain/settings_controller.h"
 #include "record/fake_camera_service.h"
 #include "support/run_task.h"

@@ -1,20 +1,21 @@
 #include "app/frame/app_shell.h"
 #include "app/router.h"
-#include "app/velmora_app.h"
+#include "app/app_root.h"
 #include "core/errors/app_error.h"
 #include "features/record/domain/camera_preview.h"
 #include "features/record/domain/camera_service.h"
 #include "features/record/presentation/camera_controls.h"
 #include "features/record/presentation/camera_preview_faces.h"
-#include "features/record/presentation/camera_session_controller.h"
+#include "features/record/domain/camera_session_controller.h"
 #include "features/record/presentation/camera_settings_tab.h"
 #include "features/record/presentation/settings_camera_preview.h"
 #include "features/record/presentation/video_frame_widget.h"
-#include "features/record/record_providers.h"
+#include "app/wiring/record_providers.h"
+#include "app/wiring/screen_services.h"
 #include "features/settings/domain/settings_controller.h"
 #include "features/settings/presentation/permission_tab.h"
 #include "features/settings/presentation/settings_screen.h"
-#include "features/settings/settings_providers.h"
+#include "app/wiring/settings_providers.h"
 #include "support/run_task.h"
 #include "support/station.h"
 #include "support/test_container.h"
@@ -68,7 +69,7 @@ struct CameraPage {
             profile, test::TestContainer::Setup{.settings = initial.copyWith(setup.settings), .config = config});
         rig->settingsRepository->stored = initial.copyWith(setup.settings);
         // The page is made while the first discovery runs, as the settings screen makes it.
-        tab = std::make_unique<CameraSettingsTab>(services());
+        tab = std::make_unique<CameraSettingsTab>(cameraSettingsTabServices(services()));
         tab->resize(setup.size);
         QVERIFY(test::waitUntil([&] { return session().buildFinished().isFinished(); }));
     }

@@ -1,20 +1,20 @@
-#include "features/recordings/data/recordings_schema.h"
+#include "features/library/data/recordings_schema.h"
 #include "core/database/app_database.h"
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/installation_config.h"
-#include "core/container/core_providers.h"
-#include "features/record/record_providers.h"
-#include "features/recordings/recordings_providers.h"
-#include "features/scale/scale_providers.h"
-#include "features/settings/settings_providers.h"
+#include "app/wiring/core_providers.h"
+#include "app/wiring/record_providers.h"
+#include "app/wiring/library_providers.h"
+#include "app/wiring/scale_providers.h"
+#include "app/wiring/settings_providers.h"
 #include "features/record/data/video_overlay_service.h"
 #include "features/record/domain/camera_preview.h"
 #include "features/record/domain/camera_service.h"
-#include "features/record/presentation/camera_session_controller.h"
-#include "features/record/presentation/recording_controller.h"
-#include "features/recordings/domain/recent_recordings.h"
-#include "features/recordings/domain/recording_repository.h"
+#include "features/record/domain/camera_session_controller.h"
+#include "features/record/domain/recording_controller.h"
+#include "features/library/domain/recent_recordings.h"
+#include "features/library/domain/recording_repository.h"
 #include "features/scale/domain/scale_controller.h"
 #include "record/fake_camera_service.h"
 #include "record/media_probe.h"
@@ -81,6 +81,8 @@ struct Station {
             .set(installationConfigProvider, std::make_shared<InstallationConfig>(config))
             .set(appFoldersProvider, std::make_shared<AppFolders>(folders()));
         container = std::make_unique<ServiceContainer>(std::move(overrides));
+        // As the program's start does: what a killed run left behind goes into the library.
+        startCaptureRecovery(*container);
         auto& c = controller();
         statuses << nameText(c.state().status);
         QObject::connect(&c, &ControllerBase::changed, &c, [this] {
@@ -402,7 +404,8 @@ private Q_SLOTS:
         // Without a recording a stop has nothing to stop.
         test::runTask(controller.stopRecording());
         QCOMPARE(controller.state(), expected);
-        QVERIFY2(!s.container->contains(cameraServiceProvider), "the camera is not touched");
+        // The camera service exists with the controller; no camera was opened.
+        QVERIFY2(s.container->read(cameraServiceProvider).controller() == nullptr, "the camera is not touched");
     }
 
     void everyCameraRefusingEndsInEncoderError() {

@@ -1,4 +1,4 @@
-#include "core/records/state_controller.h"
+#include "core/model/state_controller.h"
 #include "features/record/presentation/recording_cues.h"
 #include "support/media.h"
 
@@ -96,7 +96,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(ToneCuePlayer::toneFile(cue));
             file.close();
-            const double seconds = test::probeDuration(path);
+            const double seconds = test::probeMedia(path).durationSeconds;
             QVERIFY2(seconds > 0.1 && seconds < 1.0, qPrintable(QString::number(seconds)));
         }
     }

@@ -15,17 +15,23 @@ namespace {
 
 const QDateTime kStart = QDateTime::fromSecsSinceEpoch(1740838002); // fixed clock start
 
-EvidenceOverlayRequest request(const QString& input) {
+EvidenceOverlayRequest request() {
     EvidenceOverlayRequest r;
-    r.inputPath = input;
     r.trackingNumber = QStringLiteral("TH123456");
     r.startedAt = kStart;
     return r;
 }
 
-VideoOverlayService service(const QString& ffmpeg = QStringLiteral("ffmpeg")) {
-    return VideoOverlayService({InstallationConfig::defaultOverlayFontFile(),
-                                qEnvironmentVariable("CORVANTA_SOURCE_DIR"), ffmpeg});
+VideoOverlayService service() {
+    return VideoOverlayService({InstallationConfig::defaultOverlayFontFile(), qEnvironmentVariable("CORVANTA_SOURCE_DIR")});
+}
+
+// The band burned into a copy of `input` by ffmpeg, as the live recorder's filters draw it.
+test::ToolResult burnBand(const QString& input, const EvidenceOverlayRequest& r, const QString& font) {
+    QStringList args{"-hide_banner", "-loglevel", "error", "-i", input};
+    args << VideoOverlayService::filterArguments(r, VideoOverlayService::layout(r, BandFont(font), {}), font, false);
+    args << QStringList{"-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-y", input + ".overlay.mp4"};
+    return test::runTool("ffmpeg", args);
 }
 
 int differingPixels(const QByteArray& a, const QByteArray& b) {
@@ -59,22 +65,20 @@ private Q_SLOTS:
     void argumentLists() {
         const QString font = QStringLiteral("/fonts/Loma.ttf");
         // Only the clock with the bar off: one drawtext, black, no boxes.
-        auto clock = request("/in.mp4");
+        auto clock = request();
         clock.showTrackingOverlay = clock.showOrderOverlay = clock.showWeightOverlay = false;
         clock.showEvidenceBarOverlay = false;
         // Each line is placed by its baseline (ffmpeg's y is the top of the tallest glyph drawn).
         const BandFont bandFont(font);
-        const int baseline = VideoOverlayService::layout(clock, bandFont, {}).lines.first().baseline;
-        QCOMPARE(VideoOverlayService::arguments(clock, font, std::nullopt),
-                 (QStringList{"-hide_banner", "-loglevel", "error", "-i", "/in.mp4", "-vf",
-                              QStringLiteral("drawtext=fontfile='/fonts/Loma.ttf':text='%{pts\\:localtime\\:1740838002}'"
-                                             ":x=50:y=%1-ascent:fontsize=14:fontcolor=black")
-                                  .arg(baseline),
-                              "-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-c:a", "copy", "-movflags",
-                              "+faststart", "-y", "/in.mp4.overlay.mp4"}));
+        const auto clockBand = VideoOverlayService::layout(clock, bandFont, {});
+        const int baseline = clockBand.lines.first().baseline;
+        QCOMPARE(VideoOverlayService::filterArguments(clock, clockBand, font, false),
+                 (QStringList{"-vf", QStringLiteral("drawtext=fontfile='/fonts/Loma.ttf':text='%{pts\\:localtime\\:1740838002}'"
+                                                    ":x=50:y=%1-ascent:fontsize=14:fontcolor=black")
+                                         .arg(baseline)}));
 
         // A blank shop name alone still runs, with an empty text on the band.
-        auto blank = request("/in.mp4");
+        auto blank = request();
         blank.showTrackingOverlay = blank.showOrderOverlay = blank.showWeightOverlay = blank.showDateTimeOverlay = false;
         blank.showShopNameOverlay = true;
         blank.shopName = QStringLiteral("   ");
@@ -87,7 +91,7 @@ private Q_SLOTS:
                                   .arg(baseline)}));
 
         // Missing order and weight show "-"; items in order with their separators.
-        auto items = request("/in.mp4");
+        auto items = request();
         items.showShopNameOverlay = items.showStationOverlay = true;
         items.shopName = QStringLiteral(" ร้านดี ");
         items.stationName = QStringLiteral("Desk 1");
@@ -99,74 +103,18 @@ private Q_SLOTS:
         items.weightText = QStringLiteral("1.250 kg");
         QVERIFY(VideoOverlayService::overlayText(items).endsWith("ORDER  SO-9  |  WEIGHT  1.250 kg"));
 
-        // With a logo: the filter graph lays it over the band and keeps any audio.
-        const auto withLogo = VideoOverlayService::arguments(items, font, QStringLiteral("/logo.png"));
-        QCOMPARE(withLogo.mid(5, 3), (QStringList{"-i", "/logo.png", "-filter_complex"}));
-        QVERIFY(withLogo[8].startsWith("[0:v]drawbox="));
-        QVERIFY(withLogo[8].endsWith(
-            "fontcolor=white[bar];[1:v]scale=28:28[logo];[bar][logo]overlay=10:13:eof_action=repeat[v]"));
-        QCOMPARE(withLogo.mid(9, 4), (QStringList{"-map", "[v]", "-map", "0:a?"}));
+        // With a logo (input 1): the filter graph lays it over the band, then the recorder's tail.
+        const auto withLogo = VideoOverlayService::filterArguments(items, VideoOverlayService::layout(items, bandFont, {}),
+                                                                   font, true, QStringLiteral("format=yuv420p"));
+        QCOMPARE(withLogo.size(), 4);
+        QCOMPARE(withLogo[0], QStringLiteral("-filter_complex"));
+        QVERIFY(withLogo[1].startsWith("[0:v]drawbox="));
+        QVERIFY(withLogo[1].endsWith("fontcolor=white[bar];[1:v]scale=28:28[logo];[bar][logo]overlay=10:13:"
+                                     "eof_action=repeat,format=yuv420p[v]"));
+        QCOMPARE(withLogo.mid(2), (QStringList{"-map", "[v]"}));
     }
 
-    void nothingToBurnOrNoInput() {
-        QTemporaryDir dir;
-        const auto input = dir.filePath("clip.mp4");
-        QFile file(input);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("x");
-        file.close();
-        // Only the bar: no tool runs (this ffmpeg does not exist), the input comes back.
-        auto onlyBar = request(input);
-        onlyBar.showTrackingOverlay = onlyBar.showOrderOverlay = onlyBar.showWeightOverlay = false;
-        onlyBar.showDateTimeOverlay = false;
-        auto noTool = service(QStringLiteral("/nonexistent/ffmpeg"));
-        QCOMPARE(test::runTask(noTool.burnEvidenceOverlay(onlyBar)), input);
-        try {
-            test::runTask(noTool.burnEvidenceOverlay(request(dir.filePath("missing.mp4"))));
-            QFAIL("a missing input must fail");
-        } catch (const FileSystemError& e) {
-            QCOMPARE(e.message(), QStringLiteral("Overlay input video does not exist."));
-        }
-    }
-
-    void failingToolLeavesTheInputAndNoOutput() {
-        QTemporaryDir dir;
-        const auto input = dir.filePath("broken.mp4");
-        QFile file(input);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("not a video").repeated(100));
-        file.close();
-        auto overlay = service();
-        QVERIFY_THROWS_EXCEPTION(ProcessError, test::runTask(overlay.burnEvidenceOverlay(request(input))));
-        QVERIFY(QFileInfo::exists(input));
-        QVERIFY(!QFileInfo::exists(input + ".overlay.mp4"));
-
-        auto missingTool = service(QStringLiteral("/nonexistent/ffmpeg"));
-        try {
-            test::runTask(missingTool.burnEvidenceOverlay(request(input)));
-            QFAIL("a tool that cannot start must fail");
-        } catch (const ProcessError& e) {
-            QCOMPARE(e.executable(), QStringLiteral("/nonexistent/ffmpeg"));
-        }
-        QVERIFY(QFileInfo::exists(input));
-    }
-
-    void realBurnWithLogoKeepsTheAudio() {
-        QTemporaryDir dir;
-        const auto input = dir.filePath("capture.mp4");
-        QVERIFY(test::makeClip(input, 2.0));
-        auto r = request(input);
-        r.orderNumber = QStringLiteral("SO-1");
-        r.weightText = QStringLiteral("1.000 kg");
-        auto overlay = service();
-        QVERIFY(test::runTask(overlay.resolveLogoPath()).has_value());
-        const auto output = test::runTask(overlay.burnEvidenceOverlay(r));
-        QCOMPARE(output, input + ".overlay.mp4");
-        QVERIFY(!QFileInfo::exists(input));
-        QCOMPARE(test::probeStream(output, "v:0", "codec_name"), QStringLiteral("h264"));
-        QCOMPARE(test::probeStream(output, "a:0", "codec_name"), QStringLiteral("aac"));
-        QVERIFY(std::abs(test::probeDuration(output) - 2.0) < 0.3);
-    }
+    void theInstalledLogoIsFound() { QVERIFY(test::runTask(service().resolveLogoPath()).has_value()); }
 
     // Free text with every character the filter parsers treat specially must burn literally:
     // ffmpeg exits 0, reports nothing, and the band carries text.
@@ -174,7 +122,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const auto source = dir.filePath("grey.mp4");
         QVERIFY(test::makeClip(source, 1.0, QStringLiteral("color=c=gray:size=480x120:rate=10"), false));
-        auto base = request(source);
+        auto base = request();
         base.showTrackingOverlay = base.showOrderOverlay = base.showWeightOverlay = base.showDateTimeOverlay = false;
         base.showShopNameOverlay = true;
         base.showEvidenceBarOverlay = false;
@@ -183,9 +131,8 @@ private Q_SLOTS:
         auto burn = [&](const QString& shopName, const QString& out) {
             QFile::copy(source, out);
             auto r = base;
-            r.inputPath = out;
             r.shopName = shopName;
-            return test::runTool("ffmpeg", VideoOverlayService::arguments(r, font, std::nullopt));
+            return burnBand(out, r, font);
         };
         const auto empty = burn(QString(), dir.filePath("empty.mp4"));
         QCOMPARE(empty.exitCode, 0);

@@ -1,12 +1,10 @@
 #include "ui/widgets/message_bar.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/preferences_store.h"
-#include "features/settings/settings_providers.h"
 #include "features/settings/presentation/general_settings_tab.h"
 #include "features/settings/domain/settings_controller.h"
 #include "features/settings/data/settings_repository.h"
 #include "features/updates/data/http_update_service.h"
-#include "features/updates/updates_providers.h"
 #include "support/local_http_server.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
@@ -44,18 +42,14 @@ struct Page {
     SharedPreferencesSettingsRepository repository{preferences, std::make_shared<AppLogger>(AppLogger::Options{false})};
     std::shared_ptr<SettingsController> settings = std::make_shared<SettingsController>(
         repository, defaultAppSettings().copyWith({.shopName = QStringLiteral("ร้านเดิม")}));
-    std::unique_ptr<ServiceContainer> container;
+    std::shared_ptr<UpdateService> updates;
     std::unique_ptr<GeneralSettingsTab> tab;
 
     explicit Page(const QString& manifestUrl = {}) {
-        auto service = std::make_shared<HttpUpdateService>(HttpUpdateService::Options{
+        updates = std::make_shared<HttpUpdateService>(HttpUpdateService::Options{
             .manifestUrl = manifestUrl.isNull() ? server.url(QStringLiteral("/export")).toString() : manifestUrl,
             .currentVersion = kInstalled,
             .temporaryFolder = profile.folders().temporary});
-        container = std::make_unique<ServiceContainer>(
-            ServiceContainer::Overrides{}
-                .set(settingsControllerProvider, settings)
-                .set(updateServiceProvider, std::shared_ptr<UpdateService>(std::move(service))));
     }
 
     void publish(const QString& version, const QString& url, const QString& notes = {}, const QString& digest = {}) {
@@ -66,7 +60,7 @@ struct Page {
     }
     // Opens the page and waits for its own check to finish.
     GeneralSettingsTab& open() {
-        tab = std::make_unique<GeneralSettingsTab>(*container);
+        tab = std::make_unique<GeneralSettingsTab>(*settings, updates);
         tab->resize(900, 900);
         tab->show();
         if (!test::waitUntil([this] { return !tab->isChecking() && (tab->checkResult() || shown("updateError")); }))
@@ -219,7 +213,7 @@ private Q_SLOTS:
         Page page;
         page.server.route(QStringLiteral("/export"),
                           {.body = QByteArray("latest_version\n9.9.9\n"), .holdAfter = 5});
-        page.tab = std::make_unique<GeneralSettingsTab>(*page.container);
+        page.tab = std::make_unique<GeneralSettingsTab>(*page.settings, page.updates);
         page.tab->show();
         QVERIFY(test::waitUntil([&] { return page.server.hits(QStringLiteral("/export")) == 1; }));
         page.tab.reset();

@@ -1,17 +1,17 @@
 #include "app/router.h"
-#include "app/velmora_app.h"
+#include "app/app_root.h"
 #include "features/record/presentation/camera_settings_tab.h"
 #include "features/scale/data/serial_scale_service.h"
 #include "features/scale/domain/scale_controller.h"
 #include "features/scale/domain/scale_reading_stream.h"
-#include "features/scale/scale_providers.h"
+#include "app/wiring/scale_providers.h"
 #include "features/settings/domain/settings_controller.h"
-#include "features/settings/presentation/compression_settings_tab.h"
+#include "features/compression/presentation/compression_settings_tab.h"
 #include "features/settings/presentation/permission_tab.h"
-#include "features/settings/presentation/scale_settings_tab.h"
+#include "features/scale/presentation/scale_settings_tab.h"
 #include "features/settings/presentation/settings_screen.h"
-#include "features/settings/presentation/video_auto_delete_settings_tab.h"
-#include "features/settings/settings_providers.h"
+#include "features/library/presentation/video_auto_delete_settings_tab.h"
+#include "app/wiring/settings_providers.h"
 #include "support/run_task.h"
 #include "support/scale/scripted_serial_driver.h"
 #include "support/station.h"
@@ -78,8 +78,17 @@ struct PageRig {
 };
 
 template <class Tab>
+std::unique_ptr<Tab> makeTab(PageRig& rig) {
+    auto& settings = rig.services().read(settingsControllerProvider);
+    if constexpr (std::is_same_v<Tab, ScaleSettingsTab>)
+        return std::make_unique<Tab>(settings, rig.services().read(scaleControllerProvider));
+    else
+        return std::make_unique<Tab>(settings);
+}
+
+template <class Tab>
 std::unique_ptr<Tab> shownTab(PageRig& rig, QSize size = {1000, 760}) {
-    auto tab = std::make_unique<Tab>(rig.services());
+    auto tab = makeTab<Tab>(rig);
     tab->resize(size);
     tab->show();
     QApplication::processEvents();

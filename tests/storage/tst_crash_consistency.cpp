@@ -5,21 +5,21 @@
 // name is incomplete. The program runs as a child of this test (this executable started with a
 // flag): the real start-up over a private profile, the simulated camera, parcels scanned in.
 // CORVANTA_CRASH_SEED repeats a run; CORVANTA_CRASH_KILLS sets the number of kills.
-#include "app/startup/app_bootstrap.h"
-#include "app/velmora_app.h"
+#include "app/startup/composition_root.h"
+#include "app/app_root.h"
 #include "core/container/service_container.h"
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/file_digest.h"
-#include "features/auth/auth_providers.h"
+#include "app/wiring/auth_providers.h"
 #include "features/auth/domain/auth_controller.h"
-#include "features/record/presentation/camera_session_controller.h"
+#include "features/record/domain/camera_session_controller.h"
 #include "features/record/presentation/record_screen.h"
-#include "features/record/presentation/recording_controller.h"
-#include "features/record/record_providers.h"
-#include "features/recordings/domain/recording_metadata.h"
+#include "features/record/domain/recording_controller.h"
+#include "app/wiring/record_providers.h"
+#include "features/library/domain/recording_metadata.h"
 #include "features/settings/domain/settings_controller.h"
-#include "features/settings/settings_providers.h"
+#include "app/wiring/settings_providers.h"
 #include "support/media.h"
 #include "support/run_task.h"
 #include "support/station.h"
@@ -52,10 +52,10 @@ void say(const QByteArray& line) {
 // The station: starts, signs in, then packs parcel after parcel until it is killed, telling the
 // test every status the recording goes through. `first` numbers the parcels of this run.
 int stationChild(const QString& root, int first) {
-    AppBootstrap::Options options;
+    CompositionRoot::Options options;
     options.folders = AppFolders::under(root);
     options.createLogger = [] { return std::make_shared<AppLogger>(AppLogger::Options{false}); };
-    auto result = test::runTask(AppBootstrap(options).initialize(), 60s);
+    auto result = test::runTask(CompositionRoot(options).initialize(), 60s);
     auto& container = *result.container;
     auto& settings = container.read(settingsControllerProvider);
     test::runTask(settings.setStorageFolder(root + QStringLiteral("/library")));

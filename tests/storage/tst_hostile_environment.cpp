@@ -3,21 +3,21 @@
 // by another program, a damaged preferences file. Each time the operator is told, the clips
 // already recorded stay intact (proved by the evidence check) and the next parcel works once the
 // cause is gone. Small disks are tmpfs mounts; without the right to mount, those cases skip.
-#include "app/startup/app_bootstrap.h"
-#include "app/velmora_app.h"
-#include "features/auth/auth_providers.h"
+#include "app/startup/composition_root.h"
+#include "app/app_root.h"
+#include "app/wiring/auth_providers.h"
 #include "core/container/service_container.h"
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
 #include "features/auth/domain/auth_controller.h"
-#include "features/record/presentation/recording_controller.h"
-#include "features/record/record_providers.h"
-#include "features/recordings/domain/evidence_check.h"
-#include "features/recordings/domain/recording_repository.h"
-#include "features/recordings/recordings_providers.h"
+#include "features/record/domain/recording_controller.h"
+#include "app/wiring/record_providers.h"
+#include "features/library/domain/evidence_check.h"
+#include "features/library/domain/recording_repository.h"
+#include "app/wiring/library_providers.h"
 #include "features/settings/domain/settings_controller.h"
-#include "features/settings/settings_providers.h"
-#include "core/container/core_providers.h"
+#include "app/wiring/settings_providers.h"
+#include "app/wiring/core_providers.h"
 #include "support/media.h"
 #include "support/run_task.h"
 #include "support/station.h"
@@ -245,9 +245,9 @@ private Q_SLOTS:
         QFETCH(QString, damage);
         test::TempProfile profile;
         test::writeStationConfig(profile, QString::fromLatin1(test::Station::adminPassword));
-        const QString preferences = AppBootstrap::preferencesFilePath(profile.folders());
+        const QString preferences = CompositionRoot::preferencesFilePath(profile.folders());
         {
-            auto first = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize(), 60s);
+            auto first = test::runTask(CompositionRoot(test::quietStartOptions(profile)).initialize(), 60s);
             test::runTask(first.container->shutdown(), 30s);
         }
         if (damage == QLatin1String("user list")) {
@@ -261,7 +261,7 @@ private Q_SLOTS:
             file.write("\n[preferen\n\xff\xfe=");
         }
 
-        auto started = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize(), 60s);
+        auto started = test::runTask(CompositionRoot(test::quietStartOptions(profile)).initialize(), 60s);
         QVERIFY(started.container);
         auto& auth = started.container->read(authControllerProvider);
         QVERIFY(test::waitUntil([&] { return auth.state().initialized; }));

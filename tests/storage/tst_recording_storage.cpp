@@ -1,5 +1,5 @@
 #include "core/errors/app_error.h"
-#include "features/recordings/domain/recording_storage.h"
+#include "features/library/domain/recording_storage.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 

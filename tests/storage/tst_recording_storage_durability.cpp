@@ -1,7 +1,7 @@
 // Finalisation under hard failures, in a child process: killed at random moments, and writing
 // into a file-size limit that stands in for a full disk.
 #include "core/errors/app_error.h"
-#include "features/recordings/domain/recording_storage.h"
+#include "features/library/domain/recording_storage.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>

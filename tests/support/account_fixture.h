@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/async/clock.h"
-#include "core/container/core_providers.h"
+#include "app/wiring/core_providers.h"
 #include "core/platform/preferences_store.h"
-#include "features/auth/auth_providers.h"
+#include "app/wiring/auth_providers.h"
 #include "features/auth/data/shared_preferences_user_repository.h"
 #include "features/auth/domain/auth_controller.h"
 #include "features/auth/domain/password_hashing.h"

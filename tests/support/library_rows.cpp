@@ -1,7 +1,7 @@
 #include "support/library_rows.h"
 
 #include "core/database/app_database.h"
-#include "features/recordings/domain/recording.h"
+#include "features/library/domain/recording.h"
 #include "support/run_task.h"
 
 #include <SQLiteCpp/Database.h>

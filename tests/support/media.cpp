@@ -1,5 +1,8 @@
 #include "support/media.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 namespace corvanta::test {
@@ -26,16 +29,36 @@ bool makeClip(const QString& path, double seconds, const QString& video, bool wi
     return runTool(QStringLiteral("ffmpeg"), args).exitCode == 0;
 }
 
-QString probeStream(const QString& path, const QString& stream, const QString& entry) {
-    const auto result = runTool(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", stream, "-show_entries",
-                                                            "stream=" + entry, "-of", "default=nw=1:nk=1", path});
-    return QString::fromUtf8(result.out).trimmed();
+MediaProbe probeMedia(const QString& path) {
+    const auto result = runTool(QStringLiteral("ffprobe"),
+                                {"-v", "error", "-show_entries",
+                                 "format=duration:stream=codec_type,codec_name,width,height,pix_fmt,duration", "-of",
+                                 "json", path},
+                                30000);
+    MediaProbe probe;
+    if (result.exitCode != 0) return probe;
+    const auto json = QJsonDocument::fromJson(result.out).object();
+    probe.durationSeconds = json.value("format").toObject().value("duration").toString().toDouble();
+    for (const auto& value : json.value("streams").toArray()) {
+        const auto stream = value.toObject();
+        if (stream.value("codec_type").toString() == "video" && probe.videoCodec.isEmpty()) {
+            probe.videoCodec = stream.value("codec_name").toString();
+            probe.pixelFormat = stream.value("pix_fmt").toString();
+            probe.width = stream.value("width").toInt();
+            probe.height = stream.value("height").toInt();
+            probe.videoSeconds = stream.value("duration").toString().toDouble();
+        } else if (stream.value("codec_type").toString() == "audio" && probe.audioCodec.isEmpty()) {
+            probe.audioCodec = stream.value("codec_name").toString();
+            probe.audioSeconds = stream.value("duration").toString().toDouble();
+        }
+    }
+    probe.readable = !probe.videoCodec.isEmpty();
+    return probe;
 }
 
-double probeDuration(const QString& path) {
-    const auto result = runTool(QStringLiteral("ffprobe"),
-                                {"-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", path});
-    return QString::fromUtf8(result.out).trimmed().toDouble();
+bool decodesCleanly(const QString& path) {
+    const auto result = runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-f", "null", "-"});
+    return result.exitCode == 0 && result.err.trimmed().isEmpty();
 }
 
 QByteArray greyBand(const QString& path, int height, double atSeconds) {

@@ -19,9 +19,22 @@ ToolResult runTool(const QString& program, const QStringList& arguments, int tim
 bool makeClip(const QString& path, double seconds, const QString& video = QStringLiteral("testsrc=size=320x240:rate=15"),
               bool withAudio = true);
 
-// ffprobe's value of one stream entry, e.g. ("v:0", "codec_name").
-QString probeStream(const QString& path, const QString& stream, const QString& entry);
-double probeDuration(const QString& path);
+// What ffprobe says about a media file: an independent check of what the product wrote.
+struct MediaProbe {
+    bool readable = false;
+    double durationSeconds = 0;
+    QString videoCodec;
+    QString pixelFormat;
+    int width = 0;
+    int height = 0;
+    QString audioCodec; // empty when there is no audio stream
+    double videoSeconds = 0;
+    double audioSeconds = 0;
+};
+MediaProbe probeMedia(const QString& path);
+
+// Whether ffmpeg decodes every stream of the file without an error.
+bool decodesCleanly(const QString& path);
 
 // The first frame's top `height` rows as 8-bit grey pixels.
 QByteArray greyBand(const QString& path, int height, double atSeconds = 0.5);

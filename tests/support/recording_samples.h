@@ -2,7 +2,7 @@
 
 // Recording rows for the repository tests: one with only what a row needs, one with every field.
 
-#include "features/recordings/domain/recording.h"
+#include "features/library/domain/recording.h"
 
 namespace corvanta::test {
 

@@ -1,10 +1,10 @@
 #include "support/station.h"
 
-#include "app/velmora_app.h"
+#include "app/app_root.h"
 #include "core/container/service_container.h"
 #include "core/logging/app_logger.h"
 #include "features/auth/domain/auth_controller.h"
-#include "features/auth/auth_providers.h"
+#include "app/wiring/auth_providers.h"
 #include "features/auth/domain/password_hashing.h"
 #include "features/auth/domain/user_repository.h"
 #include "support/run_task.h"
@@ -24,8 +24,8 @@ void writeStationConfig(const TempProfile& profile, const QString& adminPassword
     qputenv("CORVANTA_CONFIG", profile.file("corvanta.conf").toLocal8Bit());
 }
 
-AppBootstrap::Options quietStartOptions(const TempProfile& profile) {
-    AppBootstrap::Options options;
+CompositionRoot::Options quietStartOptions(const TempProfile& profile) {
+    CompositionRoot::Options options;
     options.folders = profile.folders();
     options.createLogger = [] { return std::make_shared<AppLogger>(AppLogger::Options{false}); };
     return options;
@@ -42,7 +42,7 @@ void addStationUser(ServiceContainer& container, const QString& name, const QStr
 
 Station::Station(StationSetup setup) {
     writeStationConfig(m_profile, QString::fromLatin1(adminPassword), setup.cameraLines);
-    m_result = runTask(AppBootstrap(quietStartOptions(m_profile)).initialize());
+    m_result = runTask(CompositionRoot(quietStartOptions(m_profile)).initialize());
     if (setup.prepare) setup.prepare(container());
     if (setup.signInWith)
         addStationUser(container(), QStringLiteral("packer"), QString::fromLatin1(packerPassword), *setup.signInWith);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/startup/app_bootstrap.h"
+#include "app/startup/composition_root.h"
 #include "features/auth/domain/app_permission.h"
 #include "support/temp_profile.h"
 
@@ -14,7 +14,7 @@
 namespace corvanta {
 class AuthController;
 class ServiceContainer;
-class VelmoraApp;
+class AppRoot;
 }
 
 namespace corvanta::test {
@@ -25,7 +25,7 @@ namespace corvanta::test {
 void writeStationConfig(const TempProfile& profile, const QString& adminPassword, const QString& extraLines = {});
 
 // Start-up over `profile` with a logger that writes nothing.
-[[nodiscard]] AppBootstrap::Options quietStartOptions(const TempProfile& profile);
+[[nodiscard]] CompositionRoot::Options quietStartOptions(const TempProfile& profile);
 
 // Adds a local account to a started program's user store.
 void addStationUser(ServiceContainer& container, const QString& name, const QString& password,
@@ -55,7 +55,7 @@ public:
     Station& operator=(const Station&) = delete;
 
     [[nodiscard]] ServiceContainer& container() const { return *m_result.container; }
-    [[nodiscard]] VelmoraApp& app() const { return *m_result.app; }
+    [[nodiscard]] AppRoot& app() const { return *m_result.app; }
     [[nodiscard]] AuthController& auth() const;
     [[nodiscard]] const TempProfile& profile() const { return m_profile; }
 
@@ -64,7 +64,7 @@ public:
 
 private:
     TempProfile m_profile;
-    AppBootstrapResult m_result;
+    StartedApp m_result;
 };
 
 } // namespace corvanta::test

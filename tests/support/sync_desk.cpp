@@ -1,15 +1,15 @@
 #include "support/sync_desk.h"
 
-#include "core/container/core_providers.h"
+#include "app/wiring/core_providers.h"
 #include "core/platform/data_protection.h"
-#include "features/auth/auth_providers.h"
+#include "app/wiring/auth_providers.h"
 #include "features/auth/domain/auth_controller.h"
-#include "features/recordings/data/sqlite_recording_repository.h"
-#include "features/recordings/recordings_providers.h"
+#include "features/library/data/sqlite_recording_repository.h"
+#include "app/wiring/library_providers.h"
 #include "features/sync/data/google_drive_service.h"
 #include "features/sync/data/windows_dpapi_token_store.h"
-#include "features/sync/presentation/sync_controller.h"
-#include "features/sync/sync_providers.h"
+#include "features/sync/domain/sync_controller.h"
+#include "app/wiring/sync_providers.h"
 #include "support/run_task.h"
 
 #include <QCoroTimer>

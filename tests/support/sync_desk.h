@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/auth/domain/app_permission.h"
-#include "features/recordings/domain/recording_repository.h"
+#include "features/library/domain/recording_repository.h"
 #include "features/settings/domain/app_settings.h"
 #include "support/account_fixture.h"
 #include "support/fake_google_service.h"

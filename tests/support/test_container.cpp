@@ -1,11 +1,11 @@
 #include "support/test_container.h"
 
 #include "core/async/clock.h"
-#include "core/container/core_providers.h"
+#include "app/wiring/core_providers.h"
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
-#include "features/recordings/data/recordings_schema.h"
-#include "features/settings/settings_providers.h"
+#include "features/library/data/recordings_schema.h"
+#include "app/wiring/settings_providers.h"
 #include "support/run_task.h"
 
 namespace corvanta::test {

@@ -1,8 +1,8 @@
 #include "core/errors/app_error.h"
-#include "features/recordings/domain/recording.h"
+#include "features/library/domain/recording.h"
 #include "features/sync/data/google_drive_service.h"
-#include "features/sync/presentation/sync_controller.h"
-#include "features/sync/sync_providers.h"
+#include "features/sync/domain/sync_controller.h"
+#include "app/wiring/sync_providers.h"
 #include "support/run_task.h"
 #include "support/sync_desk.h"
 

@@ -1,11 +1,12 @@
-#include "features/recordings/domain/recent_recordings.h"
-#include "features/recordings/domain/recording.h"
-#include "features/recordings/recordings_providers.h"
-#include "features/sync/presentation/sync_controller.h"
+#include "app/wiring/screen_services.h"
+#include "features/library/domain/recent_recordings.h"
+#include "features/library/domain/recording.h"
+#include "app/wiring/library_providers.h"
+#include "features/sync/domain/sync_controller.h"
 #include "features/sync/presentation/sync_screen.h"
 #include "features/sync/presentation/upload_queue.h"
 #include "features/sync/presentation/uploaded_list.h"
-#include "features/sync/sync_providers.h"
+#include "app/wiring/sync_providers.h"
 #include "support/recording_desktop_shell.h"
 #include "support/run_task.h"
 #include "support/sync_desk.h"
@@ -61,7 +62,7 @@ struct Page {
     std::unique_ptr<SyncScreen> screen;
 
     explicit Page(SyncDesk& desk) {
-        screen = std::make_unique<SyncScreen>(desk.container(), shell);
+        screen = std::make_unique<SyncScreen>(syncScreenServices(desk.container(), shell));
         screen->resize(1100, 800);
         screen->show();
     }

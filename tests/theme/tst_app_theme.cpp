@@ -1,5 +1,5 @@
 #include "ui/theme/app_theme.h"
-#include "app/startup/corvanta_bootstrap.h"
+#include "app/startup/startup_window.h"
 #include "core/errors/app_error.h"
 #include "core/platform/preferences_store.h"
 #include "support/temp_profile.h"
@@ -164,15 +164,15 @@ private Q_SLOTS:
 
     void startUpViewIsDark() {
         test::TempProfile profile;
-        AppBootstrap::Options options;
+        CompositionRoot::Options options;
         options.folders = profile.folders();
         options.openPreferences = [](const AppFolders&) -> QCoro::Task<std::shared_ptr<PreferencesStore>> {
             throw FileSystemError(QStringLiteral("อ่านไฟล์การตั้งค่าไม่ได้"));
             co_return std::shared_ptr<PreferencesStore>();
         };
-        CorvantaBootstrap view(options);
+        StartupWindow view(options);
         view.show();
-        QTRY_COMPARE(view.face(), CorvantaBootstrap::Face::failed);
+        QTRY_COMPARE(view.face(), StartupWindow::Face::failed);
         QTest::qWait(20);
         const auto image = view.grab().toImage();
         const auto& c = AppTheme::dark().colors();

@@ -1,7 +1,7 @@
 #include "app/router.h"
-#include "app/velmora_app.h"
+#include "app/app_root.h"
 #include "app/frame/app_shell.h"
-#include "features/navigation/presentation/user_profile.h"
+#include "app/frame/user_profile.h"
 #include "features/users/presentation/user_editor.h"
 #include "features/users/presentation/user_list_card.h"
 #include "features/users/presentation/users_screen.h"
@@ -68,7 +68,7 @@ struct Desk {
         auto& auth = container->read(authControllerProvider);
         test::waitUntil([&] { return auth.state().initialized; });
         if (!test::runTask(auth.signIn(signedIn, kPassword))) throw StateError(QStringLiteral("sign-in failed"));
-        screen = std::make_unique<UsersScreen>(*container, profilePanel);
+        screen = std::make_unique<UsersScreen>(auth, *store, profilePanel);
         screen->resize(width, 800);
         screen->show();
         test::waitUntil([&] { return screen->face() != UsersScreen::Face::loading; });
@@ -303,7 +303,7 @@ private Q_SLOTS:
         QVERIFY(test::runTask(auth.signIn("boss", kPassword)));
         const QString damaged = QStringLiteral("[{\"username\": 5}");
         test::runTask(accounts.preferences->setString(QLatin1String(SharedPreferencesUserRepository::storageKey), damaged));
-        UsersScreen screen(*accounts.container, profilePanel);
+        UsersScreen screen(auth, *accounts.repository, profilePanel);
         screen.resize(1100, 800);
         screen.show();
         QVERIFY(test::waitUntil([&] { return screen.face() == UsersScreen::Face::loadFailed; }));

@@ -1,7 +1,7 @@
 #include "camera_settings_shots.h"
 
 #include "app/router.h"
-#include "app/velmora_app.h"
+#include "app/app_root.h"
 #include "features/record/presentation/camera_controls.h"
 #include "features/record/presentation/camera_settings_tab.h"
 #include "features/record/presentation/settings_camera_preview.h"
@@ -9,7 +9,7 @@
 #include "features/settings/domain/settings_controller.h"
 #include "features/settings/presentation/permission_tab.h"
 #include "features/settings/presentation/settings_screen.h"
-#include "features/settings/settings_providers.h"
+#include "app/wiring/settings_providers.h"
 #include "support/run_task.h"
 #include "support/station.h"
 

@@ -1,9 +1,9 @@
 #include "general_settings_shots.h"
 
 #include "app/router.h"
-#include "app/velmora_app.h"
-#include "features/auth/auth_providers.h"
-#include "features/settings/settings_providers.h"
+#include "app/app_root.h"
+#include "app/wiring/auth_providers.h"
+#include "app/wiring/settings_providers.h"
 #include "features/auth/domain/auth_controller.h"
 #include "app/frame/app_shell.h"
 #include "features/settings/presentation/general_settings_tab.h"
@@ -35,12 +35,12 @@ void generalSettingsScreens(AppThemeModePreference mode, QSize size, const QStri
     test::TempProfile profile;
     test::writeStationConfig(profile, password,
                              QStringLiteral("[update]\nmanifest_url = %1\n").arg(server.url(QStringLiteral("/export")).toString()));
-    auto result = test::runTask(AppBootstrap(test::quietStartOptions(profile)).initialize());
+    auto result = test::runTask(CompositionRoot(test::quietStartOptions(profile)).initialize());
     auto& container = *result.container;
     auto& settings = container.read(settingsControllerProvider);
     test::runTask(settings.setThemeMode(mode));
     test::runTask(settings.setGeneralSettings({.shopName = QStringLiteral("ร้านของดี"), .stationName = QStringLiteral("โต๊ะแพ็ก 1")}));
-    auto* app = qobject_cast<VelmoraApp*>(result.app.get());
+    auto* app = qobject_cast<AppRoot*>(result.app.get());
     app->resize(size);
     app->show();
     auto& auth = container.read(authControllerProvider);

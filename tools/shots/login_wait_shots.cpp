@@ -25,7 +25,7 @@ void loginWaitScreens(const QString& outDir) {
         (dark ? AppTheme::dark() : AppTheme::light()).applyTo(&host);
         auto* layout = new QVBoxLayout(&host);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* screen = new LoginScreen(*f.container, &host);
+        auto* screen = new LoginScreen(f.container->read(authControllerProvider), *f.repository, *clock, &host);
         layout->addWidget(screen);
         host.resize(1280, 800);
         host.show();

@@ -6,20 +6,20 @@
 // update states ("general": only those).
 #include "app/router.h"
 #include "ui/theme/app_theme.h"
-#include "app/velmora_app.h"
-#include "app/startup/corvanta_bootstrap.h"
+#include "app/app_root.h"
+#include "app/startup/startup_window.h"
 #include "core/logging/app_logger.h"
-#include "features/auth/auth_providers.h"
-#include "features/record/record_providers.h"
-#include "features/scale/scale_providers.h"
-#include "features/settings/settings_providers.h"
+#include "app/wiring/auth_providers.h"
+#include "app/wiring/record_providers.h"
+#include "app/wiring/scale_providers.h"
+#include "app/wiring/settings_providers.h"
 #include "features/auth/domain/auth_controller.h"
 #include "features/auth/data/shared_preferences_user_repository.h"
 #include "features/auth/domain/user_repository.h"
 #include "app/frame/app_shell.h"
 #include "features/record/presentation/camera_preview_card.h"
 #include "features/record/presentation/record_screen.h"
-#include "features/record/presentation/recording_controller.h"
+#include "features/record/domain/recording_controller.h"
 #include "features/record/presentation/video_frame_widget.h"
 #include "features/scale/domain/scale_controller.h"
 #include "features/settings/presentation/settings_screen.h"
@@ -70,11 +70,11 @@ void startupFaces() {
     QFile junk(dbPath);
     if (junk.open(QIODevice::WriteOnly)) junk.write(QByteArray("damaged ").repeated(512));
     junk.close();
-    CorvantaBootstrap view(test::quietStartOptions(profile));
+    StartupWindow view(test::quietStartOptions(profile));
     view.resize(1280, 800);
     view.show();
     save(view, QStringLiteral("startup_running"));
-    test::waitUntil([&] { return view.face() == CorvantaBootstrap::Face::failed; });
+    test::waitUntil([&] { return view.face() == StartupWindow::Face::failed; });
     save(view, QStringLiteral("startup_failed"));
 }
 

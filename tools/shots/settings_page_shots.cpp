@@ -1,14 +1,14 @@
 #include "settings_page_shots.h"
 
 #include "app/router.h"
-#include "app/velmora_app.h"
+#include "app/app_root.h"
 #include "features/scale/domain/scale_controller.h"
-#include "features/scale/scale_providers.h"
+#include "app/wiring/scale_providers.h"
 #include "features/settings/domain/settings_controller.h"
 #include "features/settings/presentation/permission_tab.h"
-#include "features/settings/presentation/scale_settings_tab.h"
+#include "features/scale/presentation/scale_settings_tab.h"
 #include "features/settings/presentation/settings_screen.h"
-#include "features/settings/settings_providers.h"
+#include "app/wiring/settings_providers.h"
 #include "support/run_task.h"
 #include "support/station.h"
 

@@ -1,11 +1,12 @@
 #include "sync_shots.h"
 
-#include "features/recordings/domain/recording.h"
-#include "features/sync/presentation/sync_controller.h"
+#include "features/library/domain/recording.h"
+#include "features/sync/domain/sync_controller.h"
 #include "features/sync/presentation/sync_screen.h"
 #include "features/sync/presentation/upload_queue.h"
 #include "features/sync/presentation/uploaded_list.h"
-#include "features/sync/sync_providers.h"
+#include "app/wiring/screen_services.h"
+#include "app/wiring/sync_providers.h"
 #include "support/recording_desktop_shell.h"
 #include "support/run_task.h"
 #include "support/sync_desk.h"
@@ -48,7 +49,7 @@ struct Host {
         AppTheme::setRole(&window, "page");
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        screen = new SyncScreen(desk.container(), std::make_shared<test::RecordingDesktopShell>(), &window);
+        screen = new SyncScreen(syncScreenServices(desk.container(), std::make_shared<test::RecordingDesktopShell>()), &window);
         layout->addWidget(screen);
         window.resize(size);
         window.show();

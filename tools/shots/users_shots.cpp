@@ -2,10 +2,10 @@
 
 #include "app/router.h"
 #include "ui/theme/app_theme.h"
-#include "app/velmora_app.h"
+#include "app/app_root.h"
 #include "app/frame/app_shell.h"
-#include "features/navigation/presentation/user_profile.h"
-#include "features/settings/settings_providers.h"
+#include "app/frame/user_profile.h"
+#include "app/wiring/settings_providers.h"
 #include "features/settings/domain/settings_controller.h"
 #include "features/users/presentation/user_editor.h"
 #include "features/users/presentation/user_list_card.h"
@@ -94,7 +94,7 @@ void unreadableList(const QString& outDir, AppThemeModePreference mode) {
     (mode == AppThemeModePreference::dark ? AppTheme::dark() : AppTheme::light()).applyTo(&host);
     host.resize(1100, 600);
     auto* screen = new UsersScreen(
-        *accounts.container, [](const UserAccount& account, QWidget* parent) { return new UserProfile(account, parent); },
+        auth, *accounts.repository, [](const UserAccount& account, QWidget* parent) { return new UserProfile(account, parent); },
         &host);
     screen->resize(host.size());
     host.show();

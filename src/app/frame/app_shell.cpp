@@ -5,7 +5,6 @@
 #include "ui/theme/icons.h"
 #include "core/async/fire_and_forget.h"
 #include "core/errors/app_error.h"
-#include "core/container/core_providers.h"
 #include "core/container/route_leave_hooks.h"
 #include "features/auth/domain/auth_controller.h"
 
@@ -17,8 +16,9 @@
 
 namespace corvanta {
 
-AppShell::AppShell(ServiceContainer& container, std::shared_ptr<AppRouter> router, QWidget* page, QWidget* parent)
-    : QWidget(parent), m_container(container), m_router(std::move(router)), m_page(page) {
+AppShell::AppShell(std::shared_ptr<RouteLeaveHooks> leaveHooks, std::shared_ptr<AppRouter> router, QWidget* page,
+                   QWidget* parent)
+    : QWidget(parent), m_leaveHooks(std::move(leaveHooks)), m_router(std::move(router)), m_page(page) {
     m_items = visibleNavigationItems(m_router->auth());
     m_selected = selectedNavigationIndex(m_items, m_router->location());
 
@@ -107,8 +107,9 @@ QCoro::Task<> AppShell::goTo(QString path) {
     if (m_router->location() == path) co_return;
     QPointer<AppShell> self(this);
     auto router = m_router;
+    auto hooks = m_leaveHooks;
     try {
-        auto leaving = m_container.read(routeLeaveHooksProvider).leave(router->location());
+        auto leaving = hooks->leave(router->location());
         co_await std::move(leaving);
     } catch (...) {
         // Stay where we are (the camera could not be released); the window says why.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/navigation/presentation/navigation_items.h"
+#include "app/frame/navigation_items.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -14,7 +14,7 @@ class QToolButton;
 namespace corvanta {
 
 class AppRouter;
-class ServiceContainer;
+class RouteLeaveHooks;
 
 // The frame around a page: a navigation rail at 960 px and wider, a bottom bar below that.
 class AppShell final : public QWidget {
@@ -22,7 +22,8 @@ class AppShell final : public QWidget {
 public:
     static constexpr int railBreakpoint = 960;
 
-    AppShell(ServiceContainer& container, std::shared_ptr<AppRouter> router, QWidget* page, QWidget* parent = nullptr);
+    AppShell(std::shared_ptr<RouteLeaveHooks> leaveHooks, std::shared_ptr<AppRouter> router, QWidget* page,
+             QWidget* parent = nullptr);
 
     [[nodiscard]] bool showsRail() const { return m_showsRail; }
     [[nodiscard]] QWidget* page() const { return m_page; }
@@ -46,7 +47,7 @@ private:
     QWidget* buildBar(bool rail, std::vector<QToolButton*>& buttons);
     void updateMode(int width);
 
-    ServiceContainer& m_container;
+    std::shared_ptr<RouteLeaveHooks> m_leaveHooks;
     std::shared_ptr<AppRouter> m_router;
     std::vector<NavigationItem> m_items;
     std::optional<std::size_t> m_selected;

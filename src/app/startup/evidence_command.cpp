@@ -1,14 +1,14 @@
 #include "app/startup/evidence_command.h"
 
-#include "app/startup/app_bootstrap.h"
+#include "app/startup/composition_root.h"
 #include "core/database/app_database.h"
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/preferences_store.h"
-#include "features/recordings/data/recordings_schema.h"
-#include "features/recordings/data/sqlite_recording_repository.h"
-#include "features/recordings/domain/evidence_check.h"
-#include "features/recordings/domain/recording_storage.h"
+#include "features/library/data/recordings_schema.h"
+#include "features/library/data/sqlite_recording_repository.h"
+#include "features/library/domain/evidence_check.h"
+#include "features/library/domain/recording_storage.h"
 #include "features/settings/data/settings_repository.h"
 
 #include <QDate>
@@ -21,7 +21,7 @@ QCoro::Task<int> runEvidenceCommand(QStringList paths, AppFolders folders, std::
     try {
         auto logger = std::make_shared<AppLogger>(AppLogger::Options{false});
         if (paths.isEmpty()) {
-            auto opening = PreferencesStore::open(AppBootstrap::preferencesFilePath(folders));
+            auto opening = PreferencesStore::open(CompositionRoot::preferencesFilePath(folders));
             auto preferences = co_await std::move(opening);
             SharedPreferencesSettingsRepository settingsRepository(preferences, logger);
             const AppSettings settings = co_await settingsRepository.load();

@@ -74,6 +74,13 @@ public:
         return value;
     }
 
+    // The entry, or none for a value entry that was never set.
+    template <class T>
+    std::shared_ptr<T> readSharedIfSet(const Provider<T>& provider) {
+        if (!provider.create && !m_entries.count(&provider) && !m_overrides.count(&provider)) return nullptr;
+        return readShared(provider);
+    }
+
     template <class T>
     [[nodiscard]] bool contains(const Provider<T>& provider) const {
         return m_entries.count(&provider) != 0;

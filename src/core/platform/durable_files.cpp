@@ -3,7 +3,10 @@
 #include "core/errors/app_error.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
+
+#include <filesystem>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -68,6 +71,40 @@ void flushFolderToDisk(const QString& folder) {
         throw FileSystemError(QStringLiteral("Cannot flush folder %1 to disk: %2").arg(folder, systemError(code)),
                               folder);
 #endif
+}
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes, FileAccess access) {
+    const QString temporary = path + QStringLiteral(".tmp");
+    QFile::remove(temporary); // what an interrupted write left behind
+    QFile out(temporary);
+    const bool opened = access == FileAccess::userOnly
+                            ? out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                            : out.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (!opened)
+        throw FileSystemError(QStringLiteral("Cannot create %1: %2").arg(temporary, out.errorString()), temporary);
+    if (out.write(bytes) != bytes.size()) {
+        const QString reason = out.errorString();
+        out.close();
+        QFile::remove(temporary);
+        throw FileSystemError(QStringLiteral("Cannot write %1: %2").arg(temporary, reason), temporary);
+    }
+    try {
+        flushFileToDisk(out);
+    } catch (...) {
+        out.close();
+        QFile::remove(temporary);
+        throw;
+    }
+    out.close();
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(temporary).toStdString(), QFile::encodeName(path).toStdString(), error);
+    if (error) {
+        QFile::remove(temporary);
+        throw FileSystemError(
+            QStringLiteral("Cannot rename %1: %2").arg(temporary, QString::fromLocal8Bit(error.message())), path);
+    }
+    flushFolderToDisk(QFileInfo(path).absolutePath());
 }
 
 } // namespace corvanta

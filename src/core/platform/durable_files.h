@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QFile;
@@ -13,5 +14,12 @@ void flushFileToDisk(QFile& file);
 // Forces a folder's entries (a rename or a new file in it) onto the disk. Throws FileSystemError.
 // Windows keeps folder entries in its journal and needs no call; there it does nothing.
 void flushFolderToDisk(const QString& folder);
+
+enum class FileAccess { usual, userOnly };
+
+// Writes `bytes` to `path` through "<path>.tmp", flushed to disk and then moved over any earlier
+// file in one rename, so the name only ever holds a complete file. With `userOnly` the file is
+// readable by its user alone from the moment it exists. Throws FileSystemError.
+void writeFileAtomically(const QString& path, const QByteArray& bytes, FileAccess access = FileAccess::usual);
 
 } // namespace corvanta

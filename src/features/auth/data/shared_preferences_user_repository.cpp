@@ -1,5 +1,6 @@
 #include "features/auth/data/shared_preferences_user_repository.h"
 
+#include "core/platform/durable_files.h"
 #include "core/async/run_on.h"
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"
@@ -17,27 +18,12 @@ namespace corvanta {
 
 namespace {
 
-// Written under a temporary name with user-only permissions, then renamed into place.
+// The folder is made first; the file is readable by its user alone from the moment it exists.
 void writeUserOnlyFile(const QString& path, const QByteArray& content) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         throw FileSystemError(QStringLiteral("Cannot create the folder %1").arg(info.absolutePath()), path);
-    const auto temporary = path + QStringLiteral(".tmp");
-    QFile::remove(temporary);
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw FileSystemError(QStringLiteral("Cannot create %1: %2").arg(temporary, file.errorString()), temporary);
-    if (file.write(content) != content.size() || !file.flush()) {
-        const auto reason = file.errorString();
-        file.close();
-        QFile::remove(temporary);
-        throw FileSystemError(QStringLiteral("Cannot write %1: %2").arg(temporary, reason), temporary);
-    }
-    file.close();
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        throw FileSystemError(QStringLiteral("Cannot replace %1").arg(path), path);
-    if (!QFile::rename(temporary, path))
-        throw FileSystemError(QStringLiteral("Cannot move %1 into place").arg(path), path);
+    writeFileAtomically(path, content, FileAccess::userOnly);
 }
 
 } // namespace

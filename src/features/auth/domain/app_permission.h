@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/domain/settings_enums.h"
+#include "core/model/enum_names.h"
 
 #include <QString>
 

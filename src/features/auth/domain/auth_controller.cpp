@@ -4,9 +4,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/async/run_on.h"
 #include "core/errors/app_error.h"
-#include "core/container/core_providers.h"
 #include "core/logging/app_logger.h"
-#include "features/auth/auth_providers.h"
 #include "features/auth/domain/password_hashing.h"
 #include "features/auth/domain/user_repository.h"
 
@@ -26,7 +24,9 @@ const QString unknownNameSalt = QStringLiteral("00000000000000000000000000000000
 
 } // namespace
 
-AuthController::AuthController(ServiceContainer& container) : StateController(AuthState{}), m_container(container) {
+AuthController::AuthController(std::shared_ptr<UserRepository> users, std::shared_ptr<Clock> clock,
+                               std::shared_ptr<AppLogger> logger)
+    : StateController(AuthState{}), m_users(std::move(users)), m_clock(std::move(clock)), m_logger(std::move(logger)) {
     fireAndForget(initialize());
 }
 
@@ -42,7 +42,7 @@ QCoro::Task<> AuthController::initialize() {
     QPointer<AuthController> self(this);
     std::optional<QString> failure;
     try {
-        co_await m_container.read(userRepositoryProvider).initialize();
+        co_await m_users->initialize();
     } catch (...) {
         failure = QStringLiteral("เตรียมรายชื่อผู้ใช้ไม่สำเร็จ: ") + errorText(std::current_exception());
     }
@@ -54,7 +54,7 @@ QCoro::Task<> AuthController::initialize() {
 QCoro::Task<bool> AuthController::signIn(QString username, QString password) {
     QPointer<AuthController> self(this);
     const auto name = username.trimmed().toLower();
-    auto& clock = m_container.read(clockProvider);
+    auto& clock = *m_clock;
     if (const auto waiting = m_attempts.constFind(name);
         waiting != m_attempts.cend() && waiting->retryAt.isValid() && clock.now() < waiting->retryAt) {
         publish(AuthState{.initialized = state().initialized,
@@ -67,7 +67,7 @@ QCoro::Task<bool> AuthController::signIn(QString username, QString password) {
     QList<UserAccount> users;
     std::optional<QString> failure;
     try {
-        users = co_await m_container.read(userRepositoryProvider).loadUsers();
+        users = co_await m_users->loadUsers();
     } catch (...) {
         failure = QStringLiteral("อ่านรายชื่อผู้ใช้ไม่สำเร็จ: ") + errorText(std::current_exception());
     }
@@ -110,7 +110,7 @@ QCoro::Task<bool> AuthController::signIn(QString username, QString password) {
         auto& attempts = m_attempts[name];
         ++attempts.failures;
         const auto wait = waitAfter(attempts.failures);
-        attempts.retryAt = wait.count() > 0 ? m_container.read(clockProvider).now().addSecs(wait.count()) : QDateTime();
+        attempts.retryAt = wait.count() > 0 ? m_clock->now().addSecs(wait.count()) : QDateTime();
         if (attempts.retryAt.isValid()) retryAt = attempts.retryAt;
     }
     publish(AuthState{.initialized = state().initialized,
@@ -125,19 +125,15 @@ QCoro::Task<> AuthController::upgradeStoredHash(UserAccount& account, QString pa
     try {
         const PasswordHash next = co_await hashPasswordInBackground(std::move(password));
         auto replacing =
-            m_container.read(userRepositoryProvider).replacePasswordHash(account.username, account.passwordHash, next);
+            m_users->replacePasswordHash(account.username, account.passwordHash, next);
         if (co_await std::move(replacing)) {
             account.passwordHash = next.hash;
             account.passwordSalt = next.salt;
         }
     } catch (...) {
         const auto reason = errorText(std::current_exception());
-        try {
-            m_container.read(appLoggerProvider)
-                .warning(QStringLiteral("Could not rewrite the stored password of %1: %2").arg(account.username, reason));
-        } catch (const UnimplementedError&) {
-            // No logger in this container.
-        }
+        if (m_logger)
+            m_logger->warning(QStringLiteral("Could not rewrite the stored password of %1: %2").arg(account.username, reason));
     }
 }
 

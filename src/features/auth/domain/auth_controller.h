@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records/state_controller.h"
+#include "core/model/state_controller.h"
 #include "features/auth/domain/auth_state.h"
 
 #include <QCoroTask>
@@ -8,10 +8,13 @@
 #include <QHash>
 
 #include <chrono>
+#include <memory>
 
 namespace corvanta {
 
-class ServiceContainer;
+class AppLogger;
+class Clock;
+class UserRepository;
 
 // The sign-in state. Starts not ready, initialises the account store, then waits for sign-ins.
 // The account store is read from the container at every call.
@@ -24,7 +27,9 @@ public:
     static constexpr int freeFailures = 5;
     static constexpr std::chrono::seconds longestWait{300};
 
-    explicit AuthController(ServiceContainer& container);
+    // `logger` may be null (nothing is logged then).
+    AuthController(std::shared_ptr<UserRepository> users, std::shared_ptr<Clock> clock,
+                   std::shared_ptr<AppLogger> logger);
 
     // True when an account matched; otherwise publishes the failed state. While the typed name
     // is still waiting after repeated failures, refuses without checking the password.
@@ -46,7 +51,9 @@ private:
     [[nodiscard]] QCoro::Task<> initialize();
     [[nodiscard]] QCoro::Task<> upgradeStoredHash(UserAccount& account, QString password);
 
-    ServiceContainer& m_container;
+    std::shared_ptr<UserRepository> m_users;
+    std::shared_ptr<Clock> m_clock;
+    std::shared_ptr<AppLogger> m_logger;
     // By trimmed, lower-case name; in memory only, so a restart forgets it.
     QHash<QString, Attempts> m_attempts;
 };

@@ -4,9 +4,7 @@
 #include "ui/theme/icons.h"
 #include "ui/widgets/progress_spinner.h"
 #include "core/async/fire_and_forget.h"
-#include "core/container/core_providers.h"
 #include "core/platform/desktop_shell.h"
-#include "features/auth/auth_providers.h"
 #include "features/auth/domain/auth_controller.h"
 #include "features/auth/domain/user_repository.h"
 
@@ -42,11 +40,8 @@ QLabel* makeLabel(const QString& text, const char* role, QWidget* parent) {
 
 } // namespace
 
-LoginScreen::LoginScreen(ServiceContainer& container, QWidget* parent)
-    : QWidget(parent),
-      m_container(container),
-      m_auth(container.read(authControllerProvider)),
-      m_clock(container.read(clockProvider)) {
+LoginScreen::LoginScreen(AuthController& auth, UserRepository& users, Clock& clock, QWidget* parent)
+    : QWidget(parent), m_auth(auth), m_users(users), m_clock(clock) {
     setObjectName(QStringLiteral("LoginScreen"));
     m_stack = new QStackedLayout(this);
     m_progressFace = buildProgressFace();
@@ -256,7 +251,7 @@ QCoro::Task<> LoginScreen::checkPasswordNotice() {
     QPointer<LoginScreen> self(this);
     std::optional<QString> file;
     try {
-        file = co_await m_container.read(userRepositoryProvider).pendingPasswordFile();
+        file = co_await m_users.pendingPasswordFile();
     } catch (...) {
         co_return; // only a hint; sign-in works without it
     }

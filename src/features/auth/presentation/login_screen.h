@@ -17,7 +17,7 @@ namespace corvanta {
 
 class AuthController;
 class ProgressSpinner;
-class ServiceContainer;
+class UserRepository;
 
 // The sign-in page: a progress indicator until the account store is ready, then a centred card
 // with the name and password fields. Renders from the sign-in state; field contents belong to
@@ -25,7 +25,7 @@ class ServiceContainer;
 class LoginScreen final : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginScreen(ServiceContainer& container, QWidget* parent = nullptr);
+    LoginScreen(AuthController& auth, UserRepository& users, Clock& clock, QWidget* parent = nullptr);
 
     // What the operator sees.
     [[nodiscard]] bool isShowingProgress() const;
@@ -60,8 +60,8 @@ private:
     [[nodiscard]] QCoro::Task<> signIn();
     [[nodiscard]] QCoro::Task<> checkPasswordNotice();
 
-    ServiceContainer& m_container;
     AuthController& m_auth;
+    UserRepository& m_users;
     Clock& m_clock;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_progressFace = nullptr;

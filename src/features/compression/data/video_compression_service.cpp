@@ -1,6 +1,6 @@
 #include "features/compression/data/video_compression_service.h"
 
-#include "features/recordings/domain/recording_repository.h"
+#include "features/library/domain/recording_repository.h"
 
 #include "core/async/process_runner.h"
 #include "core/async/run_on.h"

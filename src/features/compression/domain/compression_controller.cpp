@@ -2,7 +2,7 @@
 
 #include "core/errors/app_error.h"
 #include "features/compression/data/video_compression_service.h"
-#include "features/recordings/domain/recording_repository.h"
+#include "features/library/domain/recording_repository.h"
 #include "features/settings/domain/settings_controller.h"
 
 #include <QPointer>
@@ -13,7 +13,7 @@ CompressionController::CompressionController(std::shared_ptr<RecordingRepository
                                              std::shared_ptr<VideoCompressionService> service,
                                              std::shared_ptr<SettingsController> settings,
                                              RecordingsChanged recordingsChanged)
-    : StateController(CompressionJobs{}), m_repository(std::move(repository)), m_service(std::move(service)),
+    : CompressionQueue(CompressionJobs{}), m_repository(std::move(repository)), m_service(std::move(service)),
       m_settings(std::move(settings)), m_recordingsChanged(std::move(recordingsChanged)) {}
 
 QString CompressionController::failureText(const std::exception_ptr& error) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/records/state_controller.h"
-#include "features/compression/domain/compression_job_state.h"
+#include "features/library/domain/compression_queue.h"
 
 #include <QCoroTask>
 
@@ -18,7 +17,7 @@ class VideoCompressionService;
 
 // Works through one batch of recordings at a time, compressing them one after the other and
 // writing each one's compression status to the database; publishes the job states by uuid.
-class CompressionController final : public StateController<CompressionJobs> {
+class CompressionController final : public CompressionQueue {
     Q_OBJECT
 public:
     // Called after each recording's rows changed, so that the library reloads.
@@ -32,9 +31,9 @@ public:
     // with `queueForUpload`, each compressed one joins the upload queue. Ignored while a batch runs
     // or for an empty list. A compression failure never stops the batch; a failing database write
     // ends it and is passed on.
-    [[nodiscard]] QCoro::Task<> enqueue(std::vector<Recording> recordings, bool queueForUpload = false);
+    [[nodiscard]] QCoro::Task<> enqueue(std::vector<Recording> recordings, bool queueForUpload = false) override;
     // Kills the running compression; no further recording of the batch starts.
-    void cancel();
+    void cancel() override;
 
     [[nodiscard]] bool running() const { return m_running; }
     [[nodiscard]] bool cancelRequested() const { return m_cancelRequested; }

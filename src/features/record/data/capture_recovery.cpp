@@ -1,10 +1,13 @@
 #include "features/record/data/capture_recovery.h"
 
+#include "core/model/utf8.h"
 #include "core/async/run_on.h"
 #include "core/errors/app_error.h"
+#include "core/logging/app_logger.h"
 #include "features/record/data/live_recorder.h"
 #include "features/record/data/mp4_inspection.h"
-#include "features/recordings/domain/recording.h"
+#include "features/library/domain/recording.h"
+#include "features/library/domain/recording_repository.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +21,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string utf8(const QString& text) { return text.toStdString(); }
 QString text(const Json& json, const char* key) {
     const auto it = json.find(key);
     return it != json.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
@@ -163,6 +165,31 @@ QCoro::Task<> discardCapture(QString capturePath) {
         for (const char* suffix : {".mp4", ".pcm", ".json", ".recovered.mp4"}) QFile::remove(base + QLatin1String(suffix));
     });
     co_await std::move(removing);
+}
+
+QCoro::Task<int> recoverLeftoverCaptures(CaptureRecovery into, QString temporaryFolder, QDateTime before,
+                                         QString ffmpegProgram) {
+    QStringList problems;
+    auto recovering = recoverCaptures(temporaryFolder, ffmpegProgram, before, &problems);
+    const std::vector<RecoveredCapture> recovered = co_await std::move(recovering);
+    for (const auto& problem : problems)
+        into.logger->error(QStringLiteral("A capture left behind could not be recovered: ") + problem);
+    int saved = 0;
+    for (const auto& capture : recovered) {
+        try {
+            const Recording recording = co_await into.storage->finalize(capture.request);
+            co_await into.repository->insert(recording);
+            co_await discardCapture(capture.capturePath);
+            into.logger->warning(QStringLiteral("A recording interrupted by the program's end was recovered: %1")
+                                     .arg(recording.localPath));
+            ++saved;
+        } catch (...) {
+            into.logger->error(QStringLiteral("A recovered capture could not be saved (%1): %2")
+                                   .arg(capture.capturePath, errorText(std::current_exception())));
+        }
+    }
+    if (saved > 0 && into.recordingsChanged) into.recordingsChanged();
+    co_return saved;
 }
 
 } // namespace corvanta

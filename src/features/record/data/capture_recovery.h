@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/recordings/domain/recording_storage.h"
+#include "features/library/domain/recording_storage.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -8,10 +8,15 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace corvanta {
+
+class AppLogger;
+class RecordingRepository;
 
 // What is written beside a running capture so that, should the program stop before the clip is
 // saved, the next start can save it: everything of the finalisation but the end time and file.
@@ -34,5 +39,17 @@ struct RecoveredCapture {
                                                                          QStringList* problems = nullptr);
 // Removes what is left of a capture once its clip is in the library.
 [[nodiscard]] QCoro::Task<> discardCapture(QString capturePath);
+
+// Saves into the library, marked as recovered, the captures an earlier run (one that started
+// before `before`) left in `temporaryFolder` when it ended mid-recording; returns how many were
+// saved. `recordingsChanged` is called when any was.
+struct CaptureRecovery {
+    std::shared_ptr<RecordingStorage> storage;
+    std::shared_ptr<RecordingRepository> repository;
+    std::shared_ptr<AppLogger> logger;
+    std::function<void()> recordingsChanged;
+};
+[[nodiscard]] QCoro::Task<int> recoverLeftoverCaptures(CaptureRecovery into, QString temporaryFolder, QDateTime before,
+                                                       QString ffmpegProgram = QStringLiteral("ffmpeg"));
 
 } // namespace corvanta

@@ -1,14 +1,10 @@
 #include "features/record/data/video_overlay_service.h"
 
 #include "core/async/run_on.h"
-#include "core/errors/app_error.h"
 
-#include "core/async/process_runner.h"
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QProcess>
 
 namespace corvanta {
 
@@ -33,8 +29,6 @@ QString escapeInsideQuotes(QString text) {
 } // namespace
 
 VideoOverlayService::VideoOverlayService(Options options) : m_options(std::move(options)) {}
-
-VideoOverlayService::~VideoOverlayService() { cancel(); }
 
 QString VideoOverlayService::escapeDrawText(const QString& text) {
     // drawtext's own expansion first (backslash, then per-cent), then the option parser, then the
@@ -119,21 +113,6 @@ QStringList VideoOverlayService::filterChain(const EvidenceOverlayRequest& r, co
     return chain;
 }
 
-namespace {
-const QString outputSuffix = QStringLiteral(".overlay.mp4");
-}
-
-QString VideoOverlayService::outputPathFor(const QString& inputPath) { return inputPath + outputSuffix; }
-
-LeftoverRule VideoOverlayService::partialOutputRule(const QString& folder) {
-    return {.folder = folder,
-            .nameFilters = {QLatin1Char('*') + outputSuffix},
-            .isLeftover = [](const QFileInfo& output) {
-                const QString path = output.absoluteFilePath();
-                return QFileInfo(path.chopped(outputSuffix.size())).isFile();
-            }};
-}
-
 QStringList VideoOverlayService::filterArguments(const EvidenceOverlayRequest& r, const EvidenceBandLayout& band,
                                                  const QString& fontFile, bool withLogo, const QString& tail) {
     const auto chain = filterChain(r, band, fontFile).join(QLatin1Char(','));
@@ -152,21 +131,6 @@ QStringList VideoOverlayService::filterArguments(const EvidenceOverlayRequest& r
     return {QStringLiteral("-vf"), chain + end};
 }
 
-QStringList VideoOverlayService::arguments(const EvidenceOverlayRequest& r, const QString& fontFile,
-                                           const std::optional<QString>& logoPath, QSize frame) {
-    const BandFont font(fontFile);
-    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                     QStringLiteral("-i"), r.inputPath};
-    if (logoPath) args << QStringLiteral("-i") << *logoPath;
-    args << filterArguments(r, layout(r, font, frame), fontFile, logoPath.has_value());
-    if (logoPath) args << QStringLiteral("-map") << QStringLiteral("0:a?");
-    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("veryfast")
-         << QStringLiteral("-crf") << QStringLiteral("20") << QStringLiteral("-c:a") << QStringLiteral("copy")
-         << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-y")
-         << outputPathFor(r.inputPath);
-    return args;
-}
-
 QCoro::Task<std::optional<QString>> VideoOverlayService::resolveLogoPath() const {
     const QString relative = QStringLiteral("assets/branding/corvanta_logo_overlay.png");
     const QStringList candidates{QDir(m_options.programFolder).filePath(relative), QDir::current().filePath(relative)};
@@ -177,46 +141,6 @@ QCoro::Task<std::optional<QString>> VideoOverlayService::resolveLogoPath() const
         return std::nullopt;
     });
     co_return co_await std::move(find);
-}
-
-void VideoOverlayService::cancel() {
-    if (m_running) m_running->kill();
-}
-
-QCoro::Task<QString> VideoOverlayService::burnEvidenceOverlay(EvidenceOverlayRequest request) {
-    const auto inputPath = request.inputPath;
-    auto inputExists = runInBackground([inputPath] { return QFileInfo(inputPath).isFile(); });
-    if (!co_await std::move(inputExists))
-        throw FileSystemError(QStringLiteral("Overlay input video does not exist."), inputPath);
-    if (!hasTextItems(request)) co_return inputPath;
-
-    const auto outputPath = outputPathFor(inputPath);
-    const auto logoPath = co_await resolveLogoPath();
-    const auto args = arguments(request, m_options.fontFile, logoPath);
-    const auto program = m_options.ffmpegProgram;
-
-    const auto process = makeWorkerProcess();
-    m_running = process.get();
-    const auto outcome = co_await runProcess(*process, program, args);
-    m_running = nullptr;
-    const bool started = outcome.started;
-    const int exitCode = outcome.exitCode;
-    QString errorText =
-        started ? QString::fromLocal8Bit(outcome.standardError).trimmed() : outcome.errorString;
-
-    auto settle = runInBackground([inputPath, outputPath, ok = started && exitCode == 0] {
-        const QFileInfo output(outputPath);
-        if (ok && output.isFile() && output.size() > 0) {
-            QFile::remove(inputPath);
-            return true;
-        }
-        if (QFileInfo::exists(outputPath)) QFile::remove(outputPath);
-        return false;
-    });
-    if (co_await std::move(settle)) co_return outputPath;
-    if (!started) throw ProcessError(program, args, QStringLiteral("ffmpeg could not be started: ") + errorText);
-    if (errorText.isEmpty()) errorText = QStringLiteral("ffmpeg exited with code %1 and wrote no video").arg(exitCode);
-    throw ProcessError(program, args, errorText, exitCode);
 }
 
 } // namespace corvanta

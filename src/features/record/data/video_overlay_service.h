@@ -2,41 +2,29 @@
 
 #include "features/record/domain/evidence_band.h"
 #include "features/record/domain/evidence_overlay_request.h"
-#include "core/platform/leftover_files.h"
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-class QProcess;
-
 namespace corvanta {
 
-
-// Burns the evidence band (facts of the parcel, running clock, logo) into a clip with ffmpeg.
+// The evidence band (facts of the parcel, running clock, logo) as ffmpeg filters, which the live
+// recorder burns into the picture while it records, and the font and logo it is drawn with.
 class VideoOverlayService final {
 public:
     struct Options {
         QString fontFile;       // a font with Latin and Thai glyphs
         QString programFolder;  // where the installed assets are looked up first
-        QString ffmpegProgram = QStringLiteral("ffmpeg");
     };
 
     explicit VideoOverlayService(Options options);
-    ~VideoOverlayService();
-
-    // The path of the clip to keep: the burned copy, or the input itself when nothing is to be burned.
-    [[nodiscard]] QCoro::Task<QString> burnEvidenceOverlay(EvidenceOverlayRequest request);
 
     [[nodiscard]] const QString& fontFile() const { return m_options.fontFile; }
-
-    // Stops a running burn (the container does this on shutdown).
-    void cancel();
 
     // Makes any text literal inside a single-quoted drawtext argument of a filter graph.
     [[nodiscard]] static QString escapeDrawText(const QString& text);
@@ -57,18 +45,10 @@ public:
     [[nodiscard]] static QStringList filterArguments(const EvidenceOverlayRequest& request,
                                                      const EvidenceBandLayout& band, const QString& fontFile,
                                                      bool withLogo, const QString& tail = {});
-    [[nodiscard]] static QStringList arguments(const EvidenceOverlayRequest& request, const QString& fontFile,
-                                               const std::optional<QString>& logoPath, QSize frame = {});
-    [[nodiscard]] static QString outputPathFor(const QString& inputPath);
-    // Band copies in `folder` that a killed burn left half-written: those whose input clip is
-    // still beside them (a finished burn deletes its input).
-    [[nodiscard]] static LeftoverRule partialOutputRule(const QString& folder);
-
     [[nodiscard]] QCoro::Task<std::optional<QString>> resolveLogoPath() const;
 
 private:
     Options m_options;
-    QPointer<QProcess> m_running;
 };
 
 } // namespace corvanta

@@ -9,7 +9,6 @@ namespace corvanta {
 
 // What the evidence band writes into the picture of one recording.
 struct EvidenceOverlayRequest {
-    QString inputPath;
     QString trackingNumber;
     std::optional<QString> orderNumber;
     std::optional<QString> weightText;

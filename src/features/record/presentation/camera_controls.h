@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/async_value.h"
-#include "features/record/presentation/camera_session_controller.h"
+#include "features/record/domain/camera_session_controller.h"
 #include "features/settings/domain/settings_controller.h"
 
 #include <QFrame>

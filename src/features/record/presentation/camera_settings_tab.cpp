@@ -1,20 +1,15 @@
 #include "features/record/presentation/camera_settings_tab.h"
 
 #include "core/async/fire_and_forget.h"
-#include "core/container/core_providers.h"
 #include "core/platform/media_permission_service.h"
-#include "features/record/data/video_overlay_service.h"
 #include "features/record/domain/camera_preview.h"
 #include "features/record/presentation/band_preview.h"
 #include "features/record/presentation/camera_controls.h"
-#include "features/record/presentation/camera_preview_controller.h"
+#include "features/record/domain/camera_preview_controller.h"
 #include "features/record/presentation/camera_preview_faces.h"
-#include "features/record/presentation/camera_session_controller.h"
+#include "features/record/domain/camera_session_controller.h"
 #include "features/record/presentation/settings_camera_preview.h"
-#include "features/record/record_providers.h"
-#include "features/recordings/domain/recording_storage.h"
-#include "features/recordings/recordings_providers.h"
-#include "features/settings/settings_providers.h"
+#include "features/library/domain/recording_storage.h"
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/settings_controls.h"
@@ -71,14 +66,14 @@ QString CameraSettingsTab::shownFolder(const QString& path) {
     return QDir::toNativeSeparators(inHome ? QDir(home).relativeFilePath(clean) : clean);
 }
 
-CameraSettingsTab::CameraSettingsTab(ServiceContainer& container, QWidget* parent)
+CameraSettingsTab::CameraSettingsTab(Services services, QWidget* parent)
     : QWidget(parent),
-      m_container(container),
-      m_settings(container.read(settingsControllerProvider)),
-      m_session(container.read(cameraSessionControllerProvider)),
-      m_previewSource(container.read(cameraPreviewControllerProvider)),
-      m_logger(&container.read(appLoggerProvider)),
-      m_defaultFolder(shownFolder(container.read(recordingStorageProvider).resolveRoot(QString()))) {
+      m_mediaPermissions(services.mediaPermissions),
+      m_settings(services.settings),
+      m_session(services.session),
+      m_previewSource(services.preview),
+      m_logger(&services.logger),
+      m_defaultFolder(shownFolder(services.storage.resolveRoot(QString()))) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 16, 0, 0);
     m_previewColumn = new QWidget(this);
@@ -86,7 +81,7 @@ CameraSettingsTab::CameraSettingsTab(ServiceContainer& container, QWidget* paren
     previewColumn->setContentsMargins(0, 0, 0, 0);
     previewColumn->setSpacing(12);
     m_preview = new SettingsCameraPreview(m_previewColumn);
-    m_band = new BandPreview(container.read(videoOverlayServiceProvider).fontFile(), m_previewColumn);
+    m_band = new BandPreview(services.bandFontFile, m_previewColumn);
     previewColumn->addWidget(m_preview);
     previewColumn->addWidget(m_band);
     m_controls = new CameraControls(this);
@@ -136,7 +131,7 @@ void CameraSettingsTab::connectControls() {
 void CameraSettingsTab::connectMessage() {
     auto* message = m_preview->message();
     const auto openPrivacyPage = [this](MediaPermissionTarget target) {
-        fireAndForget(m_container.read(mediaPermissionServiceProvider).openSystemSettings(target), m_logger);
+        fireAndForget(m_mediaPermissions.openSystemSettings(target), m_logger);
     };
     connect(message->cameraPermissionButton(), &QPushButton::clicked, this,
             [openPrivacyPage] { openPrivacyPage(MediaPermissionTarget::camera); });
@@ -220,6 +215,11 @@ void CameraSettingsTab::render() {
     // The band's card may have grown (a warning): the picture leaves it room.
     arrange(m_wide);
     m_controls->render({.session = session, .settings = settings, .defaultFolder = m_defaultFolder});
+}
+
+SettingsPage cameraSettingsPage(std::function<CameraSettingsTab::Services()> services) {
+    return {QStringLiteral("กล้องและการบันทึก"), QStringLiteral("videocam"), AppPermission::settingsCamera,
+            [services](QWidget* screen) { return new CameraSettingsTab(services(), screen); }};
 }
 
 } // namespace corvanta

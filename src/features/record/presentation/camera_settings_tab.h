@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/settings/domain/settings_page.h"
+
 #include "features/settings/domain/settings_controller.h"
 
 #include <QCoroTask>
@@ -15,7 +17,8 @@ class BandPreview;
 class CameraControls;
 class CameraPreviewController;
 class CameraSessionController;
-class ServiceContainer;
+class MediaPermissionService;
+class RecordingStorage;
 class SettingsCameraPreview;
 
 // Saves a change of resolution, frame rate or sound (exactly one of the three in `change`), then
@@ -32,7 +35,17 @@ public:
     // From this width on the preview and the controls sit side by side.
     static constexpr int sideBySideWidth = 980;
 
-    explicit CameraSettingsTab(ServiceContainer& container, QWidget* parent = nullptr);
+    struct Services {
+        SettingsController& settings;
+        CameraSessionController& session;
+        CameraPreviewController& preview;
+        RecordingStorage& storage; // where clips go while no folder is chosen
+        MediaPermissionService& mediaPermissions;
+        AppLogger& logger;
+        QString bandFontFile; // the font the clip's band is drawn with
+    };
+
+    explicit CameraSettingsTab(Services services, QWidget* parent = nullptr);
     ~CameraSettingsTab() override;
 
     [[nodiscard]] SettingsCameraPreview* preview() const { return m_preview; }
@@ -55,7 +68,7 @@ private:
     QCoro::Task<> chooseFolder();
     QCoro::Task<> retryWithoutSound();
 
-    ServiceContainer& m_container;
+    MediaPermissionService& m_mediaPermissions;
     SettingsController& m_settings;
     CameraSessionController& m_session;
     CameraPreviewController& m_previewSource;
@@ -73,5 +86,9 @@ private:
     QBoxLayout* m_columnLayout;
     bool m_wide = false;
 };
+
+// The page as the settings screen hosts it.
+// `services` is asked when the page is made.
+[[nodiscard]] SettingsPage cameraSettingsPage(std::function<CameraSettingsTab::Services()> services);
 
 } // namespace corvanta

@@ -5,20 +5,14 @@
 #include "core/async/fire_and_forget.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/media_permission_service.h"
-#include "core/container/core_providers.h"
-#include "features/auth/auth_providers.h"
-#include "features/record/record_providers.h"
-#include "features/scale/scale_providers.h"
-#include "features/settings/settings_providers.h"
 #include "features/auth/domain/auth_controller.h"
 #include "features/record/domain/barcode_recording_action.h"
-#include "features/record/data/video_overlay_service.h"
 #include "features/record/presentation/camera_preview_card.h"
-#include "features/record/presentation/camera_preview_controller.h"
+#include "features/record/domain/camera_preview_controller.h"
+#include "features/record/domain/camera_session_controller.h"
 #include "features/record/presentation/control_card.h"
-#include "features/record/presentation/recording_controller.h"
-#include "features/recordings/domain/recording_registry_events.h"
-#include "features/recordings/recordings_providers.h"
+#include "features/record/domain/recording_controller.h"
+#include "features/library/domain/recording_registry_events.h"
 #include "features/scale/domain/scale_controller.h"
 #include "features/settings/domain/settings_controller.h"
 
@@ -39,8 +33,7 @@ constexpr int kNarrowPreviewHeight = 380;
 
 } // namespace
 
-RecordScreen::RecordScreen(ServiceContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container) {
+RecordScreen::RecordScreen(Services services, QWidget* parent) : QWidget(parent), m_services(services) {
     setObjectName(QStringLiteral("recordScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 24);
@@ -60,7 +53,7 @@ RecordScreen::RecordScreen(ServiceContainer& container, QWidget* parent)
     layout->addSpacing(12);
 
     m_preview = new CameraPreviewCard(this);
-    m_preview->setBandFontFile(m_container.read(videoOverlayServiceProvider).fontFile());
+    m_preview->setBandFontFile(services.bandFontFile);
     m_control = new ControlCard(this);
 
     m_body = new QWidget(this);
@@ -91,21 +84,21 @@ RecordScreen::RecordScreen(ServiceContainer& container, QWidget* parent)
     connect(tracking, &QLineEdit::returnPressed, this, &RecordScreen::handleScan);
     connect(m_control->startStopButton(), &QPushButton::clicked, this, [this] {
         if (m_drawn.status == RecordingStatus::recording) {
-            fireAndForget(m_container.read(recordingControllerProvider).stopRecording(),
-                          &m_container.read(appLoggerProvider));
+            fireAndForget(m_services.recording.stopRecording(),
+                          &m_services.logger);
         } else {
             handleScan();
         }
     });
     connect(m_control->returnedProductBox(), &QCheckBox::clicked, this, [this](bool checked) {
-        m_container.read(recordingControllerProvider).setReturnedProduct(checked);
+        m_services.recording.setReturnedProduct(checked);
     });
     connect(m_preview, &CameraPreviewCard::retryRequested, this, [this] {
-        fireAndForget(m_container.read(cameraSessionControllerProvider).retry(), &m_container.read(appLoggerProvider));
+        fireAndForget(m_services.session.retry(), &m_services.logger);
     });
     connect(m_preview, &CameraPreviewCard::openCameraPermissionRequested, this, [this] {
-        fireAndForget(m_container.read(mediaPermissionServiceProvider).openSystemSettings(MediaPermissionTarget::camera),
-                      &m_container.read(appLoggerProvider));
+        fireAndForget(m_services.mediaPermissions.openSystemSettings(MediaPermissionTarget::camera),
+                      &m_services.logger);
     });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -114,15 +107,15 @@ RecordScreen::RecordScreen(ServiceContainer& container, QWidget* parent)
     const auto observe = [this](ControllerBase& controller) {
         connect(&controller, &ControllerBase::changed, this, &RecordScreen::render);
     };
-    observe(m_container.read(recordingControllerProvider));
-    auto& registry = m_container.read(recordingRegistryEventsProvider);
+    observe(m_services.recording);
+    auto& registry = m_services.registry;
     connect(&registry, &RecordingRegistryEvents::backlogChanged, this, &RecordScreen::showBacklog);
     showBacklog(registry.backlog());
-    observe(m_container.read(cameraSessionControllerProvider));
-    observe(m_container.read(cameraPreviewControllerProvider));
-    observe(m_container.read(scaleControllerProvider));
-    observe(m_container.read(settingsControllerProvider));
-    observe(m_container.read(authControllerProvider));
+    observe(m_services.session);
+    observe(m_services.preview);
+    observe(m_services.scale);
+    observe(m_services.settings);
+    observe(m_services.auth);
 
     // Only the clocks move with the ticker; it runs while the page is shown.
     m_ticker.setInterval(1000);
@@ -184,16 +177,16 @@ void RecordScreen::showBacklog(int count) {
 }
 
 void RecordScreen::render() {
-    auto& recording = m_container.read(recordingControllerProvider);
-    const auto& session = m_container.read(cameraSessionControllerProvider).state();
-    const auto& settings = m_container.read(settingsControllerProvider).state();
-    const auto& scale = m_container.read(scaleControllerProvider).state();
-    const auto& auth = m_container.read(authControllerProvider).state();
-    const auto now = m_container.read(clockProvider).now();
+    auto& recording = m_services.recording;
+    const auto& session = m_services.session.state();
+    const auto& settings = m_services.settings.state();
+    const auto& scale = m_services.scale.state();
+    const auto& auth = m_services.auth.state();
+    const auto now = m_services.clock.now();
     m_drawn = recording.state();
 
     m_preview->render({.session = session,
-                       .preview = m_container.read(cameraPreviewControllerProvider).preview(),
+                       .preview = m_services.preview.preview(),
                        .recording = m_drawn,
                        .settings = settings,
                        .reading = scale.reading,
@@ -209,8 +202,8 @@ void RecordScreen::render() {
 }
 
 void RecordScreen::handleScan() {
-    auto& controller = m_container.read(recordingControllerProvider);
-    if (!m_container.read(authControllerProvider).state().has(AppPermission::recordStartStop)) return;
+    auto& controller = m_services.recording;
+    if (!m_services.auth.state().has(AppPermission::recordStartStop)) return;
     const QString scanned = trackingField()->text().trimmed();
     if (scanned.isEmpty()) {
         restoreScannerFocus();
@@ -218,7 +211,7 @@ void RecordScreen::handleScan() {
     }
     trackingField()->clear();
     restoreScannerFocus();
-    auto* logger = &m_container.read(appLoggerProvider);
+    auto* logger = &m_services.logger;
     switch (resolveBarcodeRecordingAction(m_drawn.trackingNumber, scanned, m_drawn.status)) {
     case BarcodeRecordingAction::start:
         fireAndForget(controller.startRecording(m_drawn.isReturnedProduct, orderField()->text(), scanned), logger);
@@ -252,7 +245,7 @@ void RecordScreen::applyPendingFocus() {
         // An operator who may not type order numbers scans straight away: the scanner field
         // takes the focus the order field can never have.
         const bool orderAllowed =
-            m_container.read(authControllerProvider).state().has(AppPermission::recordReturnedProduct);
+            m_services.auth.state().has(AppPermission::recordReturnedProduct);
         if (orderAllowed) field = orderField();
     }
     // A field disabled for now (the order field while a stop is under way) gets the focus

@@ -12,9 +12,18 @@ class QScrollArea;
 
 namespace corvanta {
 
+class AppLogger;
+class AuthController;
 class CameraPreviewCard;
+class CameraPreviewController;
+class CameraSessionController;
+class Clock;
 class ControlCard;
-class ServiceContainer;
+class MediaPermissionService;
+class RecordingController;
+class RecordingRegistryEvents;
+class ScaleController;
+class SettingsController;
 
 // The station's working page. The operator types an optional order number, presses Enter, and
 // scans the parcel: the first scan starts a recording, the second scan of the same code stops
@@ -27,7 +36,22 @@ public:
     // From this width on the cards sit side by side; narrower, they scroll one above the other.
     static constexpr int wideLayoutWidth = 1000;
 
-    explicit RecordScreen(ServiceContainer& container, QWidget* parent = nullptr);
+    // What the page shows and drives; all outlive it.
+    struct Services {
+        RecordingController& recording;
+        CameraSessionController& session;
+        CameraPreviewController& preview;
+        ScaleController& scale;
+        SettingsController& settings;
+        AuthController& auth;
+        RecordingRegistryEvents& registry;
+        MediaPermissionService& mediaPermissions;
+        Clock& clock;
+        AppLogger& logger;
+        QString bandFontFile; // the font the clip's band is drawn with
+    };
+
+    explicit RecordScreen(Services services, QWidget* parent = nullptr);
     ~RecordScreen() override;
 
     [[nodiscard]] CameraPreviewCard* previewCard() const { return m_preview; }
@@ -57,7 +81,7 @@ private:
     void selectTrackingField();
     void arrange(bool wide);
 
-    ServiceContainer& m_container;
+    Services m_services;
     CameraPreviewCard* m_preview;
     ControlCard* m_control;
     QLabel* m_backlog;

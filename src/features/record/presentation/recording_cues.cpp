@@ -1,6 +1,6 @@
 #include "features/record/presentation/recording_cues.h"
 
-#include "core/records/state_controller.h"
+#include "core/model/state_controller.h"
 
 #include <QDataStream>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records/state_controller.h"
+#include "core/model/state_controller.h"
 #include "features/scale/domain/scale_state.h"
 
 #include <QCoroTask>

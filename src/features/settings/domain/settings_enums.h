@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records/enum_names.h"
+#include "core/model/enum_names.h"
 
 #include <QString>
 

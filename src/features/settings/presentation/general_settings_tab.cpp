@@ -10,10 +10,8 @@
 #include "core/errors/app_error.h"
 #include "core/platform/child_processes.h"
 #include "core/platform/installer_launch.h"
-#include "features/settings/settings_providers.h"
 #include "features/settings/domain/settings_controller.h"
 #include "features/updates/domain/update_service.h"
-#include "features/updates/updates_providers.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -69,11 +67,11 @@ QString mebibytes(qint64 bytes) { return QString::number(static_cast<double>(byt
 
 } // namespace
 
-GeneralSettingsTab::GeneralSettingsTab(ServiceContainer& container, QWidget* parent)
+GeneralSettingsTab::GeneralSettingsTab(SettingsController& settings, std::shared_ptr<UpdateService> updates,
+                                       QWidget* parent)
     : QWidget(parent),
-      m_container(container),
-      m_settings(container.read(settingsControllerProvider)),
-      m_updates(container.readShared(updateServiceProvider)) {
+      m_settings(settings),
+      m_updates(std::move(updates)) {
     setObjectName(QStringLiteral("GeneralSettingsTab"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -351,9 +349,14 @@ QCoro::Task<> GeneralSettingsTab::installDownloadedUpdate() {
         }
         co_return;
     }
-    // The installer replaces this program's files; the station makes way for it.
+    // The installer replaces this program's files; the station makes way for it, closing its
+    // window so that cameras and child processes are released in order first.
+    QPointer<QWidget> station = window();
     co_await QCoro::sleepFor(kInstallerStartDelay);
-    QCoreApplication::exit(0);
+    if (station)
+        station->close();
+    else
+        QCoreApplication::exit(0);
 }
 
 QCoro::Task<> GeneralSettingsTab::saveGeneralSettings() {
@@ -454,6 +457,11 @@ void GeneralSettingsTab::changeEvent(QEvent* event) {
     // A new theme arrives as a new palette; icons and the status colour follow it.
     if (event->type() == QEvent::PaletteChange) applyLocalStyles();
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) render();
+}
+
+SettingsPage generalSettingsPage(SettingsController& settings, std::function<std::shared_ptr<UpdateService>()> updates) {
+    return {QStringLiteral("ทั่วไป"), QStringLiteral("tune"), AppPermission::settingsGeneral,
+            [&settings, updates](QWidget*) { return new GeneralSettingsTab(settings, updates()); }};
 }
 
 } // namespace corvanta

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "features/settings/domain/settings_page.h"
 #include "features/updates/domain/update_check_result.h"
 
 #include <QCoroTask>
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QButtonGroup;
@@ -18,7 +20,6 @@ class QPushButton;
 namespace corvanta {
 
 class MessageBar;
-class ServiceContainer;
 class SettingsController;
 class UpdateService;
 
@@ -27,7 +28,7 @@ class UpdateService;
 class GeneralSettingsTab final : public QWidget {
     Q_OBJECT
 public:
-    explicit GeneralSettingsTab(ServiceContainer& container, QWidget* parent = nullptr);
+    GeneralSettingsTab(SettingsController& settings, std::shared_ptr<UpdateService> updates, QWidget* parent = nullptr);
 
     // The text under the progress bar.
     [[nodiscard]] static QString downloadProgressLabel(bool downloading, qint64 received, qint64 total,
@@ -57,7 +58,6 @@ private:
     void refreshIcons();
     void applyLocalStyles();
 
-    ServiceContainer& m_container;
     SettingsController& m_settings;
     std::shared_ptr<UpdateService> m_updates;
 
@@ -93,5 +93,10 @@ private:
     QTimer m_busyAnimation;
     int m_busyAngle = 0;
 };
+
+// The page as the settings screen hosts it.
+// `updates` is asked when the page is made.
+[[nodiscard]] SettingsPage generalSettingsPage(SettingsController& settings,
+                                               std::function<std::shared_ptr<UpdateService>()> updates);
 
 } // namespace corvanta

@@ -2,14 +2,8 @@
 
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
-#include "features/auth/auth_providers.h"
 #include "features/auth/domain/auth_controller.h"
-#include "features/record/record_providers.h"
-#include "features/settings/presentation/compression_settings_tab.h"
 #include "features/settings/presentation/permission_tab.h"
-#include "features/settings/presentation/general_settings_tab.h"
-#include "features/settings/presentation/scale_settings_tab.h"
-#include "features/settings/presentation/video_auto_delete_settings_tab.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -30,33 +24,10 @@ QWidget* titledPlaceholder(const QString& title) {
     return page;
 }
 
-QWidget* builtInPage(ServiceContainer& container, int tabIndex, QWidget* parent) {
-    switch (tabIndex) {
-    case 0: return new GeneralSettingsTab(container);
-    // The record feature makes the camera page: it shows that feature's live preview.
-    case 1: return container.read(cameraSettingsPageProvider).create(container, parent);
-    case 2: return new ScaleSettingsTab(container);
-    case 3: return new CompressionSettingsTab(container);
-    case 4: return new VideoAutoDeleteSettingsTab(container);
-    default: return nullptr;
-    }
-}
-
 } // namespace
 
-const std::vector<SettingsScreen::Tab>& SettingsScreen::tabs() {
-    static const std::vector<Tab> all{
-        {QStringLiteral("ทั่วไป"), QStringLiteral("tune"), AppPermission::settingsGeneral},
-        {QStringLiteral("กล้องและการบันทึก"), QStringLiteral("videocam"), AppPermission::settingsCamera},
-        {QStringLiteral("เครื่องชั่ง"), QStringLiteral("scale"), AppPermission::settingsScale},
-        {QStringLiteral("บีบอัดวิดีโอ"), QStringLiteral("compress"), AppPermission::settingsCompression},
-        {QStringLiteral("ลบวิดีโอ"), QStringLiteral("auto_delete"), AppPermission::settingsAutoDelete},
-    };
-    return all;
-}
-
-SettingsScreen::SettingsScreen(ServiceContainer& container, PageFactory pages, QWidget* parent)
-    : QWidget(parent), m_container(container), m_pages(std::move(pages)) {
+SettingsScreen::SettingsScreen(AuthController& auth, std::vector<SettingsPage> pages, QWidget* parent)
+    : QWidget(parent), m_auth(auth), m_pages(std::move(pages)) {
     const auto colors = AppTheme::of(parent).colors();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 0);
@@ -79,7 +50,7 @@ SettingsScreen::SettingsScreen(ServiceContainer& container, PageFactory pages, Q
                                            " font-weight: 600; }"
                                            "QTabBar::tab:hover:!selected { color: %3; }")
                                 .arg(colors.mutedText.name(), colors.primary.name(), colors.onSurface.name()));
-    for (const auto& tab : tabs()) m_tabBar->addTab(themedIcon(tab.icon, colors.primary, 18), tab.text);
+    for (const auto& tab : m_pages) m_tabBar->addTab(themedIcon(tab.icon, colors.primary, 18), tab.text);
     m_stack = new QStackedWidget(this);
     layout->addWidget(title);
     layout->addWidget(subtitle);
@@ -87,7 +58,7 @@ SettingsScreen::SettingsScreen(ServiceContainer& container, PageFactory pages, Q
     layout->addWidget(m_tabBar);
     layout->addWidget(m_stack, 1);
     connect(m_tabBar, &QTabBar::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
-    connect(&m_container.read(authControllerProvider), &ControllerBase::changed, this, &SettingsScreen::render);
+    connect(&m_auth, &ControllerBase::changed, this, &SettingsScreen::render);
     render();
 }
 
@@ -98,18 +69,18 @@ PermissionTab* SettingsScreen::tabContent(int index) const {
 }
 
 void SettingsScreen::render() {
-    const auto auth = m_container.read(authControllerProvider).state();
+    const auto auth = m_auth.state();
     const int current = std::max(0, m_tabBar->currentIndex());
     while (m_stack->count() > 0) {
         auto* old = m_stack->widget(0);
         m_stack->removeWidget(old);
         old->deleteLater();
     }
-    const auto& all = tabs();
+    const auto& all = m_pages;
     for (int i = 0; i < static_cast<int>(all.size()); ++i) {
         const bool allowed = auth.has(all[i].permission);
         QWidget* content = nullptr;
-        if (allowed) content = m_pages ? m_pages(m_container, i) : builtInPage(m_container, i, this);
+        if (allowed && all[i].create) content = all[i].create(this);
         if (!content) content = titledPlaceholder(all[i].text);
         m_stack->addWidget(new PermissionTab(all[i].permission, allowed, content));
     }

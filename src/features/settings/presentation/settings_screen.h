@@ -1,35 +1,28 @@
 #pragma once
 
-#include "features/auth/domain/app_permission.h"
+#include "features/settings/domain/settings_page.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QStackedWidget;
 class QTabBar;
 
 namespace corvanta {
 
-class ServiceContainer;
+class AuthController;
 class PermissionTab;
 
-// The settings frame: title, subtitle, a scrollable bar of five tabs and the selected tab's page,
-// each gated by its own permission.
+// The settings frame: title, subtitle, a scrollable bar of the registered pages' tabs and the
+// selected tab's page, each gated by its own permission. It knows no page itself.
 class SettingsScreen final : public QWidget {
     Q_OBJECT
 public:
-    struct Tab {
-        QString text;
-        QString icon;
-        AppPermission permission;
-    };
-    [[nodiscard]] static const std::vector<Tab>& tabs();
+    SettingsScreen(AuthController& auth, std::vector<SettingsPage> pages, QWidget* parent = nullptr);
 
-    // Makes a tab's page; until a page exists the tab shows its title.
-    using PageFactory = std::function<QWidget*(ServiceContainer&, int tabIndex)>;
-
-    explicit SettingsScreen(ServiceContainer& container, PageFactory pages = {}, QWidget* parent = nullptr);
+    [[nodiscard]] const std::vector<SettingsPage>& pages() const { return m_pages; }
 
     [[nodiscard]] QTabBar* tabBar() const { return m_tabBar; }
     [[nodiscard]] int currentTab() const;
@@ -38,8 +31,8 @@ public:
 private:
     void render();
 
-    ServiceContainer& m_container;
-    PageFactory m_pages;
+    AuthController& m_auth;
+    std::vector<SettingsPage> m_pages;
     QTabBar* m_tabBar = nullptr;
     QStackedWidget* m_stack = nullptr;
 };

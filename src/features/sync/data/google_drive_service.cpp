@@ -1,8 +1,9 @@
 #include "features/sync/data/google_drive_service.h"
 
+#include "core/model/utf8.h"
 #include "core/async/run_on.h"
 #include "core/errors/app_error.h"
-#include "features/recordings/domain/recording.h"
+#include "features/library/domain/recording.h"
 #include "features/sync/data/google_authorized_client.h"
 #include "features/sync/data/loopback_redirect_listener.h"
 #include "features/sync/data/multipart_upload_body.h"
@@ -35,10 +36,6 @@ const QString folderMimeType = QStringLiteral("application/vnd.google-apps.folde
 const QString spreadsheetMimeType = QStringLiteral("application/vnd.google-apps.spreadsheet");
 const QString titleRowRange = QStringLiteral("Sheet1!A1");
 const QByteArray jsonType = QByteArrayLiteral("application/json; charset=UTF-8");
-
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
 
 QByteArray encodeFields(const Fields& fields) {
     QByteArray text;

@@ -2,20 +2,15 @@
 
 #include "core/async/clock.h"
 #include "core/async/fire_and_forget.h"
-#include "core/container/core_providers.h"
-#include "core/container/service_container.h"
 #include "core/errors/app_error.h"
 #include "core/platform/desktop_shell.h"
-#include "features/auth/auth_providers.h"
 #include "features/auth/domain/auth_controller.h"
-#include "features/recordings/domain/recent_recordings.h"
-#include "features/recordings/domain/recording_repository.h"
-#include "features/recordings/recordings_providers.h"
-#include "features/sync/presentation/sync_controller.h"
+#include "features/library/domain/recent_recordings.h"
+#include "features/library/domain/recording_repository.h"
+#include "features/sync/domain/sync_controller.h"
 #include "features/sync/presentation/sync_lists.h"
 #include "features/sync/presentation/upload_queue.h"
 #include "features/sync/presentation/uploaded_list.h"
-#include "features/sync/sync_providers.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
 #include "ui/widgets/confirm_dialog.h"
@@ -48,8 +43,8 @@ const QString cancelText = QStringLiteral("ยกเลิก");
 const QString deleteButtonText = QStringLiteral("ลบ");
 const QString deleteFailedText = QStringLiteral("ลบ %1 ไม่สำเร็จ: %2");
 
-bool operatorMay(ServiceContainer& container, AppPermission permission) {
-    return container.read(authControllerProvider).state().has(permission);
+bool operatorMay(const SyncServices& services, AppPermission permission) {
+    return services.auth.state().has(permission);
 }
 
 } // namespace
@@ -119,9 +114,8 @@ bool GoogleLoginView::isWaitingForBrowser() const { return !m_waiting->isHidden(
 
 // --- Workspace ---
 
-SyncWorkspace::SyncWorkspace(ServiceContainer& container, std::shared_ptr<DesktopShell> shell, ShowMessage showMessage,
-                             QWidget* parent)
-    : QWidget(parent), m_container(container), m_shell(std::move(shell)), m_showMessage(std::move(showMessage)) {
+SyncWorkspace::SyncWorkspace(SyncServices services, ShowMessage showMessage, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services)), m_showMessage(std::move(showMessage)) {
     const auto colors = AppTheme::of(parent).colors();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
@@ -140,7 +134,7 @@ SyncWorkspace::SyncWorkspace(ServiceContainer& container, std::shared_ptr<Deskto
                                             "QToolButton:disabled { background: %2; }")
                                  .arg(colors.primaryContainer.name(), colors.disabledFill.name()));
     connect(m_signOut, &QToolButton::clicked, this,
-            [this] { fireAndForget(m_container.read(syncControllerProvider).signOut()); });
+            [this] { fireAndForget(m_services.sync->signOut()); });
     header->addWidget(title, 1);
     header->addWidget(m_signOut);
     layout->addLayout(header);
@@ -171,7 +165,7 @@ SyncWorkspace::SyncWorkspace(ServiceContainer& container, std::shared_ptr<Deskto
                                          "QTabBar::tab:selected { color: %3; border-bottom: 2px solid %3; font-weight: 600; }")
                               .arg(colors.divider.name(), colors.mutedText.name(), colors.primary.name()));
     m_queue = new UploadQueue(
-        [clock = m_container.readShared(clockProvider)] { return clock->now().date(); }, m_tabs);
+        [clock = m_services.clock] { return clock->now().date(); }, m_tabs);
     m_uploaded = new UploadedList(m_tabs);
     m_tabs->addTab(m_queue, themedIcon(QStringLiteral("upload"), colors.primary, 20), QStringLiteral("อัปโหลด"));
     m_tabs->addTab(m_uploaded, themedIcon(QStringLiteral("cloud_done"), colors.primary, 20), QStringLiteral("อัปโหลดแล้ว"));
@@ -181,7 +175,7 @@ SyncWorkspace::SyncWorkspace(ServiceContainer& container, std::shared_ptr<Deskto
     layout->addWidget(m_body, 1);
 
     connect(m_queue, &UploadQueue::uploadRequested, this,
-            [this] { fireAndForget(m_container.read(syncControllerProvider).uploadPending()); });
+            [this] { fireAndForget(m_services.sync->uploadPending()); });
     connect(m_queue, &UploadQueue::removeRequested, this, [this](const Recording& recording) {
         QPointer<SyncWorkspace> self(this);
         fireAndForget(removeFromQueue(recording), [self](std::exception_ptr error) {
@@ -204,10 +198,10 @@ SyncWorkspace::SyncWorkspace(ServiceContainer& container, std::shared_ptr<Deskto
     connect(m_uploaded, &UploadedList::deleteRequested, this,
             [this](const std::vector<Recording>& recordings) { fireAndForget(deleteSelected(recordings)); });
     connect(m_uploaded, &UploadedList::openRequested, this,
-            [this](const QString& link) { (void)m_shell->openUrl(QUrl(link)); });
+            [this](const QString& link) { (void)m_services.shell->openUrl(QUrl(link)); });
     connect(m_uploaded, &UploadedList::shareRequested, this, [this](const QString& link, const QString& title) {
         QPointer<SyncWorkspace> self(this);
-        fireAndForget(m_shell->shareText(link, title), [self](std::exception_ptr error) {
+        fireAndForget(m_services.shell->shareText(link, title), [self](std::exception_ptr error) {
             if (self) self->m_showMessage(QStringLiteral("ดำเนินการไม่สำเร็จ: ") + corvanta::errorText(error));
         });
     });
@@ -219,16 +213,16 @@ SyncWorkspace::SyncWorkspace(ServiceContainer& container, std::shared_ptr<Deskto
 }
 
 void SyncWorkspace::render() {
-    const auto& state = m_container.read(syncControllerProvider).state();
-    m_signOut->setEnabled(operatorMay(m_container, AppPermission::syncGoogleSignIn) && !state.uploading);
+    const auto& state = m_services.sync->state();
+    m_signOut->setEnabled(operatorMay(m_services, AppPermission::syncGoogleSignIn) && !state.uploading);
     m_error->setText(state.error.value_or(QString()));
     m_error->setVisible(state.error.has_value());
     renderLists();
 }
 
 void SyncWorkspace::renderLists() {
-    const auto& sync = m_container.read(syncControllerProvider).state();
-    const auto& recent = m_container.read(recentRecordingsProvider).state();
+    const auto& sync = m_services.sync->state();
+    const auto& recent = m_services.recent.state();
     // A reload keeps the last list on screen; the indicator shows only before the first one.
     if (recent.hasError()) {
         m_loadError->setText(QStringLiteral("โหลดรายการไม่สำเร็จ: ") + recent.errorMessage());
@@ -241,11 +235,11 @@ void SyncWorkspace::renderLists() {
     }
     m_body->setCurrentWidget(m_tabs);
     const auto& recordings = *recent.value();
-    m_queue->setQueue(uploadQueueOf(recordings), sync.uploading, operatorMay(m_container, AppPermission::syncUpload),
-                      operatorMay(m_container, AppPermission::recordingsQueueUpload));
+    m_queue->setQueue(uploadQueueOf(recordings), sync.uploading, operatorMay(m_services, AppPermission::syncUpload),
+                      operatorMay(m_services, AppPermission::recordingsQueueUpload));
     m_uploaded->setList(uploadedListOf(recordings, sync.accountEmail), m_search, m_selected, m_page,
-                        operatorMay(m_container, AppPermission::syncShareLink),
-                        operatorMay(m_container, AppPermission::syncRemoteDelete));
+                        operatorMay(m_services, AppPermission::syncShareLink),
+                        operatorMay(m_services, AppPermission::syncRemoteDelete));
 }
 
 QString SyncWorkspace::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
@@ -255,21 +249,21 @@ QString SyncWorkspace::loadErrorText() const {
 bool SyncWorkspace::isListLoading() const { return m_body->currentIndex() == 0; }
 
 QCoro::Task<> SyncWorkspace::removeFromQueue(Recording recording) {
-    if (!operatorMay(m_container, AppPermission::recordingsQueueUpload)) co_return;
+    if (!operatorMay(m_services, AppPermission::recordingsQueueUpload)) co_return;
     QPointer<SyncWorkspace> self(this);
-    ServiceContainer& container = m_container;
-    auto repository = container.readShared(recordingRepositoryProvider);
+    auto repository = m_services.repository;
+    auto recordingsChanged = m_services.recordingsChanged;
     // The stored error goes, the stored progress stays.
     QStringList uuids{recording.uuid};
     co_await repository->updateSyncStatus(uuids, SyncStatus::localOnly);
-    invalidateRecentRecordings(container);
+    if (recordingsChanged) recordingsChanged();
     if (self) m_showMessage(removedMessage);
 }
 
 QCoro::Task<> SyncWorkspace::deleteSelected(std::vector<Recording> recordings) {
-    if (!operatorMay(m_container, AppPermission::syncRemoteDelete) || recordings.empty()) co_return;
+    if (!operatorMay(m_services, AppPermission::syncRemoteDelete) || recordings.empty()) co_return;
     QPointer<SyncWorkspace> self(this);
-    auto controller = m_container.readShared(syncControllerProvider);
+    auto controller = m_services.sync;
     QPointer<ConfirmDialog> dialog =
         new ConfirmDialog(deleteTitle, deleteText.arg(recordings.size()), cancelText, deleteButtonText, this);
     const int answer = co_await openDialog(dialog.data());
@@ -293,23 +287,21 @@ QCoro::Task<> SyncWorkspace::deleteSelected(std::vector<Recording> recordings) {
 
 // --- Screen ---
 
-SyncScreen::SyncScreen(ServiceContainer& container, std::shared_ptr<DesktopShell> shell, QWidget* parent)
-    : QWidget(parent), m_container(container), m_shell(std::move(shell)) {
+SyncScreen::SyncScreen(SyncServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services)) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_messageBar = new MessageBar(this);
-    // First use of the controller starts the session restore.
-    auto& sync = m_container.read(syncControllerProvider);
+    auto& sync = *m_services.sync;
     connect(&sync, &ControllerBase::changed, this, &SyncScreen::render);
-    connect(&m_container.read(authControllerProvider), &ControllerBase::changed, this, &SyncScreen::render);
-    connect(&m_container.read(recentRecordingsProvider), &ControllerBase::changed, this, [this] {
+    connect(&m_services.auth, &ControllerBase::changed, this, &SyncScreen::render);
+    connect(&m_services.recent, &ControllerBase::changed, this, [this] {
         if (m_workspace) m_workspace->render();
     });
     render();
 }
 
 void SyncScreen::render() {
-    const auto& state = m_container.read(syncControllerProvider).state();
+    const auto& state = m_services.sync->state();
     if (state.restoringSession)
         m_face = Face::restoring;
     else if (state.signedIn)
@@ -317,7 +309,7 @@ void SyncScreen::render() {
     else
         m_face = Face::signIn;
     if (m_builtFace != m_face) buildFace(m_face);
-    if (m_login) m_login->setState(state.error, state.signingIn, operatorMay(m_container, AppPermission::syncGoogleSignIn));
+    if (m_login) m_login->setState(state.error, state.signingIn, operatorMay(m_services, AppPermission::syncGoogleSignIn));
     if (m_workspace) m_workspace->render();
 }
 
@@ -337,10 +329,10 @@ void SyncScreen::buildFace(Face face) {
     } else if (face == Face::signIn) {
         m_login = new GoogleLoginView(this);
         connect(m_login, &GoogleLoginView::signInRequested, this,
-                [this] { fireAndForget(m_container.read(syncControllerProvider).signIn()); });
+                [this] { fireAndForget(m_services.sync->signIn()); });
         m_body = m_login;
     } else {
-        m_workspace = new SyncWorkspace(m_container, m_shell, [this](const QString& text) { showMessage(text); }, this);
+        m_workspace = new SyncWorkspace(m_services, [this](const QString& text) { showMessage(text); }, this);
         m_body = m_workspace;
     }
     m_layout->addWidget(m_body);

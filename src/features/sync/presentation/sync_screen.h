@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/recordings/domain/recording.h"
+#include "features/library/domain/recording.h"
 
 #include <QCoroTask>
 #include <QFrame>
@@ -23,9 +23,25 @@ class QVBoxLayout;
 
 namespace corvanta {
 
+class AuthController;
+class Clock;
 class DesktopShell;
 class MessageBar;
-class ServiceContainer;
+class RecentRecordings;
+class RecordingRepository;
+class SyncController;
+
+// What the sync page shows and drives. Shared where an operation may outlive the page.
+struct SyncServices {
+    std::shared_ptr<SyncController> sync;
+    AuthController& auth;
+    RecentRecordings& recent;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<RecordingRepository> repository;
+    std::shared_ptr<DesktopShell> shell;
+    // Called after the page changed rows itself (the recent list reloads).
+    std::function<void()> recordingsChanged;
+};
 class UploadQueue;
 class UploadedList;
 
@@ -57,8 +73,7 @@ class SyncWorkspace final : public QWidget {
 public:
     using ShowMessage = std::function<void(const QString&)>;
 
-    SyncWorkspace(ServiceContainer& container, std::shared_ptr<DesktopShell> shell, ShowMessage showMessage,
-                  QWidget* parent);
+    SyncWorkspace(SyncServices services, ShowMessage showMessage, QWidget* parent);
 
     // Re-reads the controller, the operator's permissions and the recent recordings.
     void render();
@@ -78,8 +93,7 @@ private:
     [[nodiscard]] QCoro::Task<> deleteSelected(std::vector<Recording> recordings);
     void renderLists();
 
-    ServiceContainer& m_container;
-    std::shared_ptr<DesktopShell> m_shell;
+    SyncServices m_services;
     ShowMessage m_showMessage;
     QString m_search;
     QSet<QString> m_selected;
@@ -102,7 +116,7 @@ class SyncScreen final : public QWidget {
 public:
     enum class Face { restoring, signIn, workspace };
 
-    SyncScreen(ServiceContainer& container, std::shared_ptr<DesktopShell> shell, QWidget* parent = nullptr);
+    explicit SyncScreen(SyncServices services, QWidget* parent = nullptr);
 
     [[nodiscard]] Face face() const { return m_face; }
     // Each only while its face is shown.
@@ -118,8 +132,7 @@ private:
     void buildFace(Face face);
     void showMessage(const QString& text);
 
-    ServiceContainer& m_container;
-    std::shared_ptr<DesktopShell> m_shell;
+    SyncServices m_services;
     std::optional<Face> m_builtFace;
     Face m_face = Face::restoring;
     QVBoxLayout* m_layout;

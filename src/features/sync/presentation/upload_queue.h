@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/recordings/domain/recording.h"
+#include "features/library/domain/recording.h"
 
 #include <QDate>
 #include <QFrame>

@@ -6,7 +6,6 @@
 #include "ui/widgets/progress_spinner.h"
 #include "core/async/fire_and_forget.h"
 #include "core/errors/app_error.h"
-#include "features/auth/auth_providers.h"
 #include "features/auth/domain/auth_controller.h"
 #include "features/auth/domain/user_repository.h"
 #include "features/users/domain/user_list.h"
@@ -29,12 +28,12 @@ const QString writeFailedText = QStringLiteral("บันทึกรายช�
 
 } // namespace
 
-UsersScreen::UsersScreen(ServiceContainer& container, ProfilePanel profilePanel, QWidget* parent)
-    : QWidget(parent), m_container(container), m_profilePanel(std::move(profilePanel)) {
+UsersScreen::UsersScreen(AuthController& auth, UserRepository& accounts, ProfilePanel profilePanel, QWidget* parent)
+    : QWidget(parent), m_auth(auth), m_accounts(accounts), m_profilePanel(std::move(profilePanel)) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_messageBar = new MessageBar(this);
-    connect(&m_container.read(authControllerProvider), &ControllerBase::changed, this, &UsersScreen::render);
+    connect(&m_auth, &ControllerBase::changed, this, &UsersScreen::render);
     render();
     fireAndForget(load());
 }
@@ -44,7 +43,7 @@ QCoro::Task<> UsersScreen::load() {
     QList<UserAccount> users;
     std::optional<QString> failure;
     try {
-        users = co_await m_container.read(userRepositoryProvider).loadUsers();
+        users = co_await m_accounts.loadUsers();
     } catch (...) {
         // Nothing can be saved from here until the list reads again: saving would overwrite it.
         failure = loadFailedText + errorText(std::current_exception());
@@ -58,7 +57,7 @@ QCoro::Task<> UsersScreen::load() {
 }
 
 void UsersScreen::render() {
-    const auto& auth = m_container.read(authControllerProvider).state();
+    const auto& auth = m_auth.state();
     if (!auth.has(AppPermission::userManagement))
         m_face = Face::profile;
     else if (m_loading)
@@ -91,7 +90,7 @@ void UsersScreen::buildFace(Face face) {
 
     if (face == Face::profile) {
         layout->setContentsMargins(0, 0, 0, 0);
-        if (const auto& user = m_container.read(authControllerProvider).state().currentUser) {
+        if (const auto& user = m_auth.state().currentUser) {
             m_profile = m_profilePanel(*user, m_body);
             layout->addWidget(m_profile);
         }
@@ -215,7 +214,7 @@ QCoro::Task<bool> UsersScreen::store(QList<UserAccount> next) {
     m_writing = true;
     std::optional<QString> failure;
     try {
-        auto writing = m_container.read(userRepositoryProvider).saveUsers(std::move(next));
+        auto writing = m_accounts.saveUsers(std::move(next));
         co_await std::move(writing);
     } catch (...) {
         failure = writeFailedText + errorText(std::current_exception());
@@ -242,7 +241,7 @@ QCoro::Task<> UsersScreen::save(UserAccount record, std::optional<QString> origi
         if (!self) co_return;
         m_writing = false;
     }
-    auto& auth = m_container.read(authControllerProvider);
+    auto& auth = m_auth;
     auto next = withSavedAccount(m_users, record, originalUsername);
     if (!co_await store(next)) co_return;
     // The signed-in account's new permissions apply at once; the frame then starts again at "/".

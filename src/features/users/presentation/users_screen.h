@@ -18,7 +18,8 @@ class QVBoxLayout;
 namespace corvanta {
 
 class MessageBar;
-class ServiceContainer;
+class AuthController;
+class UserRepository;
 class UserListCard;
 
 // The page at "/users". With `userManagement` it lists every account and edits names, passwords
@@ -39,7 +40,7 @@ public:
     // serves elsewhere and signing out navigates.
     using ProfilePanel = std::function<QWidget*(const UserAccount& account, QWidget* parent)>;
 
-    UsersScreen(ServiceContainer& container, ProfilePanel profilePanel, QWidget* parent = nullptr);
+    UsersScreen(AuthController& auth, UserRepository& accounts, ProfilePanel profilePanel, QWidget* parent = nullptr);
 
     [[nodiscard]] Face face() const { return m_face; }
     [[nodiscard]] const QList<UserAccount>& users() const { return m_users; }
@@ -77,7 +78,8 @@ private:
     void dropEditor();
     void showMessage(const QString& text);
 
-    ServiceContainer& m_container;
+    AuthController& m_auth;
+    UserRepository& m_accounts;
     ProfilePanel m_profilePanel;
     QList<UserAccount> m_users;
     std::optional<QString> m_selectedUsername;

@@ -1,0 +1,94 @@
+#include "app/app_root.h"
+
+#include "ui/widgets/message_bar.h"
+#include "app/router.h"
+#include "ui/theme/app_theme.h"
+#include "core/container/route_leave_hooks.h"
+#include "features/auth/domain/auth_controller.h"
+#include "app/frame/app_shell.h"
+#include "app/frame/permission_gates.h"
+#include "features/settings/domain/settings_controller.h"
+
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace corvanta {
+
+namespace {
+
+AppTheme themeFor(AppThemeModePreference mode) {
+    switch (mode) {
+    case AppThemeModePreference::light: return AppTheme::light();
+    case AppThemeModePreference::dark: return AppTheme::dark();
+    case AppThemeModePreference::system: break;
+    }
+    return AppTheme::forSystem();
+}
+
+} // namespace
+
+AppRoot::AppRoot(Services services, QWidget* parent) : QWidget(parent), m_services(std::move(services)) {
+    setObjectName(QStringLiteral("AppRoot"));
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_messageBar = new MessageBar(this);
+    // Shown inside the dark start-up view: the program paints its own background.
+    AppTheme::setRole(this, "page");
+    applySettings();
+    connect(&m_services.settings, &ControllerBase::changed, this, &AppRoot::applySettings);
+    // A new navigation structure after every change of the sign-in state, starting again at "/".
+    connect(&m_services.auth, &ControllerBase::changed, this, &AppRoot::takeRouter);
+    takeRouter();
+}
+
+void AppRoot::takeRouter() {
+    m_router = std::make_shared<AppRouter>(m_services.auth.state());
+    connect(m_router.get(), &AppRouter::locationChanged, this, &AppRoot::rebuild);
+    rebuild();
+}
+
+void AppRoot::rebuild() {
+    // The old page may be the sender of what brought us here: it goes once control returns.
+    if (m_current) {
+        m_current->hide();
+        layout()->removeWidget(m_current);
+        m_current->deleteLater();
+    }
+    m_shell = nullptr;
+    const auto route = AppRouter::routeName(m_router->location());
+    if (route == QLatin1String("login")) {
+        m_current = m_services.loginPage(this);
+    } else {
+        auto* page = m_services.routePage(route, m_router, this);
+        m_shell = new AppShell(m_services.leaveHooks, m_router, page, this);
+        connect(m_shell, &AppShell::navigationFailed, this, &AppRoot::showMessage);
+        m_current = m_shell;
+    }
+    layout()->addWidget(m_current);
+    m_current->show();
+    m_messageBar->raise();
+}
+
+void AppRoot::applySettings() {
+    const auto& settings = m_services.settings.state();
+    setWindowTitle(settings.applicationName);
+    const int mode = static_cast<int>(settings.themeMode);
+    if (mode == m_themeMode) return;
+    m_themeMode = mode;
+    themeFor(settings.themeMode).applyTo(this);
+    if (m_router) rebuild(); // icons are tinted when made
+}
+
+QWidget* AppRoot::screenWidget() const {
+    if (!m_shell) return m_current;
+    auto* page = m_shell->page();
+    if (auto* gate = qobject_cast<PermissionPage*>(page)) return gate->isShowingPage() ? gate->content() : nullptr;
+    return page;
+}
+
+void AppRoot::showMessage(const QString& text) {
+    m_messageBar->showMessage(text);
+}
+
+} // namespace corvanta

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace corvanta {
+
+class AppRouter;
+class AppShell;
+class AuthController;
+class MessageBar;
+class RouteLeaveHooks;
+class SettingsController;
+
+// The application root: window title and theme from the settings, and the page of the current
+// location — the sign-in screen alone, or a framed page.
+class AppRoot final : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        SettingsController& settings;
+        AuthController& auth;
+        std::shared_ptr<RouteLeaveHooks> leaveHooks;
+        // The sign-in screen.
+        std::function<QWidget*(QWidget* parent)> loginPage;
+        // The page of a framed route, gated as the route asks.
+        std::function<QWidget*(const QString& routeName, const std::shared_ptr<AppRouter>& router, QWidget* parent)>
+            routePage;
+    };
+
+    explicit AppRoot(Services services, QWidget* parent = nullptr);
+
+    [[nodiscard]] AppRouter& router() const { return *m_router; }
+    // The framed shell; none while the sign-in screen is shown.
+    [[nodiscard]] AppShell* shell() const { return m_shell; }
+    [[nodiscard]] QWidget* currentPage() const { return m_current; }
+    // The screen the operator sees: the sign-in screen, or the framed route's screen when the
+    // signed-in user may see it (none behind a refusal).
+    [[nodiscard]] QWidget* screenWidget() const;
+    template <class T>
+    [[nodiscard]] T* screen() const {
+        return qobject_cast<T*>(screenWidget());
+    }
+    [[nodiscard]] MessageBar* messageBar() const { return m_messageBar; }
+    void showMessage(const QString& text);
+
+private:
+    void takeRouter();
+    void rebuild();
+    void applySettings();
+
+    Services m_services;
+    std::shared_ptr<AppRouter> m_router;
+    QWidget* m_current = nullptr;
+    AppShell* m_shell = nullptr;
+    MessageBar* m_messageBar = nullptr;
+    int m_themeMode = -1;
+};
+
+} // namespace corvanta

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/model/state_controller.h"
+#include "features/record/domain/recording_state.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace corvanta {
+
+class AppLogger;
+class CameraService;
+class CameraSessionController;
+class Clock;
+class RecordingRepository;
+class RecordingStorage;
+class ScaleController;
+class SettingsController;
+class VideoOverlayService;
+
+// Runs the scan-to-record workflow: start on the first scan (the evidence band is burned in while
+// the camera records), stop on the second (or the stop button, or the time limit), then move the
+// clip into the library and register it. Never fails: every failure ends in the `error` status
+// with its `RecordingFailure`.
+//
+// The status guards against overlapping work: a start is taken only from `ready`, `completed` or
+// `error`, and a stop only from `recording`; any other call is ignored (two quick stop presses, or
+// a scan and the time limit at the same moment, make one stop).
+class RecordingController final : public StateController<RecordingState> {
+    Q_OBJECT
+public:
+    struct Collaborators {
+        std::shared_ptr<CameraSessionController> session;
+        std::shared_ptr<CameraService> camera;
+        std::shared_ptr<VideoOverlayService> overlay;
+        std::shared_ptr<SettingsController> settings;
+        std::shared_ptr<ScaleController> scale;
+        std::shared_ptr<RecordingStorage> storage;
+        std::shared_ptr<RecordingRepository> repository;
+        std::shared_ptr<Clock> clock;
+        std::shared_ptr<AppLogger> logger;
+        // Called once a row was added (the library's list reloads).
+        std::function<void()> recordingsChanged;
+    };
+
+    explicit RecordingController(Collaborators collaborators, QObject* parent = nullptr);
+    ~RecordingController() override;
+
+    [[nodiscard]] QCoro::Task<> startRecording(bool isReturnedProduct, QString orderNumber, QString trackingNumber);
+    [[nodiscard]] QCoro::Task<> stopRecording();
+    void setReturnedProduct(bool value);
+    // A different code (`scanned`) was scanned during a recording; the recording goes on.
+    void reportTrackingMismatch(const QString& scanned = {});
+
+    static constexpr auto soundUnavailableNotice = "ไม่พบไมโครโฟนหรือระบบเสียง วิดีโอจะไม่มีเสียง";
+
+    // Cancels the automatic stop (container disposal); no timer is armed afterwards.
+    void dispose();
+
+    // When capture was confirmed started; kept after a failed stop, cleared after a save.
+    [[nodiscard]] std::optional<QDateTime> startedAt() const { return m_startedAt; }
+
+private:
+    void watchCamera(CameraService* camera);
+    void scheduleAutomaticStop();
+    void logFailure(const QString& what, const std::exception_ptr& error);
+
+    Collaborators m_with;
+    std::optional<QDateTime> m_startedAt;
+    QTimer m_autoStopTimer; // one-shot, precise: a coarse timer may fire up to 5 % early
+    bool m_disposed = false;
+    bool m_interrupted = false;
+    QPointer<CameraService> m_watched;
+};
+
+} // namespace corvanta
