@@ -14,7 +14,7 @@ import sys
 FEATURE_USES = {
     'auth': [],
     'updates': [],
-    'settings': ['auth', 'updates'],
+    'settings': ['auth'],
     'scale': ['settings'],
     'library': ['auth', 'settings'],
     'compression': ['library', 'settings'],

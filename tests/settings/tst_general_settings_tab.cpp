@@ -2,6 +2,7 @@
 #include "core/logging/app_logger.h"
 #include "core/platform/preferences_store.h"
 #include "features/settings/presentation/general_settings_tab.h"
+#include "features/updates/presentation/update_card.h"
 #include "features/settings/domain/settings_controller.h"
 #include "features/settings/data/settings_repository.h"
 #include "features/updates/data/http_update_service.h"
@@ -44,6 +45,7 @@ struct Page {
         repository, defaultAppSettings().copyWith({.shopName = QStringLiteral("ร้านเดิม")}));
     std::shared_ptr<UpdateService> updates;
     std::unique_ptr<GeneralSettingsTab> tab;
+    UpdateCard* card = nullptr; // the page's version card
 
     explicit Page(const QString& manifestUrl = {}) {
         updates = std::make_shared<HttpUpdateService>(HttpUpdateService::Options{
@@ -59,13 +61,14 @@ struct Page {
                                   .toUtf8()});
     }
     // Opens the page and waits for its own check to finish.
-    GeneralSettingsTab& open() {
-        tab = std::make_unique<GeneralSettingsTab>(*settings, updates);
+    UpdateCard& open() {
+        card = new UpdateCard(updates);
+        tab = std::make_unique<GeneralSettingsTab>(*settings, card);
         tab->resize(900, 900);
         tab->show();
-        if (!test::waitUntil([this] { return !tab->isChecking() && (tab->checkResult() || shown("updateError")); }))
+        if (!test::waitUntil([this] { return !card->isChecking() && (card->checkResult() || shown("updateError")); }))
             qFatal("the page did not check for an update");
-        return *tab;
+        return *card;
     }
     template <class W = QWidget>
     W* find(const char* name) const {
@@ -213,7 +216,7 @@ private Q_SLOTS:
         Page page;
         page.server.route(QStringLiteral("/export"),
                           {.body = QByteArray("latest_version\n9.9.9\n"), .holdAfter = 5});
-        page.tab = std::make_unique<GeneralSettingsTab>(*page.settings, page.updates);
+        page.tab = std::make_unique<GeneralSettingsTab>(*page.settings, new UpdateCard(page.updates));
         page.tab->show();
         QVERIFY(test::waitUntil([&] { return page.server.hits(QStringLiteral("/export")) == 1; }));
         page.tab.reset();
@@ -276,13 +279,13 @@ private Q_SLOTS:
         QFETCH(qint64, received);
         QFETCH(qint64, total);
         QFETCH(QString, expected);
-        QCOMPARE(GeneralSettingsTab::downloadProgressLabel(downloading, received, total, QStringLiteral("สถานะ")), expected);
+        QCOMPARE(UpdateCard::downloadProgressLabel(downloading, received, total, QStringLiteral("สถานะ")), expected);
     }
 
     void releaseNotesOneItemALine() {
-        QCOMPARE(GeneralSettingsTab::formattedReleaseNotes(QStringLiteral(" a ,, b\r\nc ,\r\n, d")),
+        QCOMPARE(UpdateCard::formattedReleaseNotes(QStringLiteral(" a ,, b\r\nc ,\r\n, d")),
                  QStringLiteral("a\nb\nc\nd"));
-        QCOMPARE(GeneralSettingsTab::formattedReleaseNotes(QStringLiteral(" , ")), QString());
+        QCOMPARE(UpdateCard::formattedReleaseNotes(QStringLiteral(" , ")), QString());
     }
 };
 

@@ -10,7 +10,7 @@
 #include "core/platform/durable_files.h"
 #include "core/platform/installation_config.h"
 #include "core/platform/installer_launch.h"
-#include "features/recordings/domain/recording_storage.h"
+#include "features/library/domain/recording_storage.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>

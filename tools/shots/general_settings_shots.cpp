@@ -7,6 +7,7 @@
 #include "features/auth/domain/auth_controller.h"
 #include "app/frame/app_shell.h"
 #include "features/settings/presentation/general_settings_tab.h"
+#include "features/updates/presentation/update_card.h"
 #include "features/settings/domain/settings_controller.h"
 #include "support/local_http_server.h"
 #include "support/run_task.h"
@@ -62,8 +63,10 @@ void generalSettingsScreens(AppThemeModePreference mode, QSize size, const QStri
         QApplication::processEvents();
         auto* tab = app->shell() ? app->shell()->page()->findChild<GeneralSettingsTab*>() : nullptr;
         if (!tab) return nullptr;
-        test::waitUntil([tab] {
-            return !tab->isChecking() && (tab->checkResult() || tab->findChild<QLabel*>(QStringLiteral("updateError"))->isVisible());
+        auto* card = tab->findChild<UpdateCard*>();
+        test::waitUntil([tab, card] {
+            return !card->isChecking() &&
+                   (card->checkResult() || tab->findChild<QLabel*>(QStringLiteral("updateError"))->isVisible());
         });
         return tab;
     };
@@ -97,7 +100,7 @@ void generalSettingsScreens(AppThemeModePreference mode, QSize size, const QStri
         });
         shoot(tab, withLength ? QStringLiteral("downloading_length") : QStringLiteral("downloading_no_length"));
         server.release();
-        test::waitUntil([&] { return !tab->isDownloading(); });
+        test::waitUntil([&] { return !tab->findChild<UpdateCard*>()->isDownloading(); });
     }
     shoot(tab, QStringLiteral("downloaded"));
 

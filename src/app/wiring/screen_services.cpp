@@ -33,6 +33,7 @@
 #include "features/settings/presentation/general_settings_tab.h"
 #include "features/sync/domain/sync_controller.h"
 #include "features/updates/domain/update_service.h"
+#include "features/updates/presentation/update_card.h"
 
 namespace corvanta {
 
@@ -93,7 +94,7 @@ std::vector<SettingsPage> settingsPages(ServiceContainer& c) {
     auto& settings = c.read(settingsControllerProvider);
     // Services are read when a page is made: a page the operator may not see starts nothing.
     return {
-        generalSettingsPage(settings, [&c] { return c.readShared(updateServiceProvider); }),
+        generalSettingsPage(settings, [&c]() -> QWidget* { return new UpdateCard(c.readShared(updateServiceProvider)); }),
         cameraSettingsPage([&c] { return cameraSettingsTabServices(c); }),
         scaleSettingsPage(settings, [&c]() -> ScaleController& { return c.read(scaleControllerProvider); }),
         compressionSettingsPage(settings),

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -177,5 +178,26 @@ QFrame* cardDivider(QWidget* parent) {
     line->setFixedHeight(1);
     return line;
 }
+
+QLabel* roleLabel(const QString& text, const char* role, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    if (role) AppTheme::setRole(label, role);
+    label->setWordWrap(true);
+    return label;
+}
+
+namespace {
+constexpr int kButtonIconGap = 8; // the style sets a button's icon right against its text
+}
+
+QPushButton* iconTextButton(const QString& text, const char* variant, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    AppTheme::setVariant(button, variant);
+    button->setIconSize(QSize(buttonIconSize + kButtonIconGap, buttonIconSize));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QIcon iconTextButtonIcon(const QPixmap& glyph) { return paddedButtonIcon(glyph, kButtonIconGap); }
 
 } // namespace corvanta

@@ -10,7 +10,9 @@
 class QComboBox;
 class QFrame;
 class QLabel;
+class QIcon;
 class QPixmap;
+class QPushButton;
 
 namespace corvanta {
 
@@ -71,5 +73,13 @@ void showChoice(QComboBox* box, const QVariant& value);
 
 // A thin line between the sections of a card.
 [[nodiscard]] QFrame* cardDivider(QWidget* parent);
+
+// A wrapping label with a theme role (none: plain text).
+[[nodiscard]] QLabel* roleLabel(const QString& text, const char* role, QWidget* parent);
+// A button of a theme variant with room for a leading icon of `buttonIconSize` pixels.
+inline constexpr int buttonIconSize = 20;
+[[nodiscard]] QPushButton* iconTextButton(const QString& text, const char* variant, QWidget* parent);
+// `glyph` as such a button's icon, with the gap before the text the style leaves out.
+[[nodiscard]] QIcon iconTextButtonIcon(const QPixmap& glyph);
 
 } // namespace corvanta

@@ -2,7 +2,7 @@
 
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"
-#include "core/platform/capture/capture_source.h"
+#include "features/record/capture/capture_source.h"
 #include "features/record/domain/camera_preview.h"
 
 #include <QCoroFuture>

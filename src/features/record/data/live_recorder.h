@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/capture/captured_media.h"
+#include "features/record/capture/captured_media.h"
 #include "features/record/domain/evidence_band.h"
 #include "features/record/domain/evidence_overlay_request.h"
 

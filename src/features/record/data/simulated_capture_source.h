@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/capture/capture_source.h"
+#include "features/record/capture/capture_source.h"
 
 #include <QString>
 

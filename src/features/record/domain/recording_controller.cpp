@@ -4,7 +4,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"
-#include "core/platform/capture/captured_media.h"
+#include "features/record/capture/captured_media.h"
 #include "features/library/domain/recording_storage.h"
 #include "features/record/data/capture_recovery.h"
 #include "features/record/data/video_overlay_service.h"

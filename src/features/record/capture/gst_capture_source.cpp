@@ -3,7 +3,7 @@
 #include <QtGlobal>
 #ifndef Q_OS_WIN
 
-#include "core/platform/capture/capture_source.h"
+#include "features/record/capture/capture_source.h"
 
 #include "core/async/run_on.h"
 #include "core/errors/app_error.h"

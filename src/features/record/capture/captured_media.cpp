@@ -1,4 +1,4 @@
-#include "core/platform/capture/captured_media.h"
+#include "features/record/capture/captured_media.h"
 
 #include <chrono>
 

@@ -4,7 +4,7 @@
 #include <QtGlobal>
 #ifdef Q_OS_WIN
 
-#include "core/platform/capture/capture_source.h"
+#include "features/record/capture/capture_source.h"
 
 #include "core/errors/app_error.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/capture/captured_media.h"
+#include "features/record/capture/captured_media.h"
 
 #include <QCoroTask>
 #include <QObject>
