@@ -9,6 +9,9 @@
 #include "app/frame/permission_gates.h"
 #include "features/settings/domain/settings_controller.h"
 
+#include "core/async/fire_and_forget.h"
+
+#include <QAbstractButton>
 #include <QLocale>
 #include <QVBoxLayout>
 
@@ -63,11 +66,34 @@ void AppRoot::rebuild() {
         auto* page = m_services.routePage(route, m_router, this);
         m_shell = new AppShell(m_services.leaveHooks, m_router, page, this);
         connect(m_shell, &AppShell::navigationFailed, this, &AppRoot::showMessage);
+        if (m_services.recordingBadge) {
+            auto* rail = m_services.recordingBadge(m_shell);
+            auto* bar = m_services.recordingBadge(m_shell);
+            m_shell->addStatus(rail, bar);
+            for (auto* badge : {rail, bar}) {
+                auto* button = qobject_cast<QAbstractButton*>(badge);
+                if (!button) continue;
+                connect(button, &QAbstractButton::clicked, m_shell, [shell = m_shell] {
+                    fireAndForget(shell->goTo(QStringLiteral("/")));
+                });
+            }
+        }
+        catchScans();
         m_current = m_shell;
     }
     layout()->addWidget(m_current);
     m_current->show();
     m_messageBar->raise();
+}
+
+void AppRoot::catchScans() {
+    if (m_scanCatcher || !m_services.scanCatcher) return;
+    m_scanCatcher = m_services.scanCatcher(
+        this, [this] { return m_router && AppRouter::routeName(m_router->location()) != QLatin1String("record"); },
+        [this] {
+            if (m_shell) fireAndForget(m_shell->goTo(QStringLiteral("/")));
+        });
+    if (m_scanCatcher) m_scanCatcher->setParent(this);
 }
 
 void AppRoot::applySettings() {

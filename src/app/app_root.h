@@ -28,6 +28,10 @@ public:
         // The page of a framed route, gated as the route asks.
         std::function<QWidget*(const QString& routeName, const std::shared_ptr<AppRouter>& router, QWidget* parent)>
             routePage;
+        // The recording desk's part of the frame, once the desk is in use (none before, and in
+        // tests of the frame alone): the recording badge, and scans caught away from the record page.
+        std::function<QWidget*(QWidget* parent)> recordingBadge;
+        std::function<QObject*(QWidget* scope, std::function<bool()> away, std::function<void()> back)> scanCatcher;
     };
 
     explicit AppRoot(Services services, QWidget* parent = nullptr);
@@ -50,6 +54,7 @@ private:
     void takeRouter();
     void rebuild();
     void applySettings();
+    void catchScans();
 
     Services m_services;
     std::shared_ptr<AppRouter> m_router;
@@ -57,6 +62,7 @@ private:
     AppShell* m_shell = nullptr;
     MessageBar* m_messageBar = nullptr;
     int m_themeMode = -1;
+    QObject* m_scanCatcher = nullptr;
 };
 
 } // namespace corvanta

@@ -66,6 +66,8 @@ struct Desk : test::Station {
         int width = 1280;
         bool microphone = true;
         bool recordAudio = false;
+        int maximumSeconds = 0;
+        bool orderNumbers = true;
     };
 
     Desk() : Desk(Setup{}) {}
@@ -73,8 +75,7 @@ struct Desk : test::Station {
         : test::Station({.cameraLines = QString::fromLatin1(setup.camera ? "" : "simulated_devices = none\n") +
                                         QString::fromLatin1(setup.microphone ? "" : "simulated_microphone = none\n"),
                          .size = {setup.width, 800},
-                         .prepare = [scale = setup.scale, audio = setup.recordAudio](
-                                        ServiceContainer& c) { prepare(c, scale, audio); },
+                         .prepare = [setup](ServiceContainer& c) { prepare(c, setup); },
                          .signInWith = setup.permissions}) {
         test::waitUntil([&] { return screen() != nullptr; });
         // Discovery stores the chosen camera in the settings; a save still under way when the
@@ -88,11 +89,14 @@ struct Desk : test::Station {
         }, 3s);
     }
 
-    static void prepare(ServiceContainer& c, bool scale, bool recordAudio) {
+    static void prepare(ServiceContainer& c, const Setup& setup) {
         auto& settings = c.read(settingsControllerProvider);
-        test::runTask(settings.setCameraSettings(
-            {.cameraResolution = CameraResolution::low, .cameraFps = 15, .recordAudio = recordAudio}));
-        if (scale) {
+        test::runTask(settings.setCameraSettings({.cameraResolution = CameraResolution::low,
+                                                  .cameraFps = 15,
+                                                  .recordAudio = setup.recordAudio,
+                                                  .maximumRecordingSeconds = setup.maximumSeconds,
+                                                  .useOrderNumbers = setup.orderNumbers}));
+        if (setup.scale) {
             auto scaleSettings = settings.state().scaleSettings.copyWith(
                 {.enabled = true, .connectionType = ScaleConnectionType::simulator, .decimalPlaces = 2,
                  .simulatedWeight = 1.25});
@@ -107,8 +111,10 @@ struct Desk : test::Station {
     ControlCard& control() const { return *screen()->controlCard(); }
     CameraPreviewCard& preview() const { return *screen()->previewCard(); }
 
-    // A barcode scanner types into whatever has the keyboard focus, then presses Enter.
+    // A barcode scanner types into whatever has the keyboard focus, then presses Enter. Between
+    // two labels the event loop runs, as it does between an operator's scans.
     void scan(const QString& code) {
+        QTest::qWait(20);
         auto* target = QApplication::focusWidget();
         QVERIFY2(target, "a scan with no field focused is lost");
         QTest::keyClicks(target, code);
@@ -219,11 +225,6 @@ private Q_SLOTS:
         QVERIFY2(desk.waitForStatus(RecordingStatus::saving), "the stop goes through saving");
         QVERIFY2(desk.waitForFocus(order), "after the stop the focus is back in the empty order field");
         QCOMPARE(desk.control().startStopButton()->text(), QStringLiteral("เริ่มบันทึก"));
-        // A scan while saving is dropped: the field empties and no new start is made.
-        QCOMPARE(desk.state().status, RecordingStatus::saving);
-        QTest::keyClicks(tracking, QStringLiteral("ZZ999999"));
-        QTest::keyClick(tracking, Qt::Key_Return);
-        QVERIFY(tracking->text().isEmpty());
         QVERIFY(desk.waitForStatus(RecordingStatus::completed, 60s));
         QTest::qWait(50);
         QCOMPARE(desk.state().status, RecordingStatus::completed);
@@ -243,6 +244,91 @@ private Q_SLOTS:
         QVERIFY(!desk.state().isReturnedProduct);
         QVERIFY(!desk.control().returnedProductBox()->isChecked());
         QCOMPARE(desk.preview().face(), CameraPreviewCard::Face::idle);
+    }
+
+    // Scripts of an operator's scans at scanner speed, with what the library must hold after them
+    // (tracking/order, oldest first). A scan types into whatever has the focus, as a scanner does.
+    //   scan CODE · wait STATUS [TRACKING] · page PATH · focus order|tracking · info TEXT
+    void scanSequences_data() {
+        QTest::addColumn<int>("maximumSeconds");
+        QTest::addColumn<bool>("orderNumbers");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("clips");
+        QTest::newRow("the next parcel scanned while the last one saves")
+            << 0 << true
+            << QStringList{"scan SO-1", "scan TH1000000001", "wait recording", "scan TH1000000001",
+                           "scan SO-2", "scan TH1000000002", "wait recording TH1000000002",
+                           "scan TH1000000002", "wait completed"}
+            << QStringList{"TH1000000001/SO-1", "TH1000000002/SO-2"};
+        QTest::newRow("the stop scan after the time limit stopped the clip")
+            << 2 << true
+            << QStringList{"scan SO-1", "scan TH2000000001", "wait recording", "wait completed", "focus order",
+                           "info หยุดบันทึกพัสดุ TH2000000001 อัตโนมัติ", "scan TH2000000001",
+                           "info ไม่เริ่มคลิปใหม่", "scan SO-2", "scan TH2000000002",
+                           "wait recording TH2000000002", "scan TH2000000002", "wait completed"}
+            << QStringList{"TH2000000001/SO-1", "TH2000000002/SO-2"};
+        QTest::newRow("a label scanned into the order field")
+            << 0 << true
+            << QStringList{"focus order", "scan SPXTH0123456789", "wait recording SPXTH0123456789",
+                           "scan SPXTH0123456789", "wait completed", "focus order"}
+            << QStringList{"SPXTH0123456789/"};
+        QTest::newRow("a shop without order numbers")
+            << 0 << false
+            << QStringList{"focus tracking", "scan TH4000000001", "wait recording", "scan TH4000000001",
+                           "scan TH4000000002", "wait recording TH4000000002", "scan TH4000000002",
+                           "wait completed", "focus tracking"}
+            << QStringList{"TH4000000001/", "TH4000000002/"};
+        QTest::newRow("the stop scanned on another page")
+            << 0 << true
+            << QStringList{"scan SO-5", "scan TH5000000001", "wait recording", "page /recordings",
+                           "scan TH5000000001", "wait completed", "page?record"}
+            << QStringList{"TH5000000001/SO-5"};
+    }
+
+    void scanSequences() {
+        QFETCH(int, maximumSeconds);
+        QFETCH(bool, orderNumbers);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, clips);
+        Desk desk({.maximumSeconds = maximumSeconds, .orderNumbers = orderNumbers});
+        QCOMPARE(desk.screen()->orderField()->isVisible(), orderNumbers);
+        for (const auto& step : steps) {
+            const QString verb = step.section(QLatin1Char(' '), 0, 0);
+            const QString rest = step.section(QLatin1Char(' '), 1);
+            if (verb == QLatin1String("scan")) {
+                QTest::qWait(20);
+                // Nothing focused (another page): the keys go to the window.
+                QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &desk.app();
+                QTest::keyClicks(target, rest);
+                QTest::keyClick(target, Qt::Key_Return);
+            } else if (verb == QLatin1String("wait")) {
+                const auto status = fromName(rest.section(QLatin1Char(' '), 0, 0), RecordingStatus::error);
+                const QString tracking = rest.section(QLatin1Char(' '), 1);
+                QVERIFY2(test::waitUntil([&] {
+                    return desk.state().status == status &&
+                           (tracking.isEmpty() || desk.state().trackingNumber == std::optional<QString>(tracking));
+                }, 60s), qPrintable(step + QStringLiteral(", but the status is ") + nameText(desk.state().status)));
+            } else if (verb == QLatin1String("page")) {
+                test::runTask(desk.app().shell()->goTo(rest));
+                QVERIFY(desk.screen() == nullptr);
+            } else if (verb == QLatin1String("page?record")) {
+                QVERIFY2(test::waitUntil([&] { return desk.screen() != nullptr; }), "a scan elsewhere leads back");
+            } else if (verb == QLatin1String("focus")) {
+                QVERIFY2(desk.waitForFocus(rest == QLatin1String("order") ? desk.screen()->orderField()
+                                                                          : desk.screen()->trackingField()),
+                         qPrintable(step));
+            } else if (verb == QLatin1String("info")) {
+                QVERIFY2(test::waitUntil([&] { return desk.control().infoText().contains(rest); }, 5s),
+                         qPrintable(step + QStringLiteral(" — shown: ") + desk.control().infoText()));
+            } else {
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+            }
+        }
+        QTest::qWait(300); // a scan applied late would start a clip now
+        QCOMPARE(desk.state().status, RecordingStatus::completed);
+        QStringList saved;
+        for (const auto& row : desk.rows()) saved.prepend(row.trackingNumber + QLatin1Char('/') + row.orderNumber.value_or(QString()));
+        QCOMPARE(saved, clips);
     }
 
     // A desk without a microphone records without sound: the page says so, once, and every

@@ -78,6 +78,18 @@ QWidget* AppShell::buildBar(bool rail, std::vector<QToolButton*>& buttons) {
     return bar;
 }
 
+void AppShell::addStatus(QWidget* forRail, QWidget* forBar) {
+    if (forRail) {
+        forRail->setParent(m_rail);
+        m_rail->layout()->addWidget(forRail);
+        m_rail->layout()->setAlignment(forRail, Qt::AlignHCenter);
+    }
+    if (forBar) {
+        forBar->setParent(m_bottomBar);
+        m_bottomBar->layout()->addWidget(forBar);
+    }
+}
+
 std::optional<std::size_t> AppShell::markedIndex() const {
     const auto& buttons = m_showsRail ? m_railButtons : m_barButtons;
     for (std::size_t i = 0; i < buttons.size(); ++i) {

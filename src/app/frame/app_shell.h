@@ -33,6 +33,9 @@ public:
     // The button of item `index` in the visible bar or rail.
     [[nodiscard]] QToolButton* itemButton(std::size_t index) const;
 
+    // Puts a status sign (the recording badge) at the foot of the rail and the end of the bar.
+    void addStatus(QWidget* forRail, QWidget* forBar);
+
     // Navigates to `path`; leaving the settings releases the camera first.
     [[nodiscard]] QCoro::Task<> goTo(QString path);
 

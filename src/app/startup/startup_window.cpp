@@ -8,9 +8,15 @@
 #include "core/async/fire_and_forget.h"
 #include "core/errors/app_error.h"
 #include "core/container/service_container.h"
+#include "app/wiring/record_providers.h"
+#include "features/record/domain/recording_controller.h"
+#include "ui/widgets/confirm_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -49,6 +55,7 @@ StartupWindow::StartupWindow(CompositionRoot::Options options, QWidget* parent)
     m_failedFace = buildFailedFace();
     m_stack->addWidget(m_runningFace);
     m_stack->addWidget(m_failedFace);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &StartupWindow::finishRecordingForSessionEnd);
     retry();
 }
 
@@ -135,19 +142,76 @@ QCoro::Task<> StartupWindow::run(std::uint64_t generation) {
     }
 }
 
+RecordingController* StartupWindow::recording() const {
+    if (!m_container || !m_container->contains(recordingControllerProvider)) return nullptr;
+    return &m_container->read(recordingControllerProvider);
+}
+
 void StartupWindow::closeEvent(QCloseEvent* event) {
     if (!m_container || m_shutDown) {
         event->accept();
         return;
     }
-    // Devices and child processes are released before the window goes away.
     event->ignore();
+    // A parcel's clip is never dropped by a close: the operator decides, or the close waits.
+    if (auto* controller = recording(); controller && controller->isBusy()) {
+        askToStopRecording();
+        return;
+    }
+    // Devices and child processes are released before the window goes away.
     m_shutDown = true;
     QPointer<StartupWindow> self(this);
     fireAndForget([](QPointer<StartupWindow> self, ServiceContainer* container) -> QCoro::Task<> {
         co_await container->shutdown();
         if (self) self->close();
     }(self, m_container.get()));
+}
+
+void StartupWindow::askToStopRecording() {
+    if (m_askingToClose) return;
+    m_askingToClose = true;
+    const auto& state = recording()->state();
+    const QString parcel = state.trackingNumber.value_or(QString());
+    auto* dialog = new ConfirmDialog(
+        QStringLiteral("กำลังบันทึกวิดีโอ"),
+        QStringLiteral("กำลังบันทึกคลิปของพัสดุ %1 อยู่ หยุดและบันทึกคลิปนี้ก่อนปิดโปรแกรมหรือไม่").arg(parcel),
+        QStringLiteral("ยกเลิก"), QStringLiteral("หยุด บันทึกคลิป แล้วปิด"), this);
+    dialog->setObjectName(QStringLiteral("closeWhileRecording"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this](int result) {
+        m_askingToClose = false;
+        if (result != QDialog::Accepted) return;
+        QPointer<StartupWindow> self(this);
+        fireAndForget([](QPointer<StartupWindow> self) -> QCoro::Task<> {
+            if (!self) co_return;
+            if (auto* controller = self->recording()) {
+                auto finishing = controller->finish();
+                co_await std::move(finishing);
+            }
+            if (self) self->close();
+        }(self));
+    });
+    dialog->open();
+}
+
+void StartupWindow::finishRecordingForSessionEnd() {
+    // The session is ending and nobody is there to answer: the clip is stopped and saved, with the
+    // events still flowing so the save can run.
+    auto* controller = recording();
+    if (!controller || !controller->isBusy()) return;
+    auto loop = std::make_shared<QEventLoop>();
+    auto done = std::make_shared<bool>(false);
+    fireAndForget([](RecordingController* controller, std::shared_ptr<bool> done,
+                     std::shared_ptr<QEventLoop> loop) -> QCoro::Task<> {
+        auto finishing = controller->finish();
+        co_await std::move(finishing);
+        *done = true;
+        loop->quit();
+    }(controller, done, loop));
+    if (!*done) {
+        QTimer::singleShot(std::chrono::seconds(30), loop.get(), &QEventLoop::quit);
+        loop->exec();
+    }
 }
 
 } // namespace corvanta

@@ -14,6 +14,7 @@ namespace corvanta {
 
 class ServiceContainer;
 class AppRoot;
+class RecordingController;
 
 // The window's first content: runs the start-up and shows its running, failed or ready face.
 class StartupWindow final : public QWidget {
@@ -44,6 +45,10 @@ private:
     void showFace(Face face);
     QWidget* buildRunningFace();
     QWidget* buildFailedFace();
+    // The recording workflow, once it is in use.
+    [[nodiscard]] RecordingController* recording() const;
+    void askToStopRecording();
+    void finishRecordingForSessionEnd();
 
     CompositionRoot::Options m_options;
     QStackedLayout* m_stack = nullptr;
@@ -56,6 +61,7 @@ private:
     std::uint64_t m_generation = 0;
     Face m_face = Face::running;
     bool m_shutDown = false;
+    bool m_askingToClose = false;
 };
 
 } // namespace corvanta

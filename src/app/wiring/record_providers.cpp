@@ -11,6 +11,7 @@
 #include "features/record/domain/camera_preview_controller.h"
 #include "features/record/domain/camera_session_controller.h"
 #include "features/record/domain/recording_controller.h"
+#include "features/record/domain/scan_desk.h"
 #include "features/record/presentation/recording_cues.h"
 #include "features/settings/domain/settings_controller.h"
 #include "app/wiring/library_providers.h"
@@ -125,6 +126,10 @@ const Provider<RecordingController> recordingControllerProvider{
         });
         return controller;
     }};
+
+const Provider<ScanDesk> scanDeskProvider{"scanDeskProvider", [](ServiceContainer& c) {
+    return std::make_shared<ScanDesk>(c.readShared(recordingControllerProvider), c.readShared(clockProvider));
+}};
 
 void startCaptureRecovery(ServiceContainer& c) {
     CaptureRecovery into{

@@ -9,6 +9,7 @@ class CameraSessionController;
 class CameraPreviewController;
 class VideoOverlayService;
 class RecordingController;
+class ScanDesk;
 
 // Camera: the service (platform or simulated, by the installation configuration; closed when the
 // entry is disposed), the session deciding which camera is open, and the preview the panels show.
@@ -20,6 +21,7 @@ extern const Provider<CameraPreviewController> cameraPreviewControllerProvider;
 // stops and saves recordings.
 extern const Provider<VideoOverlayService> videoOverlayServiceProvider;
 extern const Provider<RecordingController> recordingControllerProvider;
+extern const Provider<ScanDesk> scanDeskProvider;
 
 // Start-up work: saves into the library the captures an earlier run left behind when it ended
 // mid-recording, in the background.

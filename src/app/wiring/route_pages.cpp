@@ -16,6 +16,9 @@
 #include "app/frame/permission_gates.h"
 #include "app/frame/user_profile.h"
 #include "features/record/presentation/record_screen.h"
+#include "features/record/presentation/recording_badge.h"
+#include "features/record/presentation/scan_catcher.h"
+#include "app/wiring/record_providers.h"
 #include "features/library/presentation/recordings_screen.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/sync/presentation/sync_screen.h"
@@ -93,6 +96,15 @@ AppRoot::Services appRootServices(ServiceContainer& c) {
         },
         .routePage = [&c](const QString& routeName, const std::shared_ptr<AppRouter>& router, QWidget* parent) {
             return createRoutePage(c, routeName, router, parent);
+        },
+        .recordingBadge = [&c](QWidget* parent) -> QWidget* {
+            if (!c.contains(recordingControllerProvider)) return nullptr;
+            return new RecordingBadge(c.read(recordingControllerProvider), c.read(clockProvider), parent);
+        },
+        .scanCatcher = [&c](QWidget* scope, std::function<bool()> away, std::function<void()> back) -> QObject* {
+            if (!c.contains(scanDeskProvider)) return nullptr;
+            return new ScanCatcher(c.read(scanDeskProvider), scope,
+                                   {.awayFromRecordPage = std::move(away), .showRecordPage = std::move(back)});
         },
     };
 }

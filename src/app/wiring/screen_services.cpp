@@ -40,6 +40,7 @@ namespace corvanta {
 RecordScreen::Services recordScreenServices(ServiceContainer& c) {
     return {
         .recording = c.read(recordingControllerProvider),
+        .desk = c.read(scanDeskProvider),
         .session = c.read(cameraSessionControllerProvider),
         .preview = c.read(cameraPreviewControllerProvider),
         .scale = c.read(scaleControllerProvider),

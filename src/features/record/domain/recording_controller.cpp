@@ -16,6 +16,7 @@
 #include "features/scale/domain/scale_controller.h"
 #include "features/settings/domain/settings_controller.h"
 
+#include <QCoroSignal>
 #include <QPointer>
 
 #include <chrono>
@@ -78,7 +79,9 @@ RecordingController::RecordingController(Collaborators collaborators, QObject* p
     m_autoStopTimer.setSingleShot(true);
     m_autoStopTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_autoStopTimer, &QTimer::timeout, this, [this] {
-        if (state().status == RecordingStatus::recording) fireAndForget(stopRecording());
+        if (state().status != RecordingStatus::recording) return;
+        m_stopIsAutomatic = true;
+        fireAndForget(stopRecording());
     });
 }
 
@@ -101,6 +104,21 @@ void RecordingController::logFailure(const QString& what, const std::exception_p
 }
 
 void RecordingController::setReturnedProduct(bool value) { publish(state().copyWith({.isReturnedProduct = value})); }
+
+bool RecordingController::isBusy() const { return !acceptsStart(state().status); }
+
+QCoro::Task<> RecordingController::finish() {
+    QPointer<RecordingController> self(this);
+    while (self && !m_disposed && isBusy()) {
+        if (state().status == RecordingStatus::recording) {
+            co_await stopRecording();
+        } else {
+            co_await qCoro(this, &ControllerBase::changed);
+        }
+    }
+}
+
+void RecordingController::showInfo(const QString& text) { publish(state().copyWith({.info = text})); }
 
 void RecordingController::reportTrackingMismatch(const QString& scanned) {
     const QString code = scanned.trimmed();
@@ -125,6 +143,8 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
                               .trackingNumber = *normalized,
                               .orderNumber = orderNumber.trimmed(),
                               .isReturnedProduct = isReturnedProduct,
+                              .stoppedAutomatically = false,
+                              .clearInfo = true,
                               .clearFailure = true}));
 
     QPointer<RecordingController> self(this);
@@ -205,7 +225,14 @@ QCoro::Task<> RecordingController::stopRecording() {
     // Only a running recording stops; a second stop while one is under way is ignored.
     if (m_disposed || state().status != RecordingStatus::recording) co_return;
     m_autoStopTimer.stop();
-    publish(state().copyWith({.status = RecordingStatus::stopping}));
+    const bool automatic = std::exchange(m_stopIsAutomatic, false);
+    std::optional<QString> info;
+    if (automatic) {
+        info = QStringLiteral("ครบเวลาบันทึกสูงสุด %1 วินาทีแล้ว จึงหยุดบันทึกพัสดุ %2 อัตโนมัติและบันทึกคลิปไว้")
+                   .arg(m_with.settings->state().maximumRecordingSeconds)
+                   .arg(state().trackingNumber.value_or(QString()));
+    }
+    publish(state().copyWith({.status = RecordingStatus::stopping, .info = info, .stoppedAutomatically = automatic}));
 
     QPointer<RecordingController> self(this);
     const std::shared_ptr<CameraSessionController> session = m_with.session;
@@ -272,6 +299,8 @@ QCoro::Task<> RecordingController::stopRecording() {
     completed.status = RecordingStatus::completed;
     completed.outputPath = recording->localPath;
     completed.notice = state().notice;
+    completed.info = state().info;
+    completed.stoppedAutomatically = state().stoppedAutomatically;
     if (std::exchange(m_interrupted, false)) {
         // Saved, but cut short: the operator must see that this parcel's clip is incomplete.
         completed.status = RecordingStatus::error;

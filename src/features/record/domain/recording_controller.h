@@ -55,7 +55,14 @@ public:
 
     [[nodiscard]] QCoro::Task<> startRecording(bool isReturnedProduct, QString orderNumber, QString trackingNumber);
     [[nodiscard]] QCoro::Task<> stopRecording();
+    // Before the program closes: waits for a start, stop or save under way, then stops and saves
+    // a running recording. Returns once nothing is left to save.
+    [[nodiscard]] QCoro::Task<> finish();
+    // A clip is starting, being made, stopped or saved.
+    [[nodiscard]] bool isBusy() const;
     void setReturnedProduct(bool value);
+    // Tells the operator what happened to a scan or step (`RecordingState::info`).
+    void showInfo(const QString& text);
     // A different code (`scanned`) was scanned during a recording; the recording goes on.
     void reportTrackingMismatch(const QString& scanned = {});
 
@@ -77,6 +84,7 @@ private:
     QTimer m_autoStopTimer; // one-shot, precise: a coarse timer may fire up to 5 % early
     bool m_disposed = false;
     bool m_interrupted = false;
+    bool m_stopIsAutomatic = false; // the time limit asked for the stop under way
     QPointer<CameraService> m_watched;
 };
 

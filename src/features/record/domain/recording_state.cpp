@@ -10,6 +10,9 @@ RecordingState RecordingState::copyWith(const Changes& changes) const {
     if (changes.isReturnedProduct) next.isReturnedProduct = *changes.isReturnedProduct;
     if (changes.outputPath) next.outputPath = changes.outputPath;
     if (changes.notice) next.notice = changes.notice;
+    if (changes.clearInfo) next.info.reset();
+    if (changes.info) next.info = changes.info;
+    if (changes.stoppedAutomatically) next.stoppedAutomatically = *changes.stoppedAutomatically;
     if (changes.clearFailure) {
         next.failure.reset();
         next.rejectedCode.reset();

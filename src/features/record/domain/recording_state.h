@@ -36,6 +36,11 @@ struct RecordingState {
     std::optional<QString> rejectedCode;
     // Something the operator should know that is not a failure (recording without sound).
     std::optional<QString> notice;
+    // What the last step did that the operator must know and that is no failure (the time limit
+    // stopped the clip, a scan was not applied); replaced by the next one, dropped at a start.
+    std::optional<QString> info;
+    // The last stop was the time limit's, not the operator's.
+    bool stoppedAutomatically = false;
 
     struct Changes {
         std::optional<RecordingStatus> status;
@@ -46,6 +51,9 @@ struct RecordingState {
         std::optional<RecordingFailure> failure;
         std::optional<QString> rejectedCode; // only together with `failure`
         std::optional<QString> notice;
+        std::optional<QString> info;
+        std::optional<bool> stoppedAutomatically;
+        bool clearInfo = false;
         // Drops the failure whatever `failure` says; nothing else can set a field back to none.
         bool clearFailure = false;
     };

@@ -155,6 +155,11 @@ ControlCard::ControlCard(QWidget* parent) : QFrame(parent) {
     m_notice->setWordWrap(true);
     m_notice->hide();
     layout->addWidget(m_notice);
+    m_info = new QLabel(this);
+    m_info->setObjectName(QStringLiteral("recordingInfo"));
+    m_info->setWordWrap(true);
+    m_info->hide();
+    layout->addWidget(m_info);
     m_savedPath = new ElidedLabel(2, this);
     auto pathPalette = m_savedPath->palette();
     pathPalette.setColor(QPalette::WindowText, colors.mutedText);
@@ -185,13 +190,18 @@ void ControlCard::render(const Inputs& in) {
     const auto* device = session ? session->selectedDevice() : nullptr;
     m_cameraName->setText(device ? device->name : QStringLiteral("กำลังค้นหากล้อง..."));
 
-    m_order->setEnabled(in.canEditOrder && !recording && !busy);
-    m_tracking->setReadOnly(busy);
+    // A shop without order numbers scans labels only: no field to land in by mistake.
+    m_order->setVisible(in.settings.useOrderNumbers);
+    // The next parcel's order number and label may come while this one is still stopped and
+    // saved: the fields take them (the scan desk holds the scan); only the running clip's are fixed.
+    const bool clipFixed = recording || status == RecordingStatus::starting;
+    m_order->setEnabled(in.canEditOrder && !clipFixed);
     {
         const QSignalBlocker quiet(m_returned);
         m_returned->setChecked(in.recording.isReturnedProduct);
     }
-    m_returned->setEnabled(!recording && !busy);
+    // The box marks the clip in the workflow's state: it waits until the last clip is saved.
+    m_returned->setEnabled(!clipFixed && status != RecordingStatus::stopping && status != RecordingStatus::saving);
 
     m_statusChip->setText(QStringLiteral("สถานะ: ") + nameText(status));
     m_returnedChip->setVisible(in.recording.isReturnedProduct);
@@ -204,6 +214,8 @@ void ControlCard::render(const Inputs& in) {
     if (in.recording.failure) m_failure->setText(recordingFailureMessage(in.recording));
     m_notice->setVisible(in.recording.notice.has_value());
     if (in.recording.notice) m_notice->setText(*in.recording.notice);
+    m_info->setVisible(in.recording.info.has_value());
+    if (in.recording.info) m_info->setText(*in.recording.info);
     const QString saved = savedClipLine(in.recording);
     m_savedPath->setVisible(!saved.isEmpty());
     if (!saved.isEmpty()) m_savedPath->setText(saved);
@@ -263,6 +275,7 @@ QString ControlCard::scaleStatusText() const { return m_weight->statusText(); }
 
 QString ControlCard::failureText() const { return shown(m_failure, m_failure->text()); }
 QString ControlCard::noticeText() const { return shown(m_notice, m_notice->text()); }
+QString ControlCard::infoText() const { return shown(m_info, m_info->text()); }
 
 QString ControlCard::savedPathText() const { return shown(m_savedPath, m_savedPath->text()); }
 

@@ -67,6 +67,7 @@ public:
     // Empty when hidden.
     [[nodiscard]] QString failureText() const;
     [[nodiscard]] QString noticeText() const;
+    [[nodiscard]] QString infoText() const;
     [[nodiscard]] QString savedPathText() const;
     [[nodiscard]] const ElidedLabel* savedPathLabel() const { return m_savedPath; }
     // Which icon the button shows: "busy", "stop" or "record".
@@ -87,6 +88,7 @@ private:
     QLabel* m_cameraChip;
     LiveWeightPanel* m_weight;
     QLabel* m_notice = nullptr;
+    QLabel* m_info = nullptr;
     QLabel* m_failure;
     ElidedLabel* m_savedPath;
     QPushButton* m_button;

@@ -6,7 +6,8 @@
 #include "core/logging/app_logger.h"
 #include "core/platform/media_permission_service.h"
 #include "features/auth/domain/auth_controller.h"
-#include "features/record/domain/barcode_recording_action.h"
+#include "features/record/domain/scan_desk.h"
+#include "features/record/domain/tracking_number_validator.h"
 #include "features/record/presentation/camera_preview_card.h"
 #include "features/record/domain/camera_preview_controller.h"
 #include "features/record/domain/camera_session_controller.h"
@@ -80,7 +81,9 @@ RecordScreen::RecordScreen(Services services, QWidget* parent) : QWidget(parent)
 
     auto* order = orderField();
     auto* tracking = trackingField();
-    connect(order, &QLineEdit::returnPressed, this, &RecordScreen::restoreScannerFocus);
+    connect(order, &QLineEdit::returnPressed, this, &RecordScreen::handleOrderEntered);
+    // Every stop (scanned, pressed or the time limit's) leaves empty fields for the next parcel.
+    connect(&m_services.desk, &ScanDesk::parcelDone, this, &RecordScreen::prepareNextParcel);
     connect(tracking, &QLineEdit::returnPressed, this, &RecordScreen::handleScan);
     connect(m_control->startStopButton(), &QPushButton::clicked, this, [this] {
         if (m_drawn.status == RecordingStatus::recording) {
@@ -202,31 +205,41 @@ void RecordScreen::render() {
 }
 
 void RecordScreen::handleScan() {
-    auto& controller = m_services.recording;
     if (!m_services.auth.state().has(AppPermission::recordStartStop)) return;
     const QString scanned = trackingField()->text().trimmed();
-    if (scanned.isEmpty()) {
-        restoreScannerFocus();
-        return;
-    }
     trackingField()->clear();
     restoreScannerFocus();
-    auto* logger = &m_services.logger;
-    switch (resolveBarcodeRecordingAction(m_drawn.trackingNumber, scanned, m_drawn.status)) {
-    case BarcodeRecordingAction::start:
-        fireAndForget(controller.startRecording(m_drawn.isReturnedProduct, orderField()->text(), scanned), logger);
-        break;
-    case BarcodeRecordingAction::stop:
-        fireAndForget(controller.stopRecording(), logger);
+    if (scanned.isEmpty()) return;
+    submitScan(scanned, orderField()->text());
+}
+
+void RecordScreen::handleOrderEntered() {
+    const QString entered = orderField()->text().trimmed();
+    // A tracking label scanned into the order field is the parcel's scan, not its order number.
+    if (takesOrderNumbers() && looksLikeTrackingNumber(entered)) {
         orderField()->clear();
-        restoreOrderFocus();
-        break;
-    case BarcodeRecordingAction::rejectMismatch:
-        controller.reportTrackingMismatch(scanned);
-        break;
-    case BarcodeRecordingAction::ignore:
-        break;
+        restoreScannerFocus();
+        submitScan(entered, QString());
+        return;
     }
+    restoreScannerFocus();
+}
+
+void RecordScreen::submitScan(const QString& code, const QString& orderNumber) {
+    if (!m_services.auth.state().has(AppPermission::recordStartStop)) return;
+    m_services.desk.submit({.code = code,
+                            .orderNumber = takesOrderNumbers() ? orderNumber : QString(),
+                            .isReturnedProduct = m_services.recording.state().isReturnedProduct});
+}
+
+void RecordScreen::prepareNextParcel() {
+    orderField()->clear();
+    restoreOrderFocus();
+}
+
+bool RecordScreen::takesOrderNumbers() const {
+    return m_services.settings.state().useOrderNumbers &&
+           m_services.auth.state().has(AppPermission::recordReturnedProduct);
 }
 
 void RecordScreen::restoreScannerFocus() { requestFocus(FocusTarget::tracking); }
@@ -242,11 +255,9 @@ void RecordScreen::applyPendingFocus() {
     if (m_pendingFocus == FocusTarget::none || !isVisible()) return;
     QLineEdit* field = trackingField();
     if (m_pendingFocus == FocusTarget::order) {
-        // An operator who may not type order numbers scans straight away: the scanner field
-        // takes the focus the order field can never have.
-        const bool orderAllowed =
-            m_services.auth.state().has(AppPermission::recordReturnedProduct);
-        if (orderAllowed) field = orderField();
+        // An operator who may not type order numbers, or a shop without them, scans straight
+        // away: the scanner field takes the focus the order field can never have.
+        if (takesOrderNumbers()) field = orderField();
     }
     // A field disabled for now (the order field while a stop is under way) gets the focus
     // as soon as a later state enables it again.

@@ -22,14 +22,15 @@ class ControlCard;
 class MediaPermissionService;
 class RecordingController;
 class RecordingRegistryEvents;
+class ScanDesk;
 class ScaleController;
 class SettingsController;
 
 // The station's working page. The operator types an optional order number, presses Enter, and
 // scans the parcel: the first scan starts a recording, the second scan of the same code stops
 // and saves it. A barcode scanner is a keyboard, so after every step the focus goes back to the
-// field the next scan belongs in. The page keeps no workflow state of its own: it shows the
-// controllers' states and calls their operations without waiting for them.
+// field the next scan belongs in. The page keeps no workflow state of its own: scans go to the
+// scan desk (which holds them while a clip is saved), and it shows the controllers' states.
 class RecordScreen final : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +40,7 @@ public:
     // What the page shows and drives; all outlive it.
     struct Services {
         RecordingController& recording;
+        ScanDesk& desk; // every scan goes through it
         CameraSessionController& session;
         CameraPreviewController& preview;
         ScaleController& scale;
@@ -74,6 +76,10 @@ private:
     void render();
     void showBacklog(int count);
     void handleScan();
+    void handleOrderEntered();
+    void submitScan(const QString& code, const QString& orderNumber);
+    void prepareNextParcel();
+    [[nodiscard]] bool takesOrderNumbers() const;
     void restoreScannerFocus();
     void restoreOrderFocus();
     void requestFocus(FocusTarget target);
@@ -91,7 +97,7 @@ private:
     QWidget* m_column;
     QBoxLayout* m_columnLayout;
     QTimer m_ticker;
-    RecordingState m_drawn; // the recording state as last drawn; scans are resolved against it
+    RecordingState m_drawn; // the recording state as last drawn
     FocusTarget m_pendingFocus = FocusTarget::none;
     bool m_wide = true;
     bool m_shownOnce = false;
