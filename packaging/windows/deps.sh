@@ -18,6 +18,7 @@ export CC="$TRIPLET-gcc-posix" CXX="$TRIPLET-g++-posix"
 # name  pool path (under $MIRROR)  sha256
 SOURCES=(
   "qtbase debian/pool/main/q/qt6-base/qt6-base_6.4.2+dfsg.orig.tar.xz 4f14b89a9463a540fd84a6718b8519a2297119b454ef547721015a9e9019ae9e"
+  "qtshadertools debian/pool/main/q/qt6-shadertools/qt6-shadertools_6.4.2.orig.tar.xz fa65bff84d4e9c2cb4cbf6fb098207e0e23d863dbe675eb277034a29c226a217"
   "qtmultimedia debian/pool/main/q/qt6-multimedia/qt6-multimedia_6.4.2.orig.tar.xz 7f2b70deeada911c8e660e2801286657f297a5d1d543d1f6bfa856f28972c776"
   "openssl debian/pool/main/o/openssl/openssl_3.0.17.orig.tar.gz dfdd77e4ea1b57ff3a6dbde6b0bdc3f31db5ac99e7fdd4eaf9e1fbb6ec2db8ce"
   "sqlite debian/pool/main/s/sqlite3/sqlite3_3.40.1.orig.tar.xz aaa776260ab4dc976db34aa7891819484c8676b5b2783123ebc6301e2ca5d655"
@@ -33,7 +34,7 @@ SOURCES=(
   "libpq debian/pool/main/p/postgresql-15/postgresql-15_15.18.orig.tar.bz2 11df0df97fe3ea4ba9a791faaf39cee1d2fe571e78885b5b55d8517d27c323b4"
   "libpqxx debian/pool/main/libp/libpqxx/libpqxx_6.4.5.orig.tar.gz 86921fdb0fe54495a79d5af2c96f2c771098c31e9b352d0834230fd2799ad362"
 )
-ORDER=(qtbase qtmultimedia openssl sqlite sqlitecpp fmt spdlog json serialport qcoro freetype x264 ffmpeg libpq libpqxx)
+ORDER=(qtbase qtshadertools qtmultimedia openssl sqlite sqlitecpp fmt spdlog json serialport qcoro freetype x264 ffmpeg libpq libpqxx)
 
 # The Debian packages whose versions go into every component (compiler, Windows headers, Qt's host
 # tools). Named here rather than asked of the machine, so the cache's name is known before they
@@ -123,12 +124,25 @@ build_qtbase() {
     -DFEATURE_system_doubleconversion=OFF -DFEATURE_zstd=OFF -DFEATURE_brotli=OFF
 }
 
+# Qt Multimedia's build compiles its shaders with the host's qsb and needs the target's ShaderTools.
+build_qtshadertools() {
+  unpack qtshadertools
+  cmake_cross . build -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_PREFIX_PATH="$PREFIX" -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+}
+
 build_qtmultimedia() {
   unpack qtmultimedia
+  # Its finder asks for Windows' spelling (Mf, Mfplat, Propsys); mingw-w64's libraries are lower case.
+  local wmf=() lib
+  for lib in strmiids amstrmid dmoguids uuid msdmo ole32 oleaut32 mf mfuuid mfplat mfcore propsys; do
+    wmf+=("-DWMF_${lib^^}_LIBRARY=/usr/$TRIPLET/lib/lib$lib.a")
+  done
   # Windows Media Foundation backend; no FFmpeg or GStreamer backend, no QML.
   cmake_cross . build -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_PREFIX_PATH="$PREFIX" -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
-    -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF -DFEATURE_spatialaudio=OFF -DFEATURE_spatialaudio_quick3d=OFF
+    -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF -DFEATURE_spatialaudio=OFF -DFEATURE_spatialaudio_quick3d=OFF \
+    "${wmf[@]}"
 }
 
 build_openssl() {

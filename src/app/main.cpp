@@ -4,6 +4,7 @@
 #include "ui/theme/app_theme.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QCommandLineParser>
 #include <QCoroTask>
 
@@ -67,6 +68,12 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(corvanta::AppTheme::font());
 
     corvanta::StartupWindow window;
-    window.show();
+    // A desk's screen is often 1366×768: a window taller than the free area would put the start
+    // button under the task bar, so such a screen gets the window maximised.
+    if (const auto* screen = window.screen(); screen && screen->availableGeometry().height() < 860) {
+        window.showMaximized();
+    } else {
+        window.show();
+    }
     return QApplication::exec();
 }

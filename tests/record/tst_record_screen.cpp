@@ -532,7 +532,7 @@ private Q_SLOTS:
         QVERIFY2(previewArea.width() > controlArea.width(), "three parts to two");
         tracking->setFocus();
         QTest::keyClicks(tracking, QStringLiteral("KEEP1234"));
-        desk.app().resize(900, 700);
+        desk.app().resize(700, 900);
         QVERIFY(test::waitUntil([&] { return !screen->isWideLayout(); }));
         QTest::qWait(0);
         QVERIFY2(desk.control().mapTo(screen, QPoint()).y() >
@@ -540,6 +540,41 @@ private Q_SLOTS:
                  "narrow: the control card is below the picture");
         QCOMPARE(tracking->text(), QStringLiteral("KEEP1234"));
         QCOMPARE(QApplication::focusWidget(), tracking);
+    }
+
+    // A 1366×768 screen (less the task bar and title bar) and a 900×700 window: after a parcel,
+    // with its saved line and a failure shown, the fields and the button are all in view, unscrolled.
+    void workingAreaFitsSmallScreens_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366x768 screen") << QSize(1366, 698);
+        QTest::newRow("900x700 window") << QSize(900, 700);
+        QTest::newRow("1280x800 window") << QSize(1280, 800);
+    }
+
+    void workingAreaFitsSmallScreens() {
+        QFETCH(QSize, size);
+        Desk desk;
+        desk.app().resize(size);
+        desk.scan(QStringLiteral("TH6000000001"));
+        QVERIFY(desk.waitForStatus(RecordingStatus::recording));
+        desk.scan(QStringLiteral("OTHER0001")); // a mismatch: the failure line shows
+        desk.scan(QStringLiteral("TH6000000001"));
+        QVERIFY(desk.waitForStatus(RecordingStatus::completed, 60s));
+        desk.recording().reportTrackingMismatch(QStringLiteral("OTHER0002"));
+        QTest::qWait(50);
+        auto* screen = desk.screen();
+        QVERIFY2(screen->isWideLayout(), "the cards sit side by side");
+        const QRect visible = screen->rect();
+        for (QWidget* widget : std::initializer_list<QWidget*>{screen->orderField(), screen->trackingField(),
+                                                               desk.control().startStopButton(),
+                                                               desk.control().returnedProductBox()}) {
+            const QRect area(widget->mapTo(screen, QPoint()), widget->size());
+            QVERIFY2(widget->isVisible() && visible.contains(area),
+                     qPrintable(widget->objectName() + QStringLiteral(" at ") + QString::number(area.bottom()) +
+                                QStringLiteral(" of ") + QString::number(visible.height())));
+        }
+        QVERIFY(!desk.control().failureText().isEmpty());
+        QVERIFY(!desk.control().savedPathText().isEmpty());
     }
 
     // The clocks move once a second while the page is shown, and stop when it is not.

@@ -142,12 +142,8 @@ private Q_SLOTS:
         const auto focusedBox = focused->geometry();
         QCOMPARE(pixelAt(image, {focusedBox.left() + 1, focusedBox.center().y()}), c.primary);
         QCOMPARE(pixelAt(image, filled->geometry().topLeft() + QPoint(filled->width() / 2, 3)), c.primary);
-        // Chips are pills in the light theme only.
-        const auto chipColor = pixelAt(image, chip->geometry().center());
-        if (dark)
-            QVERIFY(chipColor != QColor::fromRgba(themePalette::light.chip));
-        else
-            QCOMPARE(chipColor, c.chip);
+        // Chips are pills of the theme's own colour: no light button on the dark page.
+        QCOMPARE(pixelAt(image, chip->geometry().center()), c.chip);
         saveScreenshot(image, QStringLiteral("theme-%1.png").arg(QLatin1String(QTest::currentDataTag())));
     }
 

@@ -162,7 +162,14 @@ void recordScreens(AppThemeModePreference mode, QSize size) {
         test::waitUntil([&] { return station.status() == RecordingStatus::recording; }, std::chrono::seconds(30));
         test::waitUntil([&] { return screen->previewCard()->videoWidget()->framesShown() > 3; });
         save(station.app(), QStringLiteral("record_recording") + suffix);
-        station.scan(QStringLiteral("TH1234567890"));
+        // Another page while the clip runs: the frame shows the recording, and the stop scan works there.
+        test::runTask(station.app().shell()->goTo(QStringLiteral("/recordings")));
+        QTest::qWait(1100);
+        save(station.app(), QStringLiteral("record_recording_elsewhere") + suffix);
+        QTest::keyClicks(&station.app(), QStringLiteral("TH1234567890"));
+        QTest::keyClick(&station.app(), Qt::Key_Return);
+        test::waitUntil([&] { return station.screen() != nullptr; });
+        screen = station.screen();
         test::waitUntil([&] { return station.status() == RecordingStatus::saving; }, std::chrono::seconds(30));
         save(station.app(), QStringLiteral("record_saving") + suffix);
         test::waitUntil([&] { return station.status() == RecordingStatus::completed; }, std::chrono::seconds(60));
@@ -233,7 +240,7 @@ int main(int argc, char* argv[]) {
     if (!onlyRecord) startupFaces();
     if (!onlyRecord) settingsPageShots(g_outDir);
     for (const auto mode : {AppThemeModePreference::light, AppThemeModePreference::dark}) {
-        for (const auto size : {QSize(1280, 800), QSize(900, 700)}) {
+        for (const auto size : {QSize(1280, 800), QSize(1366, 768), QSize(900, 700)}) {
             if (!onlyRecord) frameScreens(mode, size);
             if (!onlyRecord) shots::generalSettingsScreens(mode, size, kPassword, save);
             recordScreens(mode, size);

@@ -55,6 +55,7 @@ QFrame[role="notice"] { background: {primaryContainer}; border: none; border-rad
 QFrame[role="notice"] QLabel { color: {onPrimaryContainer}; }
 QFrame[role="divider"] { background: {divider}; border: none; min-height: 1px; max-height: 1px; }
 QLabel { color: {onSurface}; }
+QCheckBox { color: {onSurface}; }
 QLabel[role="headline"] { font-size: 28px; font-weight: 600; }
 QLabel[role="title"] { font-size: 20px; font-weight: 600; }
 QLabel[role="fieldLabel"] { font-size: 13px; font-weight: 600; }
@@ -110,10 +111,11 @@ QToolButton[variant="icon"]:hover { background: {inputFill}; }
 QToolButton[role="railItem"] { background: transparent; border: none; color: {mutedText}; padding: 6px; }
 QToolButton[role="railItem"]:checked { color: {primary}; font-weight: 600; }
 QToolButton[role="railItem"]:focus { background: {primaryContainer}; border-radius: 12px; }
+QToolButton[role="recordingBadge"] { background: transparent; border: none; color: {error}; font-weight: 700; padding: 6px; }
 QToolButton[variant="icon"]:focus { background: {primaryContainer}; }
 )";
 
-// Pill-shaped chips; the dark theme keeps the toolkit's own look for them.
+// Pill-shaped chips, in both themes (the toolkit's own light buttons glare on the dark page).
 constexpr auto kChipStyleSheet = R"(
 QPushButton[role="chip"], QToolButton[role="chip"] {
   background: {chip}; color: {onSurface}; border: none; border-radius: 16px; padding: 6px 14px;

@@ -85,7 +85,7 @@ inline constexpr ThemeTones dark{
     .inputFill = 0xFF1C2838,
     .inputBorder = 0xFF2C3B52,
     .rail = 0xFF0F1722,
-    .chip = 0, // none: chips take the card colour
+    .chip = 0xFF223046,
     .divider = 0xFF2C3B52,
     .disabledFill = 0xFF282F3A,
     .disabledText = 0xFF5D646E,
@@ -113,7 +113,7 @@ struct ThemeColors {
     QColor inputFill;
     QColor inputBorder;
     QColor rail;
-    QColor chip; // invalid in the dark theme: it has no chip styling
+    QColor chip;
     QColor divider;
     QColor disabledFill;
     QColor disabledText;

@@ -69,8 +69,10 @@ ControlCard::ControlCard(QWidget* parent) : QFrame(parent) {
     layout->setContentsMargins(22, 22, 22, 22);
     layout->setSpacing(10);
 
-    layout->addWidget(sectionTitle(QStringLiteral("กล้อง"), this));
+    m_cameraTitle = sectionTitle(QStringLiteral("กล้อง"), this);
+    layout->addWidget(m_cameraTitle);
     auto* cameraBox = new QFrame(this);
+    m_cameraBox = cameraBox;
     cameraBox->setObjectName(QStringLiteral("selectedCameraBox"));
     cameraBox->setStyleSheet(QStringLiteral("QFrame#selectedCameraBox { background: %1; border: 1px solid %2;"
                                             " border-radius: 16px; }")
@@ -121,6 +123,8 @@ ControlCard::ControlCard(QWidget* parent) : QFrame(parent) {
     m_returned->setStyleSheet(QStringLiteral("QCheckBox { font-weight: 600; spacing: 10px; }"));
     layout->addWidget(m_returned, 0, Qt::AlignLeft);
     auto* returnedLine = new QLabel(QStringLiteral("เมื่อเลือก วิดีโอที่บันทึกจะถูกตั้งสถานะเป็นรับคืนสินค้า"), this);
+    m_returnedLine = returnedLine;
+    m_returned->setToolTip(returnedLine->text());
     AppTheme::setRole(returnedLine, "muted");
     returnedLine->setWordWrap(true);
     // Lined up under the box's label, not under the box.
@@ -179,6 +183,12 @@ ControlCard::ControlCard(QWidget* parent) : QFrame(parent) {
 
     m_busyTimer.setInterval(60);
     connect(&m_busyTimer, &QTimer::timeout, this, &ControlCard::turnBusyIcon);
+}
+
+void ControlCard::setCompact(bool compact) {
+    if (compact == m_compact) return;
+    m_compact = compact;
+    for (auto* widget : {m_cameraTitle, m_cameraBox, m_returnedLine}) widget->setVisible(!compact);
 }
 
 void ControlCard::render(const Inputs& in) {

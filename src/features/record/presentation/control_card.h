@@ -50,6 +50,9 @@ public:
     explicit ControlCard(QWidget* parent = nullptr);
 
     void render(const Inputs& inputs);
+    // On a short screen: no camera box (the preview names the camera) and no explanation lines.
+    void setCompact(bool compact);
+    [[nodiscard]] bool isCompact() const { return m_compact; }
 
     [[nodiscard]] QLineEdit* orderField() const { return m_order; }
     [[nodiscard]] QLineEdit* trackingField() const { return m_tracking; }
@@ -78,6 +81,10 @@ private:
     [[nodiscard]] QColor onErrorColor() const;
     void turnBusyIcon();
 
+    QWidget* m_cameraTitle;
+    QWidget* m_cameraBox;
+    QWidget* m_returnedLine;
+    bool m_compact = false;
     ElidedLabel* m_cameraName;
     QLineEdit* m_order;
     QLineEdit* m_tracking;

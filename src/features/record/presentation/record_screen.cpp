@@ -40,9 +40,11 @@ RecordScreen::RecordScreen(Services services, QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(4);
     auto* title = new QLabel(QStringLiteral("Corvanta"), this);
+    m_title = title;
     AppTheme::setRole(title, "headline");
     auto* subtitle = new QLabel(QStringLiteral("บันทึกวิดีโอหลักฐานการแพ็กลงเครื่องโดยตรง"), this);
     AppTheme::setRole(subtitle, "muted");
+    m_subtitle = subtitle;
     subtitle->setWordWrap(true);
     layout->addWidget(title);
     layout->addWidget(subtitle);
@@ -150,6 +152,10 @@ void RecordScreen::hideEvent(QHideEvent* event) {
 void RecordScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     arrange(width() >= wideLayoutWidth);
+    const bool compact = height() < compactHeight;
+    m_title->setVisible(!compact);
+    m_subtitle->setVisible(!compact);
+    m_control->setCompact(compact);
 }
 
 void RecordScreen::arrange(bool wide) {

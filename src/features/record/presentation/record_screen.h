@@ -35,7 +35,10 @@ class RecordScreen final : public QWidget {
     Q_OBJECT
 public:
     // From this width on the cards sit side by side; narrower, they scroll one above the other.
-    static constexpr int wideLayoutWidth = 1000;
+    static constexpr int wideLayoutWidth = 840;
+    // Below this height the page drops its heading and the control card its extras, so that the
+    // working area fits without scrolling (a 1366×768 screen, or a 900×700 window).
+    static constexpr int compactHeight = 720;
 
     // What the page shows and drives; all outlive it.
     struct Services {
@@ -96,6 +99,8 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_column;
     QBoxLayout* m_columnLayout;
+    QWidget* m_title;
+    QWidget* m_subtitle;
     QTimer m_ticker;
     RecordingState m_drawn; // the recording state as last drawn
     FocusTarget m_pendingFocus = FocusTarget::none;

@@ -10,6 +10,7 @@ namespace corvanta {
 RecordingBadge::RecordingBadge(RecordingController& recording, Clock& clock, QWidget* parent)
     : QToolButton(parent), m_recording(recording), m_clock(clock) {
     setObjectName(QStringLiteral("recordingBadge"));
+    AppTheme::setRole(this, "recordingBadge");
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
