@@ -113,5 +113,5 @@ CORVANTA_BENCH(record_screen) {
             qFatal("bench: recording was not saved");
     }
     std::sort(startMs.begin(), startMs.end());
-    bench::report(QStringLiteral("scan_to_recording_ms"), startMs[startMs.size() / 2], QStringLiteral("ms"));
+    bench::report(QStringLiteral("scan_to_recording_idle_ms"), startMs[startMs.size() / 2], QStringLiteral("ms"));
 }

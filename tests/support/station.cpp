@@ -14,11 +14,12 @@
 
 namespace corvanta::test {
 
-void writeStationConfig(const TempProfile& profile, const QString& adminPassword, const QString& extraLines) {
+void writeStationConfig(const TempProfile& profile, const QString& adminPassword, const QString& backend,
+                        const QString& extraLines) {
     QFile conf(profile.file("corvanta.conf"));
     if (!conf.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(conf.fileName()));
-    conf.write(QStringLiteral("[accounts]\ninitial_admin_password = %1\n[camera]\nbackend = simulated\n%2")
-                   .arg(adminPassword, extraLines)
+    conf.write(QStringLiteral("[accounts]\ninitial_admin_password = %1\n[camera]\nbackend = %2\n%3")
+                   .arg(adminPassword, backend, extraLines)
                    .toUtf8());
     conf.close();
     qputenv("CORVANTA_CONFIG", profile.file("corvanta.conf").toLocal8Bit());
@@ -41,7 +42,7 @@ void addStationUser(ServiceContainer& container, const QString& name, const QStr
 }
 
 Station::Station(StationSetup setup) {
-    writeStationConfig(m_profile, QString::fromLatin1(adminPassword), setup.cameraLines);
+    writeStationConfig(m_profile, QString::fromLatin1(adminPassword), setup.cameraBackend, setup.cameraLines);
     m_result = runTask(CompositionRoot(quietStartOptions(m_profile)).initialize());
     if (setup.prepare) setup.prepare(container());
     if (setup.signInWith)

@@ -22,7 +22,11 @@ namespace corvanta::test {
 // Writes the installation configuration of a test station into `profile` (the first
 // administrator's password, the simulated camera, then `extraLines` under [camera]) and points the
 // program at it.
-void writeStationConfig(const TempProfile& profile, const QString& adminPassword, const QString& extraLines = {});
+void writeStationConfig(const TempProfile& profile, const QString& adminPassword, const QString& backend,
+                        const QString& extraLines);
+inline void writeStationConfig(const TempProfile& profile, const QString& adminPassword, const QString& extraLines = {}) {
+    writeStationConfig(profile, adminPassword, QStringLiteral("simulated"), extraLines);
+}
 
 // Start-up over `profile` with a logger that writes nothing.
 [[nodiscard]] CompositionRoot::Options quietStartOptions(const TempProfile& profile);
@@ -34,7 +38,9 @@ void addStationUser(ServiceContainer& container, const QString& name, const QStr
 // The whole program started over a throw-away profile with the simulated camera, shown: the one
 // fixture of whole-program tests, the bench and the screenshot tool.
 struct StationSetup {
-    // Extra lines under [camera] of the installation configuration.
+    // The camera backend ("simulated", or "platform" for the fake camera of the fixtures) and extra
+    // lines under [camera] of the installation configuration.
+    QString cameraBackend = QStringLiteral("simulated");
     QString cameraLines;
     QSize size{1280, 800};
     // Runs on the finished container before the window is shown (settings, scale, extra accounts).
