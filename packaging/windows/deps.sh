@@ -138,14 +138,15 @@ build_qtmultimedia() {
   for lib in strmiids amstrmid dmoguids uuid msdmo ole32 oleaut32 mf mfuuid mfplat mfcore propsys; do
     wmf+=("-DWMF_${lib^^}_LIBRARY=/usr/$TRIPLET/lib/lib$lib.a")
   done
-  # Its Windows sources name system headers as Windows spells them (<Mferror.h>); mingw-w64's are
-  # lower case. Each such name gets an alias to the real header.
+  # Its Windows sources name headers as a case-blind file system finds them (<Mferror.h>,
+  # "QUrl.h"); mingw-w64's and Qt's are lower case. Each such name gets an alias to the real one.
   local aliases="$WORK/qtmultimedia/header-case" name real
   mkdir -p "$aliases"
   for name in $(grep -rhoE '#include ?["<][A-Za-z_]*[A-Z][A-Za-z_]*\.h[">]' src/multimedia/windows \
                   src/plugins/multimedia/windows | sed -E 's/.*["<](.*)[">]/\1/' | sort -u); do
-    real="/usr/$TRIPLET/include/${name,,}"
-    if [ -f "$real" ]; then ln -sf "$real" "$aliases/$name"; fi
+    for real in "/usr/$TRIPLET/include/${name,,}" "$PREFIX"/include/Qt*/"${name,,}"; do
+      if [ -f "$real" ]; then ln -sf "$real" "$aliases/$name"; break; fi
+    done
   done
   # Windows Media Foundation backend; no FFmpeg or GStreamer backend, no QML.
   cmake_cross . build -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \

@@ -191,7 +191,7 @@ private Q_SLOTS:
         QVERIFY2(desk.preview().badge()->y() >= desk.preview().evidenceBar()->height(), "the badge sits below the bar");
         QVERIFY(desk.preview().clockText().isEmpty());
         const auto band = desk.preview().evidenceBar()->text();
-        QVERIFY2(band.startsWith(QStringLiteral("TRACKING  TH123456   |   ORDER  SO-77   |   WEIGHT  1.25 kg (SIMULATED)   |   ")),
+        QVERIFY2(band.startsWith(QStringLiteral("TRACKING  TH123456 (RETURN)   |   ORDER  SO-77   |   WEIGHT  1.25 kg (SIMULATED)   |   ")),
                  qPrintable(band));
         QVERIFY(test::waitUntil([&] { return desk.preview().face() == CameraPreviewCard::Face::live; }));
         auto* video = desk.preview().videoWidget();
@@ -506,6 +506,9 @@ private Q_SLOTS:
         QTest::newRow("only the clock")
             << defaults.copyWith({.showTrackingOverlay = false, .showWeightOverlay = false, .showOrderOverlay = false})
             << "SO-1" << true << QStringList{"15/12/2026 08:05:09"};
+        QTest::newRow("returned parcel marked")
+            << defaults << "SO-1" << false
+            << QStringList{"TRACKING  TH1 (RETURN)", "ORDER  SO-1", "WEIGHT  -- kg", "15/12/2026 08:05:09"};
     }
     void evidenceItems() {
         QFETCH(AppSettings, settings);
@@ -517,10 +520,11 @@ private Q_SLOTS:
             reading = ScaleReading{.weight = 0.5, .unit = ScaleWeightUnit::kg,
                                    .simulated = QByteArray(QTest::currentDataTag()).contains("simulated")};
         const QDateTime now(QDate(2026, 12, 15), QTime(8, 5, 9));
-        QCOMPARE(evidencePreviewItems(settings, "TH1", order, reading, now), expected);
+        const bool returned = QByteArray(QTest::currentDataTag()).contains("returned");
+        QCOMPARE(evidencePreviewItems(settings, "TH1", order, reading, now, returned), expected);
     }
 
-    // Crossing 1000 px swaps the row for the scrolling column; the operator's input survives.
+    // Crossing 840 px swaps the row for the scrolling column; the operator's input survives.
     void layoutFollowsTheWidth() {
         Desk desk;
         auto* screen = desk.screen();

@@ -102,6 +102,10 @@ private Q_SLOTS:
         items.orderNumber = QStringLiteral("SO-9");
         items.weightText = QStringLiteral("1.250 kg");
         QVERIFY(VideoOverlayService::overlayText(items).endsWith("ORDER  SO-9  |  WEIGHT  1.250 kg"));
+        // A returned parcel is marked beside its tracking number, the item that is never cut.
+        auto returned = items;
+        returned.returnedProduct = true;
+        QVERIFY(VideoOverlayService::overlayText(returned).contains("TRACKING  TH\\:1\\\\% (RETURN)  |  ORDER"));
 
         // With a logo (input 1): the filter graph lays it over the band, then the recorder's tail.
         const auto withLogo = VideoOverlayService::filterArguments(items, VideoOverlayService::layout(items, bandFont, {}),

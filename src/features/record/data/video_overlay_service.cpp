@@ -1,4 +1,5 @@
 #include "features/record/data/video_overlay_service.h"
+#include "features/record/domain/evidence_band_request.h"
 
 #include "core/async/run_on.h"
 
@@ -54,7 +55,7 @@ QList<BandItem> VideoOverlayService::bandItems(const EvidenceOverlayRequest& r) 
         const auto station = r.stationName.trimmed();
         if (!station.isEmpty()) items << BandItem{BandItemKind::stationName, station};
     }
-    if (r.showTrackingOverlay) items << BandItem{BandItemKind::tracking, QStringLiteral("TRACKING  ") + r.trackingNumber};
+    if (r.showTrackingOverlay) items << BandItem{BandItemKind::tracking, bandTrackingText(r.trackingNumber, r.returnedProduct)};
     if (r.showOrderOverlay) {
         const auto order = r.orderNumber.value_or(QString());
         items << BandItem{BandItemKind::order, QStringLiteral("ORDER  ") + (order.isEmpty() ? QStringLiteral("-") : order)};

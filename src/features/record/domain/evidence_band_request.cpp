@@ -12,11 +12,16 @@ std::optional<QString> bandWeightText(const AppSettings& settings, const std::op
     return text;
 }
 
+QString bandTrackingText(const QString& trackingNumber, bool returned) {
+    return QStringLiteral("TRACKING  ") + trackingNumber + (returned ? QLatin1String(returnedProductMark) : QLatin1String());
+}
+
 EvidenceOverlayRequest evidenceBandRequest(const AppSettings& settings, const QString& trackingNumber,
                                            const std::optional<QString>& orderNumber,
-                                           const std::optional<ScaleReading>& reading, const QDateTime& startedAt) {
+                                           const std::optional<ScaleReading>& reading, const QDateTime& startedAt, bool returned) {
     EvidenceOverlayRequest band;
     band.trackingNumber = trackingNumber;
+    band.returnedProduct = returned;
     band.orderNumber = orderNumber;
     band.weightText = bandWeightText(settings, reading);
     band.shopName = settings.shopName;

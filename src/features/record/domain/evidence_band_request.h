@@ -15,6 +15,12 @@ struct ScaleReading;
 // A reading from the scale simulator says so wherever a weight is shown as evidence.
 inline constexpr auto simulatedWeightMark = " (SIMULATED)";
 
+// A returned parcel says so beside its tracking number: the clip is a return's evidence.
+inline constexpr auto returnedProductMark = " (RETURN)";
+
+// The tracking item as the band writes it.
+[[nodiscard]] QString bandTrackingText(const QString& trackingNumber, bool returned);
+
 // The weight as the band writes it: formatted with the settings' places, marked when simulated.
 [[nodiscard]] std::optional<QString> bandWeightText(const AppSettings& settings, const std::optional<ScaleReading>& reading);
 
@@ -22,6 +28,6 @@ inline constexpr auto simulatedWeightMark = " (SIMULATED)";
 [[nodiscard]] EvidenceOverlayRequest evidenceBandRequest(const AppSettings& settings, const QString& trackingNumber,
                                                          const std::optional<QString>& orderNumber,
                                                          const std::optional<ScaleReading>& reading,
-                                                         const QDateTime& startedAt);
+                                                         const QDateTime& startedAt, bool returned = false);
 
 } // namespace corvanta

@@ -10,6 +10,7 @@ namespace corvanta {
 // What the evidence band writes into the picture of one recording.
 struct EvidenceOverlayRequest {
     QString trackingNumber;
+    bool returnedProduct = false;
     std::optional<QString> orderNumber;
     std::optional<QString> weightText;
     QString shopName;

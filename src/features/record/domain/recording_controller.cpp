@@ -169,7 +169,7 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
         RecordingRequest request;
         request.originNs = scanNs;
         request.band = evidenceBandRequest(settings, state().trackingNumber.value_or(QString()), state().orderNumber,
-                                           reading, scanAt);
+                                           reading, scanAt, state().isReturnedProduct);
         request.fontFile = overlay->fontFile();
         request.logoPath = co_await overlay->resolveLogoPath();
         if (!self) co_return;

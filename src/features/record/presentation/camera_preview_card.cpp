@@ -108,7 +108,7 @@ void CameraPreviewCard::render(const Inputs& in) {
     const bool withBar = recording && in.recording.trackingNumber.has_value();
     if (withBar) {
         const auto items = evidencePreviewItems(in.settings, *in.recording.trackingNumber, in.recording.orderNumber,
-                                                in.reading, in.now);
+                                                in.reading, in.now, in.recording.isReturnedProduct);
         QList<QStringList> lines{items};
         if (m_bandFont) {
             // The clip's band is laid out for the camera's frames: the same lines, the same names.
@@ -118,7 +118,8 @@ void CameraPreviewCard::render(const Inputs& in) {
                     frame = QSize(nominal->width, nominal->height);
             }
             const auto request = evidenceBandRequest(in.settings, *in.recording.trackingNumber,
-                                                     in.recording.orderNumber, in.reading, in.now);
+                                                     in.recording.orderNumber, in.reading, in.now,
+                                                     in.recording.isReturnedProduct);
             lines = evidencePreviewLines(items, VideoOverlayService::layout(request, *m_bandFont, frame));
         }
         m_evidenceBar->setContent(lines, in.settings.showEvidenceBarOverlay);

@@ -28,12 +28,12 @@ constexpr int kSmallestTextSize = 7;
 
 QStringList evidencePreviewItems(const AppSettings& settings, const QString& trackingNumber,
                                  const std::optional<QString>& orderNumber, const std::optional<ScaleReading>& reading,
-                                 const QDateTime& now) {
+                                 const QDateTime& now, bool returned) {
     QStringList items;
     if (settings.showShopNameOverlay && !settings.shopName.trimmed().isEmpty()) items << settings.shopName.trimmed();
     if (settings.showStationOverlay && !settings.stationName.trimmed().isEmpty())
         items << settings.stationName.trimmed();
-    if (settings.showTrackingOverlay) items << QStringLiteral("TRACKING  ") + trackingNumber;
+    if (settings.showTrackingOverlay) items << bandTrackingText(trackingNumber, returned);
     if (settings.showOrderOverlay) {
         const auto order = orderNumber.value_or(QString()).trimmed();
         items << QStringLiteral("ORDER  ") + (order.isEmpty() ? QStringLiteral("-") : order);

@@ -19,7 +19,8 @@ struct ScaleReading;
 // The time is `now`; a missing weight reads "-- kg".
 [[nodiscard]] QStringList evidencePreviewItems(const AppSettings& settings, const QString& trackingNumber,
                                                const std::optional<QString>& orderNumber,
-                                               const std::optional<ScaleReading>& reading, const QDateTime& now);
+                                               const std::optional<ScaleReading>& reading, const QDateTime& now,
+                                               bool returned = false);
 
 // The preview items split into the clip band's lines, with its shortened names: the page shows
 // what the clip will hold, line for line. `items` are in the band's order, one per band item.
