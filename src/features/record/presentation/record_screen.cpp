@@ -53,6 +53,11 @@ RecordScreen::RecordScreen(Services services, QWidget* parent) : QWidget(parent)
     AppTheme::setRole(m_backlog, "muted");
     m_backlog->hide();
     layout->addWidget(m_backlog);
+    m_held = new QLabel(this);
+    m_held->setObjectName(QStringLiteral("heldScans"));
+    AppTheme::setRole(m_held, "strong");
+    m_held->hide();
+    layout->addWidget(m_held);
     layout->addSpacing(12);
 
     m_preview = new CameraPreviewCard(this);
@@ -86,6 +91,8 @@ RecordScreen::RecordScreen(Services services, QWidget* parent) : QWidget(parent)
     connect(order, &QLineEdit::returnPressed, this, &RecordScreen::handleOrderEntered);
     // Every stop (scanned, pressed or the time limit's) leaves empty fields for the next parcel.
     connect(&m_services.desk, &ScanDesk::parcelDone, this, &RecordScreen::prepareNextParcel);
+    connect(&m_services.desk, &ScanDesk::heldChanged, this, &RecordScreen::showHeldScans);
+    showHeldScans(m_services.desk.heldCount());
     connect(tracking, &QLineEdit::returnPressed, this, &RecordScreen::handleScan);
     connect(m_control->startStopButton(), &QPushButton::clicked, this, [this] {
         if (m_drawn.status == RecordingStatus::recording) {
@@ -183,6 +190,12 @@ void RecordScreen::showBacklog(int count) {
     // Rows kept on this desk while the shared registry cannot be reached; none: no line at all.
     m_backlog->setText(QStringLiteral("คลิปที่รอส่งเข้าคลังกลาง: %1 รายการ").arg(count));
     m_backlog->setVisible(count > 0);
+}
+
+void RecordScreen::showHeldScans(int count) {
+    // Scans are never dropped while a clip is saved; the operator sees they were taken.
+    m_held->setText(QStringLiteral("รับสแกนไว้แล้ว %1 รายการ จะทำต่อทันทีที่บันทึกคลิปก่อนหน้าเสร็จ").arg(count));
+    m_held->setVisible(count > 0);
 }
 
 void RecordScreen::render() {

@@ -67,6 +67,7 @@ public:
     [[nodiscard]] bool isTickerRunning() const { return m_ticker.isActive(); }
     // "Clips waiting for the shared registry", shown while any wait.
     [[nodiscard]] QLabel* backlogLabel() const { return m_backlog; }
+    [[nodiscard]] QLabel* heldScansLabel() const { return m_held; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -78,6 +79,7 @@ private:
 
     void render();
     void showBacklog(int count);
+    void showHeldScans(int count);
     void handleScan();
     void handleOrderEntered();
     void submitScan(const QString& code, const QString& orderNumber);
@@ -94,6 +96,7 @@ private:
     CameraPreviewCard* m_preview;
     ControlCard* m_control;
     QLabel* m_backlog;
+    QLabel* m_held; // scans waiting for the last clip's save
     QWidget* m_body;
     QBoxLayout* m_bodyLayout;
     QScrollArea* m_scroll;
