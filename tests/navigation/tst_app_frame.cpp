@@ -17,6 +17,10 @@
 #include "app/frame/permission_gates.h"
 #include "app/frame/user_profile.h"
 #include "features/record/domain/camera_session_controller.h"
+#include "features/record/domain/recording_controller.h"
+#include "features/library/domain/recording_repository.h"
+#include "app/wiring/library_providers.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "features/settings/presentation/permission_tab.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "support/run_task.h"
@@ -225,6 +229,44 @@ private Q_SLOTS:
         const QPoint corner(view.width() - 3, view.height() - 3);
         QCOMPARE(image.pixelColor(corner * image.devicePixelRatio()), AppTheme::light().colors().background);
         test::runTask(container.shutdown(), std::chrono::seconds(30));
+    }
+
+    // Closing the window mid-parcel asks first: "cancel" keeps recording, "stop and save" closes
+    // only once the clip is in the library.
+    void closingWhileRecordingAsksAndSavesTheClip() {
+        test::TempProfile profile;
+        test::writeStationConfig(profile, kAdminPassword);
+        StartupWindow view(test::quietStartOptions(profile));
+        view.resize(1280, 800);
+        view.show();
+        QTRY_COMPARE_WITH_TIMEOUT(view.face(), StartupWindow::Face::ready, 15000);
+        auto& container = *view.container();
+        auto& auth = container.read(authControllerProvider);
+        QVERIFY(test::waitUntil([&] { return auth.state().initialized; }));
+        QVERIFY(test::runTask(auth.signIn(QStringLiteral("admin"), kAdminPassword)));
+        QVERIFY(test::waitUntil([&] { return container.contains(recordingControllerProvider); }));
+        // Held past the shutdown that follows the close.
+        const auto kept = container.readShared(recordingControllerProvider);
+        auto& recording = *kept;
+        test::runTask(recording.startRecording(false, QString(), QStringLiteral("TH9000000001")), std::chrono::seconds(30));
+        QCOMPARE(recording.state().status, RecordingStatus::recording);
+
+        const auto askedDialog = [&] { return view.findChild<ConfirmDialog*>(QStringLiteral("closeWhileRecording")); };
+        view.close();
+        QVERIFY2(test::waitUntil([&] { return askedDialog() != nullptr; }), "the close asks");
+        QVERIFY(view.isVisible());
+        askedDialog()->cancelButton()->click();
+        QTest::qWait(200);
+        QVERIFY2(view.isVisible(), "cancel keeps the window");
+        QCOMPARE(recording.state().status, RecordingStatus::recording);
+
+        view.close();
+        QVERIFY(test::waitUntil([&] { return askedDialog() != nullptr && askedDialog()->isVisible(); }));
+        askedDialog()->confirmButton()->click();
+        QVERIFY2(test::waitUntil([&] { return !view.isVisible(); }, std::chrono::seconds(60)), "stop and save closes");
+        // `completed` is published only once the clip is in the library and registered.
+        QCOMPARE(recording.state().status, RecordingStatus::completed);
+        QVERIFY(recording.state().outputPath && QFile::exists(*recording.state().outputPath));
     }
 
     void windowTitleFollowsTheSettings() {
