@@ -108,6 +108,37 @@ private Q_SLOTS:
         QVERIFY(w.screen->signInButton()->isEnabled());
     }
 
+    // A blank field is named as missing; it is no attempt (the store is not even asked) and the
+    // focus goes where the operator has to type.
+    void blankFieldsAreNamedNotCounted_data() {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("focusOnName");
+        QTest::newRow("no password") << "admin" << "" << "กรุณากรอกรหัสผ่าน" << false;
+        QTest::newRow("no name") << "  " << "right" << "กรุณากรอกชื่อผู้ใช้" << true;
+    }
+    void blankFieldsAreNamedNotCounted() {
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QFETCH(bool, focusOnName);
+        AccountFixture f;
+        f.store({AccountFixture::account(QStringLiteral("admin"), QStringLiteral("right"))});
+        Window w(*f.container);
+        QVERIFY(QTest::qWaitForWindowActive(&w.host));
+        w.screen->usernameField()->setText(username);
+        w.screen->passwordField()->setText(password);
+        QTest::keyClick(w.screen->passwordField(), Qt::Key_Return);
+        QCOMPARE(w.screen->errorText(), message);
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     focusOnName ? static_cast<QWidget*>(w.screen->usernameField()) : w.screen->passwordField());
+        QTest::qWait(100);
+        const auto& state = f.container->read(authControllerProvider).state();
+        QVERIFY(!state.currentUser.has_value());
+        QVERIFY2(!state.retryAt.has_value() && !state.errorMessage.has_value(), "no attempt was made");
+    }
+
     void countdownAfterRepeatedFailures() {
         const QDateTime start(QDate(2026, 3, 2), QTime(9, 0));
         auto clock = std::make_shared<test::ManualClock>(start);

@@ -234,6 +234,14 @@ void LoginScreen::updateCountdown() {
 
 void LoginScreen::submit() {
     if (m_busy) return;
+    // A blank field is a missed field, not a wrong password: said as such, and no attempt is spent.
+    const bool noName = m_username->text().trimmed().isEmpty();
+    if (noName || m_password->text().isEmpty()) {
+        m_error->setText(noName ? QStringLiteral("กรุณากรอกชื่อผู้ใช้") : QStringLiteral("กรุณากรอกรหัสผ่าน"));
+        m_error->show();
+        (noName ? m_username : m_password)->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     fireAndForget(signIn());
 }
 
