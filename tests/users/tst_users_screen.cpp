@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include "ui/widgets/confirm_dialog.h"
+
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -103,6 +106,15 @@ struct Desk {
         QTest::mouseClick(editor()->saveButton(), Qt::LeftButton);
         test::waitUntil([&] { return !screen->messageText().isEmpty(); }, std::chrono::seconds(5));
         return screen->messageText();
+    }
+    // Answers the delete question; returns what it asked.
+    QString confirmDelete(bool yes) {
+        ConfirmDialog* dialog = nullptr;
+        test::waitUntil([&] { return (dialog = screen->findChild<ConfirmDialog*>(QStringLiteral("confirmUserDelete"))); });
+        if (!dialog) return {};
+        const QString asked = dialog->text();
+        (yes ? dialog->confirmButton() : dialog->cancelButton())->click();
+        return asked;
     }
 };
 
@@ -268,7 +280,13 @@ private Q_SLOTS:
         QCOMPARE(desk.screen->messageText(), UsersScreen::adminDeleteMessage);
         QCOMPARE(desk.storedNames(), (QStringList{"admin", "boss", "packer"}));
         desk.choose("packer");
+        // Asked first, naming the account; "cancel" keeps it.
         QTest::mouseClick(desk.editor()->deleteButton(), Qt::LeftButton);
+        QVERIFY(desk.confirmDelete(false).contains(QStringLiteral("packer")));
+        QTest::qWait(50);
+        QCOMPARE(desk.storedNames(), (QStringList{"admin", "boss", "packer"}));
+        QTest::mouseClick(desk.editor()->deleteButton(), Qt::LeftButton);
+        desk.confirmDelete(true);
         test::waitUntil([&] { return desk.screen->messageText() == UsersScreen::deletedMessage; });
         QCOMPARE(desk.storedNames(), (QStringList{"admin", "boss"}));
         QCOMPARE(desk.lines(), (QStringList{"admin", "boss"}));
@@ -277,6 +295,7 @@ private Q_SLOTS:
         // The signed-in account can be deleted and stays signed in.
         desk.choose("boss");
         QTest::mouseClick(desk.editor()->deleteButton(), Qt::LeftButton);
+        desk.confirmDelete(true);
         test::waitUntil([&] { return desk.storedNames() == QStringList{"admin"}; });
         QCOMPARE(desk.container->read(authControllerProvider).state().currentUser->username, QStringLiteral("boss"));
     }
@@ -289,6 +308,7 @@ private Q_SLOTS:
         QCOMPARE(desk.submit(), QStringLiteral("บันทึกรายชื่อผู้ใช้ไม่สำเร็จ: disk full"));
         QCOMPARE(desk.lines(), (QStringList{"admin", "boss", "packer"}));
         QTest::mouseClick(desk.editor()->deleteButton(), Qt::LeftButton);
+        desk.confirmDelete(true);
         test::waitUntil([&] { return !desk.screen->messageText().isEmpty(); });
         QCOMPARE(desk.lines(), (QStringList{"admin", "boss", "packer"}));
         desk.store->failSaves = false;

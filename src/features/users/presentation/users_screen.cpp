@@ -1,5 +1,7 @@
 #include "features/users/presentation/users_screen.h"
 
+#include "ui/widgets/confirm_dialog.h"
+
 #include "ui/widgets/message_bar.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
@@ -172,9 +174,7 @@ void UsersScreen::renderAccounts() {
     m_editorAccount = editedName;
     m_editor = new UserEditor(edited ? std::optional<UserAccount>(*edited) : std::nullopt, m_body);
     connect(m_editor, &UserEditor::submitRequested, this, &UsersScreen::submit);
-    connect(m_editor, &UserEditor::deleteRequested, this, [this] {
-        if (const auto* account = findAccount(m_users, m_editorAccount)) fireAndForget(remove(*account));
-    });
+    connect(m_editor, &UserEditor::deleteRequested, this, &UsersScreen::askToRemove);
     m_columns->addWidget(m_editor, 1);
     m_editor->show();
 }
@@ -253,6 +253,26 @@ QCoro::Task<> UsersScreen::save(UserAccount record, std::optional<QString> origi
     dropEditor();
     render();
     showMessage(savedMessage);
+}
+
+void UsersScreen::askToRemove() {
+    const auto* account = findAccount(m_users, m_editorAccount);
+    if (!account) return;
+    // The built-in admin is refused without a question.
+    if (account->username == QLatin1String("admin")) {
+        fireAndForget(remove(*account));
+        return;
+    }
+    // An account is gone for good with one click: asked first, naming it.
+    auto* dialog = new ConfirmDialog(QStringLiteral("ลบผู้ใช้"),
+                                     QStringLiteral("ลบผู้ใช้ %1 หรือไม่ บัญชีนี้จะเข้าสู่ระบบไม่ได้อีก").arg(account->username),
+                                     QStringLiteral("ยกเลิก"), QStringLiteral("ลบผู้ใช้"), this);
+    dialog->setObjectName(QStringLiteral("confirmUserDelete"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, username = account->username] {
+        if (const auto* chosen = findAccount(m_users, username)) fireAndForget(remove(*chosen));
+    });
+    dialog->open();
 }
 
 QCoro::Task<> UsersScreen::remove(UserAccount account) {

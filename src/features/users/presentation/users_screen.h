@@ -69,6 +69,7 @@ private:
     QCoro::Task<bool> store(QList<UserAccount> next);
     [[nodiscard]] QCoro::Task<> save(UserAccount record, std::optional<QString> originalUsername,
                                      std::optional<QString> newPassword);
+    void askToRemove();
     QCoro::Task<> remove(UserAccount account);
     void submit(const UserEditor::Edit& edit);
     void select(std::optional<QString> username);
