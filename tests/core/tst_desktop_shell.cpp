@@ -1,6 +1,7 @@
 // The Linux desktop shell: the file manager over a private D-Bus session bus, and the default
 // opener (a stand-in xdg-open on the search path that notes what it was asked to open).
 #include "core/platform/desktop_shell.h"
+#include "core/errors/app_error.h"
 #include "support/run_task.h"
 
 #include <QClipboard>
@@ -41,6 +42,7 @@ class TestDesktopShell : public QObject {
     QProcess m_bus;
     QString m_clip;
 
+    QString noDefaultsMarker() const { return m_dir.filePath(QStringLiteral("no-defaults")); }
     QString openerLog() const { return m_dir.filePath(QStringLiteral("opened")); }
     QStringList opened() const {
         QFile log(openerLog());
@@ -58,6 +60,12 @@ private Q_SLOTS:
         opener.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(openerLog()).toUtf8());
         opener.close();
         QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        // The desktop's default applications: one for everything, unless the "none" file exists.
+        QFile defaults(bin + QStringLiteral("/xdg-mime"));
+        QVERIFY(defaults.open(QIODevice::WriteOnly));
+        defaults.write(QStringLiteral("#!/bin/sh\n[ -e '%1' ] || echo player.desktop\n").arg(noDefaultsMarker()).toUtf8());
+        defaults.close();
+        QVERIFY(defaults.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         qputenv("PATH", (bin + u':').toLocal8Bit() + qgetenv("PATH"));
 
         // A bus of this test's own, before anything connects to the session bus.
@@ -83,6 +91,24 @@ private Q_SLOTS:
         test::runTask(shell.openFile(m_clip));
         QVERIFY(test::waitUntil([&] { return opened() == QStringList{m_clip}; }));
         QFile::remove(openerLog());
+    }
+
+    // A desktop with no application for the file: the open fails with a reason, nothing is started.
+    void noApplicationForTheFileIsAnError() {
+        QFile marker(noDefaultsMarker());
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        DesktopShell shell;
+        try {
+            test::runTask(shell.openFile(m_clip));
+            QFAIL("the open was reported as done");
+        } catch (const ProcessError&) {
+            const QString text = errorText(std::current_exception());
+            QVERIFY2(text.contains(QStringLiteral("video/mp4")), qPrintable(text));
+        }
+        QTest::qWait(200);
+        QVERIFY(opened().isEmpty());
+        QFile::remove(noDefaultsMarker());
     }
 
     // No file manager on the bus: the folder is opened instead.

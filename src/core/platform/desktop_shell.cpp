@@ -1,5 +1,7 @@
 #include "core/platform/desktop_shell.h"
 
+#include "core/async/process_runner.h"
+
 #include "core/async/run_on.h"
 #include "core/errors/app_error.h"
 #include "core/platform/child_processes.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
@@ -35,6 +38,18 @@ QCoro::Task<> launchDetached(QString program, QStringList arguments) {
 
 #ifndef Q_OS_WIN
 
+// Whether the desktop names a default application for `mime`; true when it cannot be asked.
+QCoro::Task<bool> hasDesktopApplicationFor(QString mime) {
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty()) co_return true;
+    auto process = makeWorkerProcess();
+    const QStringList arguments{QStringLiteral("query"), QStringLiteral("default"), mime};
+    auto running = runProcess(*process, query, arguments);
+    const auto outcome = co_await std::move(running);
+    if (outcome.exitCode != 0) co_return true;
+    co_return !outcome.standardOutput.trimmed().isEmpty();
+}
+
 // The desktop's opener for files and folders, looked up off the UI thread.
 QCoro::Task<> openWithDesktop(QString path) {
     auto find = runInBackground([] {
@@ -48,6 +63,14 @@ QCoro::Task<> openWithDesktop(QString path) {
     if (command.isEmpty())
         throw ProcessError(QStringLiteral("xdg-open"), {path}, QStringLiteral("No program to open files is installed."));
     const QString program = command.takeFirst();
+    // xdg-open hands over and exits; with no application for the file it fails where nobody sees
+    // it. The desktop is asked first, so the operator hears why nothing opens.
+    if (QFileInfo(program).fileName() == QLatin1String("xdg-open")) {
+        const QString mime = QFileInfo(path).isDir() ? QStringLiteral("inode/directory")
+                                                     : QMimeDatabase().mimeTypeForFile(path).name();
+        if (!(co_await hasDesktopApplicationFor(mime)))
+            throw ProcessError(program, {path}, QStringLiteral("เครื่องนี้ยังไม่ได้ตั้งโปรแกรมสำหรับเปิดไฟล์ชนิด %1 ตั้งโปรแกรมเริ่มต้นในระบบก่อน").arg(mime));
+    }
     co_await launchDetached(program, command << path);
 }
 
