@@ -254,6 +254,14 @@ private Q_SLOTS:
         QCOMPARE(page.settings->state().stationName, QStringLiteral("โต๊ะ 2"));
         QCOMPARE(test::runTask(page.repository.load()), page.settings->state());
 
+        // Leaving a field stores it, without Save: an edit is never dropped.
+        station->setFocus();
+        station->selectAll();
+        station->insert(QStringLiteral("โต๊ะ 3"));
+        shop->setFocus();
+        QVERIFY(test::waitUntil([&] { return page.settings->state().stationName == QStringLiteral("โต๊ะ 3"); }));
+        QCOMPARE(page.settings->state().shopName, QStringLiteral("Shop Two"));
+
         page.find<QPushButton>("themeSegment_dark")->click();
         QCOMPARE(page.settings->state().themeMode, AppThemeModePreference::dark);
         test::runTask(page.settings->setThemeMode(AppThemeModePreference::light));

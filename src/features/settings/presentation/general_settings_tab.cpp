@@ -126,12 +126,15 @@ QWidget* GeneralSettingsTab::buildAppearanceCard() {
     fields->addWidget(m_save, 0, Qt::AlignBottom);
     column->addLayout(fields);
 
-    // Enter in a field stores that field alone; the controller trims it.
-    connect(m_shopField, &QLineEdit::returnPressed, this, [this] {
-        fireAndForget(m_settings.setGeneralSettings({.shopName = m_shopField->text()}));
+    // Like every other tab, an edit is stored as soon as it is done (Enter, or leaving the field
+    // for another field, tab or page): nothing typed is lost for want of a Save. The controller trims.
+    connect(m_shopField, &QLineEdit::editingFinished, this, [this] {
+        if (m_shopField->text().trimmed() == m_settings.state().shopName) return;
+        fireAndForget(saveField({.shopName = m_shopField->text()}));
     });
-    connect(m_stationField, &QLineEdit::returnPressed, this, [this] {
-        fireAndForget(m_settings.setGeneralSettings({.stationName = m_stationField->text()}));
+    connect(m_stationField, &QLineEdit::editingFinished, this, [this] {
+        if (m_stationField->text().trimmed() == m_settings.state().stationName) return;
+        fireAndForget(saveField({.stationName = m_stationField->text()}));
     });
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(saveGeneralSettings()); });
     return card;
@@ -144,6 +147,13 @@ QCoro::Task<> GeneralSettingsTab::saveGeneralSettings() {
     co_await std::move(saving);
     if (!self) co_return;
     m_messageBar->showMessage(QStringLiteral("บันทึกข้อมูลแล้ว"));
+}
+
+QCoro::Task<> GeneralSettingsTab::saveField(SettingsController::GeneralSettings change) {
+    QPointer<GeneralSettingsTab> self(this);
+    auto saving = m_settings.setGeneralSettings(std::move(change));
+    co_await std::move(saving);
+    if (self) m_messageBar->showMessage(QStringLiteral("บันทึกข้อมูลแล้ว"));
 }
 
 void GeneralSettingsTab::renderTheme() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/settings/domain/settings_controller.h"
 #include "features/settings/domain/settings_page.h"
 
 #include <QCoroTask>
@@ -31,6 +32,7 @@ protected:
 
 private:
     QWidget* buildAppearanceCard();
+    [[nodiscard]] QCoro::Task<> saveField(SettingsController::GeneralSettings change);
     QCoro::Task<> saveGeneralSettings();
     void renderTheme();
     void refreshIcons();
