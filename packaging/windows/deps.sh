@@ -279,7 +279,20 @@ build_libpqxx() {
   unpack libpqxx
   cmake_cross . build -DBUILD_SHARED_LIBS=OFF -DBUILD_TEST=OFF -DBUILD_DOC=OFF -DSKIP_BUILD_TEST=ON \
     -DPostgreSQL_ROOT="$PREFIX" -DPostgreSQL_INCLUDE_DIR="$PREFIX/include" \
-    -DPostgreSQL_LIBRARY="$PREFIX/lib/libpq.dll.a" -DPostgreSQL_TYPE_INCLUDE_DIR="$PREFIX/include/server"
+    -DPostgreSQL_LIBRARY="$PREFIX/lib/libpq.a" -DPostgreSQL_TYPE_INCLUDE_DIR="$PREFIX/include/server"
+  # Its CMake build writes no pkg-config file; the project finds it (and libpq) through one.
+  cat > "$PREFIX/lib/pkgconfig/libpqxx.pc" <<PC
+prefix=$PREFIX
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: libpqxx
+Description: C++ client API for PostgreSQL
+Version: 6.4.5
+Requires: libpq
+Libs: -L\${libdir} -lpqxx
+Cflags: -I\${includedir}
+PC
 }
 
 main() {
@@ -342,6 +355,9 @@ main() {
     rm -rf "${WORK:?}/$c"
   done
   if [ ${#only[@]} -gt 0 ]; then return; fi
+  # The cache is taken to other machines and folders: pkg-config finds it where it lies.
+  find "$PREFIX/lib/pkgconfig" "$PREFIX/share/pkgconfig" -name '*.pc' 2>/dev/null |
+    xargs -r sed -i "s|$PREFIX|\${pcfiledir}/../..|g"
   touch "$PREFIX/.complete"
   echo "deps: done in $(( (SECONDS - started) / 60 )) min: $PREFIX"
 }
