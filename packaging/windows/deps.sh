@@ -280,7 +280,8 @@ build_libpqxx() {
   cmake_cross . build -DBUILD_SHARED_LIBS=OFF -DBUILD_TEST=OFF -DBUILD_DOC=OFF -DSKIP_BUILD_TEST=ON \
     -DPostgreSQL_ROOT="$PREFIX" -DPostgreSQL_INCLUDE_DIR="$PREFIX/include" \
     -DPostgreSQL_LIBRARY="$PREFIX/lib/libpq.a" -DPostgreSQL_TYPE_INCLUDE_DIR="$PREFIX/include/server"
-  # Its CMake build writes no pkg-config file; the project finds it (and libpq) through one.
+  # Its CMake build writes no pkg-config file; the project finds it (and libpq) through one. The
+  # static library: the DLL of 6.4 does not export the string conversions the project uses.
   cat > "$PREFIX/lib/pkgconfig/libpqxx.pc" <<PC
 prefix=$PREFIX
 libdir=\${prefix}/lib
@@ -290,7 +291,7 @@ Name: libpqxx
 Description: C++ client API for PostgreSQL
 Version: 6.4.5
 Requires: libpq
-Libs: -L\${libdir} -lpqxx
+Libs: \${libdir}/libpqxx.a -lws2_32
 Cflags: -I\${includedir}
 PC
 }

@@ -1,5 +1,7 @@
 #include "ui/widgets/settings_controls.h"
 
+#include "ui/widgets/accessible_name.h"
+
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
 
@@ -61,7 +63,7 @@ SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* par
     setSubtitle(subtitle);
     layout->addLayout(texts, 1);
     m_toggle = new ToggleSwitch(this);
-    m_toggle->setAccessibleName(title);
+    setAccessibleNameIfSupported(m_toggle, title);
     layout->addWidget(m_toggle, 0, Qt::AlignVCenter);
 }
 

@@ -1,5 +1,7 @@
 #include "features/auth/presentation/login_screen.h"
 
+#include "ui/widgets/accessible_name.h"
+
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
 #include "ui/widgets/progress_spinner.h"
@@ -107,7 +109,7 @@ QWidget* LoginScreen::buildCard() {
     column->addSpacing(6);
     m_username = new QLineEdit(card);
     m_username->setObjectName(QStringLiteral("usernameField"));
-    m_username->setAccessibleName(usernameLabel->text());
+    setAccessibleNameIfSupported(m_username, usernameLabel->text());
     m_usernameIcon = m_username->addAction(QIcon(), QLineEdit::LeadingPosition);
     usernameLabel->setBuddy(m_username);
     column->addWidget(m_username);
@@ -118,7 +120,7 @@ QWidget* LoginScreen::buildCard() {
     column->addSpacing(6);
     m_password = new QLineEdit(card);
     m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->setAccessibleName(passwordLabel->text());
+    setAccessibleNameIfSupported(m_password, passwordLabel->text());
     m_password->setEchoMode(QLineEdit::Password);
     m_passwordIcon = m_password->addAction(QIcon(), QLineEdit::LeadingPosition);
     m_visibility = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);

@@ -1,5 +1,7 @@
 #include "features/settings/presentation/general_settings_tab.h"
 
+#include "ui/widgets/accessible_name.h"
+
 #include "ui/widgets/message_bar.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
@@ -106,7 +108,7 @@ QWidget* GeneralSettingsTab::buildAppearanceCard() {
         edit = new QLineEdit(text, card);
         edit->setObjectName(QLatin1String(name));
         edit->setPlaceholderText(hint);
-        edit->setAccessibleName(label);
+        setAccessibleNameIfSupported(edit, label);
         icon = edit->addAction(QIcon(), QLineEdit::LeadingPosition);
         caption->setBuddy(edit);
         box->addWidget(caption);

@@ -1,5 +1,7 @@
 #include "features/users/presentation/user_editor.h"
 
+#include "ui/widgets/accessible_name.h"
+
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
 #include "features/users/presentation/users_style.h"
@@ -99,7 +101,7 @@ UserEditor::UserEditor(std::optional<UserAccount> account, QWidget* parent)
         cellLayout->setContentsMargins(8, 0, 8, 0);
         auto* box = new QCheckBox(cell);
         box->setChecked(m_permissions.contains(permission));
-        box->setAccessibleName(permissionLabel(permission));
+        setAccessibleNameIfSupported(box, permissionLabel(permission));
         connect(box, &QCheckBox::toggled, this, [this, permission](bool on) {
             if (on)
                 m_permissions.insert(permission);
