@@ -530,6 +530,9 @@ private Q_SLOTS:
 
     // The encoder dying mid-recording is shown at once; what it wrote is saved.
     void anEncoderThatDiesIsShownAndTheClipSoFarSaved() {
+#ifdef Q_OS_WIN
+        QSKIP("kills by POSIX signal; the Windows build's kill path is tst_windows_platform's");
+#else
         Station s;
         auto& controller = s.start();
         test::runTask(controller.startRecording(false, QString(), QString::fromLatin1(kTracking)), 30s);
@@ -549,11 +552,15 @@ private Q_SLOTS:
         QVERIFY(test::probeMedia(path).durationSeconds >= 1.0);
         QCOMPARE(s.rows().size(), std::size_t(1));
         QVERIFY(s.logger->hasCaptured(LogLevel::error, "The video encoder stopped"));
+#endif
     }
 
     // The whole program killed mid-recording (as by a power cut): at the next start the capture
     // goes into the library, marked as recovered.
     void aRecordingCutByAKillIsRecoveredAtTheNextStart() {
+#ifdef Q_OS_WIN
+        QSKIP("kills by POSIX signal; the Windows build's kill path is tst_windows_platform's");
+#else
         QTemporaryDir shared;
         QProcess station;
         station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -594,6 +601,7 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return QDir(shared.path()).entryList({"capture-*"}).isEmpty(); }, 10s));
         // Logged once the leftovers are gone (their removal runs off the UI thread).
         QVERIFY(test::waitUntil([&] { return s.logger->hasCaptured(LogLevel::warning, "recovered"); }, 10s));
+#endif
     }
 };
 
