@@ -23,9 +23,31 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   fi
   flock -u 9
 fi
+# Wine hands a program no QT_* variable of the Unix environment: the offscreen platform and a font
+# folder for it come from the prefix's own environment instead.
+if [ ! -f "$WINEPREFIX/.qt-environment" ]; then
+  exec 9>"$WINEPREFIX.lock"
+  flock 9
+  if [ ! -f "$WINEPREFIX/.qt-environment" ]; then
+    wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f >/dev/null 2>&1
+    wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d 'C:\windows\Fonts' /f >/dev/null 2>&1
+    touch "$WINEPREFIX/.qt-environment"
+  fi
+  flock -u 9
+fi
 mingw_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 pthread_runtime=/usr/x86_64-w64-mingw32/lib
 export WINEPATH="$(winepath -w "$CORVANTA_WINDOWS_DEPS/bin" 2>/dev/null);$(winepath -w "$mingw_runtime" 2>/dev/null);$(winepath -w "$pthread_runtime" 2>/dev/null);$(winepath -w "$CORVANTA_WINDOWS_BUILD" 2>/dev/null)"
 export QT_PLUGIN_PATH="$(winepath -w "$CORVANTA_WINDOWS_DEPS/plugins" 2>/dev/null)"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+# Under Wine a test program's standard output has no console to go to and QtTest's log is lost:
+# test programs write it to a file, shown once they end.
+if [[ "$(basename "$1")" == tst_*.exe ]]; then
+  log=$(mktemp --suffix=.txt)
+  status=0
+  wine "$@" -o "$(winepath -w "$log")",txt || status=$?
+  cat "$log"
+  rm -f "$log"
+  exit "$status"
+fi
 exec wine "$@"

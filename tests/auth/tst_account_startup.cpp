@@ -75,9 +75,11 @@ private Q_SLOTS:
             auto started = start(profile, logger);
             password = readText(file);
             QVERIFY2(password.size() >= 20, qPrintable(file));
+#ifndef Q_OS_WIN // Windows keeps it user-only by the profile folder's ACL, not by mode bits
             QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
                                                  QFileDevice::WriteOther | QFileDevice::ExeOwner),
                      QFileDevice::Permissions());
+#endif
             QVERIFY(logger->hasCaptured(LogLevel::info, file));
             QVERIFY(started.signIn(QStringLiteral("admin"), password));
         }

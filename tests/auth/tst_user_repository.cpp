@@ -78,8 +78,10 @@ private Q_SLOTS:
         const auto password = QString::fromUtf8(file.readAll()).trimmed();
         QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z2-9]{5}(-[A-Za-z2-9]{5}){3}$")).match(password).hasMatch(),
                  qPrintable(password));
+#ifndef Q_OS_WIN // Windows keeps it user-only by the profile folder's ACL, not by mode bits
         QCOMPARE(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
 
         const auto admin = runTask(f.repository->loadUsers()).first();
         QVERIFY(verifyPassword(password, admin.passwordHash, admin.passwordSalt));

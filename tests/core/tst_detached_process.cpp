@@ -2,6 +2,7 @@
 #include "core/platform/child_processes.h"
 #include "support/run_task.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -15,7 +16,12 @@ private Q_SLOTS:
     void startsAProgramThatRunsOnItsOwn() {
         QTemporaryDir dir;
         const auto marker = dir.filePath(QStringLiteral("started"));
+#ifdef Q_OS_WIN
+        startDetached(QStandardPaths::findExecutable(QStringLiteral("cmd")),
+                      {QStringLiteral("/c"), QStringLiteral("type nul > \"%1\"").arg(QDir::toNativeSeparators(marker))});
+#else
         startDetached(QStandardPaths::findExecutable(QStringLiteral("touch")), {marker});
+#endif
         QVERIFY(test::waitUntil([&] { return QFileInfo::exists(marker); }));
     }
 

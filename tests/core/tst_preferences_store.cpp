@@ -18,8 +18,10 @@ private Q_SLOTS:
         const auto path = profile.file("nested/folder/prefs.ini");
         auto store = test::runTask(PreferencesStore::open(path));
         QVERIFY(QFileInfo::exists(path));
+#ifndef Q_OS_WIN // Windows keeps it user-only by the profile folder's ACL, not by mode bits
         const auto userOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), userOnly);
+#endif
 
         const QString json = QStringLiteral(R"([{"username":"admin","permissions":["a","b"]}, "ไทย; x=1"])");
         test::runTask(store->setString(QStringLiteral("app_users_v1"), json));
@@ -27,7 +29,9 @@ private Q_SLOTS:
         test::runTask(store->remove(QStringLiteral("other")));
         QCOMPARE(store->getString(QStringLiteral("app_users_v1")).value(), json);
         // Rewrites keep the file user-only.
+#ifndef Q_OS_WIN // Windows keeps it user-only by the profile folder's ACL, not by mode bits
         QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), userOnly);
+#endif
 
         auto reopened = test::runTask(PreferencesStore::open(path));
         QCOMPARE(reopened->getString(QStringLiteral("app_users_v1")).value(), json);

@@ -22,6 +22,9 @@ export QT_QPA_PLATFORM=offscreen
 wineboot -i >/dev/null 2>&1
 wineserver -w
 cp -n /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+# Wine passes no QT_* variable from the Unix environment; the prefix's own environment has them.
+wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f >/dev/null 2>&1
+wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d 'C:\windows\Fonts' /f >/dev/null 2>&1
 
 program_dir="$WINEPREFIX/drive_c/Program Files/Corvanta"
 program='C:\Program Files\Corvanta\corvanta.exe'
