@@ -30,9 +30,11 @@ done
 # Every DLL an executable or plug-in imports that is not part of Windows, found in the cache or
 # in mingw-w64's runtime, copied beside the program (and followed in turn).
 find_dll() {
-  local name=$1 dir
+  # Import tables name DLLs in any case (libpq's is "LIBPQ.dll"); Windows matches them blind to it.
+  local name=$1 dir found
   for dir in "$DEPS/bin" "${MINGW_DIRS[@]}"; do
-    if [ -f "$dir/$name" ]; then echo "$dir/$name"; return; fi
+    found=$(find "$dir" -maxdepth 1 -type f -iname "$name" | head -1)
+    if [ -n "$found" ]; then echo "$found"; return; fi
   done
 }
 queue=($(find "$STAGE" -name '*.exe' -o -name '*.dll'))
@@ -46,7 +48,7 @@ while [ ${#queue[@]} -gt 0 ]; do
     source=$(find_dll "$dll")
     [ -z "$source" ] && continue # a Windows system DLL
     cp "$source" "$STAGE/"
-    queue+=("$STAGE/$dll")
+    queue+=("$STAGE/$(basename "$source")")
   done
 done
 

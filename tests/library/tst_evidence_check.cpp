@@ -181,6 +181,13 @@ private Q_SLOTS:
                                                           [&](const QString& line) { lines << line; }));
         QCOMPARE(code, 4);
         QVERIFY(lines.last().startsWith(QStringLiteral("error\t")));
+
+        // The station's own library before its first clip (no folder yet) is empty, not an error.
+        lines.clear();
+        test::TempProfile fresh;
+        const int freshCode = test::runTask(runEvidenceCommand({}, fresh.folders(), [&](const QString& line) { lines << line; }));
+        QCOMPARE(freshCode, 0);
+        QVERIFY2(lines.last().startsWith(QStringLiteral("0 clips")), qPrintable(lines.join(u'\n')));
     }
 };
 

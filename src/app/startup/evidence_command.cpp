@@ -20,7 +20,10 @@ namespace corvanta {
 QCoro::Task<int> runEvidenceCommand(QStringList paths, AppFolders folders, std::function<void(const QString&)> print) {
     try {
         auto logger = std::make_shared<AppLogger>(AppLogger::Options{false});
-        if (paths.isEmpty()) {
+        // The station's own library is checked when no path is named; before its first clip it
+        // does not exist yet, and an empty library is an intact one.
+        const bool ownLibrary = paths.isEmpty();
+        if (ownLibrary) {
             auto opening = PreferencesStore::open(CompositionRoot::preferencesFilePath(folders));
             auto preferences = co_await std::move(opening);
             SharedPreferencesSettingsRepository settingsRepository(preferences, logger);
@@ -32,6 +35,7 @@ QCoro::Task<int> runEvidenceCommand(QStringList paths, AppFolders folders, std::
         EvidenceCheck check(std::make_shared<SqliteRecordingRepository>(database));
         QList<EvidenceFinding> findings;
         for (const auto& path : paths) {
+            if (ownLibrary && !QFileInfo::exists(path)) continue;
             auto checking = check.check(path);
             const auto found = co_await std::move(checking);
             for (const auto& finding : found) print(EvidenceCheck::reportLine(finding));
