@@ -20,6 +20,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     # The band's default font is the Windows folder's Tahoma; Wine's own stands in for it (it has
     # no Thai glyphs, unlike Windows' Tahoma).
     cp -n /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    # Wine links the user's Documents, Desktop and the like to the Unix home: a program's library would
+    # land in this machine's home. Each becomes a folder of the prefix's own.
+    for link in "$WINEPREFIX"/drive_c/users/*/*; do
+      if [ -L "$link" ]; then rm "$link" && mkdir -p "$link"; fi
+    done
   fi
   flock -u 9
 fi

@@ -22,6 +22,11 @@ export QT_QPA_PLATFORM=offscreen
 wineboot -i >/dev/null 2>&1
 wineserver -w
 cp -n /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+# Wine links the user's Documents, Desktop and the like to the Unix home: a program's library would
+# land in this machine's home. Each becomes a folder of the prefix's own.
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+  if [ -L "$link" ]; then rm "$link" && mkdir -p "$link"; fi
+done
 # Wine passes no QT_* variable from the Unix environment; the prefix's own environment has them.
 wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f >/dev/null 2>&1
 wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d 'C:\windows\Fonts' /f >/dev/null 2>&1

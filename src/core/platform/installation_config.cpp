@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <tuple>
+#include <optional>
+#include <QFile>
 
 namespace corvanta {
 
@@ -27,6 +30,32 @@ QString InstallationConfig::locate(const AppFolders& folders) {
     }
     return {};
 }
+
+namespace {
+
+// A value as written in the file. QSettings reads a backslash as an escape, so a Windows path
+// written the Windows way ("C:\\Windows\\Fonts\\tahoma.ttf") would lose its separators.
+std::optional<QString> writtenValue(const QString& path, const QString& section, const QString& key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+    QString current;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            current = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const auto equals = line.indexOf(QLatin1Char('='));
+        if (current != section || equals < 0 || line.left(equals).trimmed() != key) continue;
+        QString value = line.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
+        return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 InstallationConfig InstallationConfig::read(const QString& path) {
     InstallationConfig config;
@@ -63,6 +92,12 @@ InstallationConfig InstallationConfig::read(const QString& path) {
     take("update/manifest_url", config.updateManifestUrl);
     take("library/database_url", config.libraryDatabaseUrl);
     take("library/password_file", config.libraryPasswordFile);
+    // File paths are taken as written, backslashes and all.
+    for (const auto& [section, key, field] : {std::tuple{"overlay", "font_file", &config.overlayFontFile},
+                                              std::tuple{"library", "password_file", &config.libraryPasswordFile}}) {
+        const auto written = writtenValue(path, QLatin1String(section), QLatin1String(key));
+        if (written && !written->isEmpty()) *field = *written;
+    }
     return config;
 }
 
