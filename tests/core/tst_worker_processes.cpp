@@ -84,9 +84,18 @@ int stationChild(const QString& mode, const QString& root) {
     say("RECORDING");
     if (mode == QLatin1String("compress")) {
         QTest::qWait(6000);
-        auto stopping = recording.stopRecording();
+        // finish(): a stop the program began itself (its stall watchdog, on a slow machine) is
+        // waited out rather than taken for this one.
+        auto stopping = recording.finish();
         (void)test::runTask(std::move(stopping), 10min);
-        if (recording.state().status != RecordingStatus::completed) qFatal("the clip was not stored");
+        // Stored and registered: completed, or (on a machine slow enough to trip the capture's stall
+        // watchdog, as under the sanitizers) saved and marked as cut short. Either is a clip to compress.
+        const auto& stored = recording.state();
+        const bool savedCutShort = stored.status == RecordingStatus::error &&
+                                   stored.failure == RecordingFailure::encoderError && stored.outputPath.has_value();
+        if (stored.status != RecordingStatus::completed && !savedCutShort)
+            qFatal("the clip was not stored: %s %s", qPrintable(nameText(stored.status)),
+                   stored.failure ? qPrintable(nameText(*stored.failure)) : "");
         auto recent = test::runTask(container.read(recordingRepositoryProvider).getRecent(1));
         test::runTask(settings.setCompressionSettings({.preset = CompressionPreset::veryslow}));
         auto& compression = container.read(compressionControllerProvider);
