@@ -237,7 +237,7 @@ build_ffmpeg() {
   local filters=(
     drawbox drawtext scale overlay format crop fps setpts asetpts aresample concat pad trim atrim
     split asplit select aselect testsrc testsrc2 sine color nullsrc anullsrc volume apad aformat
-    null anull showinfo
+    null anull showinfo noise
   )
   local IFS=,
   PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH="" \
@@ -249,7 +249,7 @@ build_ffmpeg() {
     --enable-protocol=file,pipe \
     --enable-demuxer=mov,rawvideo,pcm_s16le,concat,image2,png_pipe,wav,aac,h264,matroska \
     --enable-muxer=mp4,mov,null,rawvideo,image2,wav,hash,framehash,framemd5,md5,crc,matroska,pcm_s16le \
-    --enable-encoder=libx264,aac,rawvideo,png,pcm_s16le \
+    --enable-encoder=libx264,aac,rawvideo,png,pcm_s16le,wrapped_avframe \
     --enable-decoder=h264,aac,rawvideo,png,pcm_s16le,mjpeg \
     --enable-parser=h264,aac,png,mjpeg \
     --enable-bsf=h264_mp4toannexb,aac_adtstoasc,extract_extradata,null \
@@ -323,7 +323,8 @@ main() {
       if [ -f "$dest/.complete" ]; then echo "deps: $dest is complete"; return; fi
     else
       local previous
-      previous=$(ls -dt "$CACHE_BASE"/windows-deps-* 2>/dev/null | grep -v '\.part$' | head -1 || true)
+      # Folders only: the packed archives lie beside them.
+      previous=$(ls -dt "$CACHE_BASE"/windows-deps-*/ 2>/dev/null | sed 's|/$||' | grep -v '\.part$' | head -1 || true)
       if [ -n "$previous" ]; then
         echo "deps: starting from $previous (unchanged components are kept)"
         cp -a "$previous" "$dest"

@@ -41,6 +41,7 @@ void nameApplication() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    corvanta::PlatformInfo::prepareProcess();
     const QCommandLineOption verifyOption(
         QStringLiteral("verify"), QStringLiteral("Checks the clips against their metadata files and database rows."));
     QStringList arguments;

@@ -58,7 +58,9 @@ MediaProbe probeMedia(const QString& path) {
 
 bool decodesCleanly(const QString& path) {
     const auto result = runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-f", "null", "-"});
-    return result.exitCode == 0 && result.err.trimmed().isEmpty();
+    const bool clean = result.exitCode == 0 && result.err.trimmed().isEmpty();
+    if (!clean) qWarning("%s does not decode cleanly (exit %d): %s", qPrintable(path), result.exitCode, result.err.left(2000).constData());
+    return clean;
 }
 
 QByteArray greyBand(const QString& path, int height, double atSeconds) {

@@ -1,5 +1,7 @@
 #include "core/platform/platform_info.h"
 
+#include <QtGlobal>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 
@@ -35,6 +37,15 @@ void PlatformInfo::attachToParentConsole() {
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
     if (!outRedirected) (void)std::freopen("CONOUT$", "w", stdout);
     if (!errRedirected) (void)std::freopen("CONOUT$", "w", stderr);
+#endif
+}
+
+void PlatformInfo::prepareProcess() {
+#ifdef Q_OS_WIN
+    // Qt keeps a regular expression's JIT stack in a thread_local; with mingw's emulated TLS its
+    // destructor runs after the thread's storage is gone, and a worker thread that matched a pattern
+    // crashes as it ends. Interpreted matching keeps nothing per thread.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT")) qputenv("QT_ENABLE_REGEXP_JIT", "0");
 #endif
 }
 

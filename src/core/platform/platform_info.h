@@ -14,6 +14,8 @@ struct PlatformInfo {
     // A command-line mode of the windowed program: on Windows, standard output and error go to the
     // console it was started from (they already go wherever they were redirected). Elsewhere nothing.
     static void attachToParentConsole();
+    // Process-wide settings the toolkit needs on this system, made before anything else runs.
+    static void prepareProcess();
     bool operator==(const PlatformInfo&) const = default;
 };
 
