@@ -152,6 +152,9 @@ private Q_SLOTS:
     // The program itself: `corvanta --verify FOLDER` over the user's own database, report on
     // standard output, the verdict in the exit code.
     void programReportsAndExits() {
+#ifdef Q_OS_WIN
+        QSKIP("The program's folders on Windows are the user's known folders; a child cannot be pointed elsewhere");
+#else
         test::TempProfile home;
         const AppFolders folders{home.file(QStringLiteral("data/corvanta")), home.file(QStringLiteral("Documents")), {}, {}, {}};
         Library library;
@@ -174,8 +177,13 @@ private Q_SLOTS:
         QVERIFY2(out.contains(QStringLiteral("intact\t") + library.clips[0].localPath), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("altered\t") + altered.localPath), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("2 clips: 1 intact, 1 altered, 0 missing, 0 not registered")), qPrintable(out));
+#endif
+    }
 
-        // In-process, the same command on a folder that does not exist: the check could not run.
+    void commandOnAbsentFolders() {
+        test::TempProfile home;
+        const AppFolders folders{home.file(QStringLiteral("data/corvanta")), home.file(QStringLiteral("Documents")), {}, {}, {}};
+        // A folder that does not exist: the check could not run.
         QStringList lines;
         const int code = test::runTask(runEvidenceCommand({home.file(QStringLiteral("nowhere"))}, folders,
                                                           [&](const QString& line) { lines << line; }));

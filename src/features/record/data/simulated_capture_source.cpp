@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace corvanta {
 
@@ -86,22 +87,27 @@ QCoro::Task<> SimulatedCaptureSource::open() {
         throw CameraError(m_options.openFailure, QString::fromLatin1(refusedDescription));
     stopThread();
     m_running = true;
-    m_thread = std::thread([this] { run(); });
+    m_thread.reset(QThread::create([this] { run(); }));
+    m_thread->setObjectName(QStringLiteral("simulated camera"));
+    m_thread->start();
 }
 
 QCoro::Task<> SimulatedCaptureSource::close() {
     m_running = false;
-    if (!m_thread.joinable()) co_return;
+    if (!m_thread) co_return;
     // The loop ends within a frame interval; the UI thread does not wait for it.
-    auto thread = std::make_shared<std::thread>(std::move(m_thread));
-    auto joining = runInBackground([thread] { thread->join(); });
+    std::shared_ptr<QThread> thread(m_thread.release());
+    auto joining = runInBackground([thread] { thread->wait(); });
     co_await std::move(joining);
 }
 
 void SimulatedCaptureSource::stopThread() {
     m_running = false;
     // The loop sleeps one frame interval at most.
-    if (m_thread.joinable()) m_thread.join();
+    if (m_thread) {
+        m_thread->wait();
+        m_thread.reset();
+    }
 }
 
 void SimulatedCaptureSource::run() {

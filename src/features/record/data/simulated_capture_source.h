@@ -3,10 +3,11 @@
 #include "features/record/capture/capture_source.h"
 
 #include <QString>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <memory>
 
 namespace corvanta {
 
@@ -42,7 +43,9 @@ private:
     void stopThread();
 
     Options m_options;
-    std::thread m_thread;
+    // A Qt thread, not a bare one: the preview paints text, and the fonts a thread used are let go
+    // in order only when Qt ends the thread itself (mingw's thread-exit clean-up crashes on them).
+    std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_running{false};
 };
 
