@@ -1,6 +1,7 @@
 #include "features/record/domain/evidence_band.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRawFont>
@@ -10,6 +11,9 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 namespace corvanta {
 
@@ -122,14 +126,48 @@ private:
 
 } // namespace
 
-BandFont::BandFont(QString fontFile) : m_fontFile(std::move(fontFile)) {}
+// One FreeType face over the font file's bytes (read through Qt, so any path the system allows
+// opens), at one pixel size at a time.
+struct BandFont::Face {
+    QByteArray bytes;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    int pixelSize = 0;
+
+    explicit Face(const QString& fontFile) {
+        QFile file(fontFile);
+        if (!file.open(QIODevice::ReadOnly)) return;
+        bytes = file.readAll();
+        if (bytes.isEmpty() || FT_Init_FreeType(&library) != 0) return;
+        if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.constData()), FT_Long(bytes.size()), 0,
+                               &face) != 0)
+            face = nullptr;
+    }
+    ~Face() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
+
+    bool sized(int size) {
+        if (!face) return false;
+        if (pixelSize != size) {
+            if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(size)) != 0) return false;
+            pixelSize = size;
+        }
+        return true;
+    }
+};
+
+BandFont::BandFont(QString fontFile) : m_fontFile(std::move(fontFile)), m_face(std::make_unique<Face>(m_fontFile)) {}
 
 BandFont::~BandFont() = default;
 
 const QRawFont& BandFont::raw(int pixelSize) const {
     auto& slot = m_sizes[pixelSize];
     if (!slot) {
-        // Loading a font needs the GUI's font database; without it the widths are estimated.
+        // Loading a font into the toolkit needs the GUI's font database.
         if (guiRunning() && QFileInfo(m_fontFile).isFile())
             slot = std::make_unique<QRawFont>(m_fontFile, pixelSize, QFont::PreferFullHinting);
         else
@@ -138,32 +176,40 @@ const QRawFont& BandFont::raw(int pixelSize) const {
     return *slot;
 }
 
-bool BandFont::isValid() const { return raw(kBaseFont).isValid(); }
+bool BandFont::isValid() const { return m_face->face != nullptr; }
 
 int BandFont::width(const QString& text, int pixelSize) const {
-    const QRawFont& font = raw(pixelSize);
-    if (!font.isValid()) return int(std::ceil(text.size() * pixelSize * 0.75));
-    const auto glyphs = font.glyphIndexesForString(text);
-    const auto advances = font.advancesForGlyphIndexes(glyphs);
-    int total = 0;
-    for (const auto& advance : advances) total += int(std::lround(advance.x()));
-    return total;
+    if (!m_face->sized(pixelSize)) return int(std::ceil(text.size() * pixelSize * 0.75));
+    FT_Face face = m_face->face;
+    const bool kerning = FT_HAS_KERNING(face);
+    FT_Long x = 0;
+    char32_t previous = 0;
+    for (const char32_t code : text.toUcs4()) {
+        // What the tool does: it asks for the kerning of two character codes as if they were
+        // glyph numbers, and drops the fractions of each step.
+        if (kerning && previous != 0 && code != 0) {
+            FT_Vector delta{};
+            if (FT_Get_Kerning(face, previous, code, FT_KERNING_DEFAULT, &delta) == 0) x += delta.x >> 6;
+        }
+        if (FT_Load_Char(face, code, FT_LOAD_DEFAULT) == 0) x += face->glyph->advance.x >> 6;
+        previous = code;
+    }
+    return int(x);
 }
 
 int BandFont::ascent(int pixelSize) const {
-    const QRawFont& font = raw(pixelSize);
-    return font.isValid() ? int(std::ceil(font.ascent())) : int(std::ceil(pixelSize * 1.15));
+    if (!m_face->sized(pixelSize)) return int(std::ceil(pixelSize * 1.15));
+    return int(std::ceil(double(m_face->face->size->metrics.ascender) / 64.0));
 }
 
 int BandFont::descent(int pixelSize) const {
-    const QRawFont& font = raw(pixelSize);
-    return font.isValid() ? int(std::ceil(font.descent())) : int(std::ceil(pixelSize * 0.45));
+    if (!m_face->sized(pixelSize)) return int(std::ceil(pixelSize * 0.45));
+    return int(std::ceil(double(-m_face->face->size->metrics.descender) / 64.0));
 }
 
 QString BandFont::ellipsis() const {
-    const QRawFont& font = raw(kBaseFont);
     const QChar mark(0x2026);
-    return !font.isValid() || font.supportsCharacter(mark) ? QString(mark) : QStringLiteral("...");
+    return !isValid() || FT_Get_Char_Index(m_face->face, mark.unicode()) != 0 ? QString(mark) : QStringLiteral("...");
 }
 
 QList<BandItem> EvidenceBandLayout::items() const {

@@ -26,8 +26,9 @@ struct BandItem {
     bool operator==(const BandItem&) const = default;
 };
 
-// Widths of text in the band's font file as the video tool draws it: one glyph per character,
-// no shaping, each advance rounded to whole pixels.
+// Widths of text in the band's font file as the video tool draws it, measured with the same
+// FreeType: one glyph per character, no shaping, whole-pixel advances and the tool's own kerning.
+// (The toolkit's font engines hint differently — on Windows by several pixels a line.)
 class BandFont final {
 public:
     explicit BandFont(QString fontFile);
@@ -35,8 +36,8 @@ public:
     BandFont(const BandFont&) = delete;
     BandFont& operator=(const BandFont&) = delete;
 
-    // False when the file cannot be read (or no GUI is running): widths are then estimated
-    // generously, so a layout still never runs off the frame.
+    // False when the file cannot be read: widths are then estimated generously, so a layout
+    // still never runs off the frame.
     [[nodiscard]] bool isValid() const;
     [[nodiscard]] const QString& fileName() const { return m_fontFile; }
     [[nodiscard]] int width(const QString& text, int pixelSize) const;
@@ -44,11 +45,14 @@ public:
     [[nodiscard]] int descent(int pixelSize) const;
     // "…" when the font has it, else three points.
     [[nodiscard]] QString ellipsis() const;
-    // The raw font at a pixel size (invalid when the file cannot be read).
+    // The toolkit's font at a pixel size, for drawing previews (invalid when the file cannot be
+    // read or no GUI is running).
     [[nodiscard]] const QRawFont& raw(int pixelSize) const;
 
 private:
+    struct Face;
     QString m_fontFile;
+    std::unique_ptr<Face> m_face;
     mutable std::map<int, std::unique_ptr<QRawFont>> m_sizes;
 };
 
