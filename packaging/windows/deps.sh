@@ -329,6 +329,20 @@ main() {
         echo "deps: starting from $previous (unchanged components are kept)"
         cp -a "$previous" "$dest"
         rm -f "$dest/.complete"
+      else
+        # A prebuilt copy of another recipe still holds every component that did not change.
+        local other
+        other=$(ls -dt "$prebuilt"/windows-deps-*.tar.zst "$prebuilt"/windows-deps-*.tar.gz "$prebuilt"/windows-deps-*/ \
+                  2>/dev/null | sed 's|/$||' | head -1 || true)
+        if [ -n "$other" ]; then
+          echo "deps: starting from the prebuilt $other (unchanged components are kept)"
+          mkdir -p "$dest.part"
+          if [ -d "$other" ]; then cp -a "$other/." "$dest.part/"
+          elif [[ "$other" == *.tar.zst ]]; then tar --zstd -xf "$other" -C "$dest.part"
+          else tar xzf "$other" -C "$dest.part"; fi
+          rm -f "$dest.part/.complete"
+          mv "$dest.part" "$dest"
+        fi
       fi
     fi
   fi
