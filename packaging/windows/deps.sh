@@ -29,12 +29,13 @@ SOURCES=(
   "serialport debian/pool/main/libs/libserialport/libserialport_0.1.2.orig.tar.gz 5deb92b5ca72c0347b07b786848350deca2dcfd975ce613b8e0e1d947a4b4ca9"
   "qcoro debian/pool/main/q/qcoro/qcoro_0.12.0.orig.tar.gz 809afafab61593f994c005ca6e242300e1e3e7f4db8b5d41f8c642aab9450fbc"
   "freetype debian/pool/main/f/freetype/freetype_2.12.1+dfsg.orig.tar.xz 7dedb6b9adf331559daea614a83b8de42a753e685ec8e1c4bdb4529eb880b0d1"
+  "zlib debian/pool/main/z/zlib/zlib_1.2.13.dfsg.orig.tar.bz2 71feb7947e3c00ef125f83b79a4e529bde31171e5babe48b391f06758d1ab0a1"
   "x264 debian/pool/main/x/x264/x264_0.164.3095+gitbaee400.orig.tar.gz 8b237e94b08c196a1da22f2f25875f10be4cff3648df4eeff21e00da8f683fc2"
   "ffmpeg debian/pool/main/f/ffmpeg/ffmpeg_5.1.9.orig.tar.xz d9b593bb2ba93d4b50f74177e0cdcd41747e708596367deed0c30348a71dd176"
   "libpq debian/pool/main/p/postgresql-15/postgresql-15_15.18.orig.tar.bz2 11df0df97fe3ea4ba9a791faaf39cee1d2fe571e78885b5b55d8517d27c323b4"
   "libpqxx debian/pool/main/libp/libpqxx/libpqxx_6.4.5.orig.tar.gz 86921fdb0fe54495a79d5af2c96f2c771098c31e9b352d0834230fd2799ad362"
 )
-ORDER=(qtbase qtshadertools qtmultimedia openssl sqlite sqlitecpp fmt spdlog json serialport qcoro freetype x264 ffmpeg libpq libpqxx)
+ORDER=(qtbase qtshadertools qtmultimedia openssl sqlite sqlitecpp fmt spdlog json serialport qcoro freetype zlib x264 ffmpeg libpq libpqxx)
 
 # The Debian packages whose versions go into every component (compiler, Windows headers, Qt's host
 # tools). Named here rather than asked of the machine, so the cache's name is known before they
@@ -221,6 +222,33 @@ build_freetype() {
     -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 
+# For ffmpeg's PNG reader and writer (the band's logo is a PNG).
+build_zlib() {
+  unpack zlib
+  # Debian's source drops zlib's Windows makefiles; the static library is its fifteen C files.
+  local c
+  for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees \
+           uncompr zutil; do
+    "$CC" -O2 -c "$c.c" -o "$c.o"
+  done
+  "$TRIPLET-ar" rcs libz.a ./*.o
+  install -D -m644 libz.a "$PREFIX/lib/libz.a"
+  install -D -m644 zlib.h "$PREFIX/include/zlib.h"
+  install -D -m644 zconf.h "$PREFIX/include/zconf.h"
+  mkdir -p "$PREFIX/lib/pkgconfig"
+  cat > "$PREFIX/lib/pkgconfig/zlib.pc" <<PC
+prefix=$PREFIX
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: zlib
+Description: zlib compression library
+Version: 1.2.13
+Libs: -L\${libdir} -lz
+Cflags: -I\${includedir}
+PC
+}
+
 build_x264() {
   unpack x264
   ./configure --host="$TRIPLET" --cross-prefix="$TRIPLET-" --prefix="$PREFIX" --enable-static \
@@ -243,7 +271,7 @@ build_ffmpeg() {
   PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH="" \
   ./configure --prefix="$PREFIX" --enable-cross-compile --target-os=mingw32 --arch=x86_64 \
     --cross-prefix="$TRIPLET-" --cc="$CC" --cxx="$CXX" --pkg-config=pkg-config --pkg-config-flags=--static \
-    --enable-gpl --enable-libx264 --enable-libfreetype --disable-doc --disable-debug \
+    --enable-gpl --enable-libx264 --enable-libfreetype --enable-zlib --disable-doc --disable-debug \
     --disable-ffplay --enable-static --disable-shared --disable-autodetect --enable-w32threads \
     --disable-everything --enable-avdevice --enable-indev=lavfi \
     --enable-protocol=file,pipe \
@@ -256,6 +284,13 @@ build_ffmpeg() {
     --enable-filter="${filters[*]}" \
     --extra-ldflags=-static
   unset IFS
+  # configure quietly leaves out a requested part whose own needs are missing (the PNG reader
+  # without zlib): what the station runs must be there.
+  local part
+  for part in ZLIB PNG_DECODER PNG_ENCODER DRAWTEXT_FILTER OVERLAY_FILTER LIBX264_ENCODER AAC_ENCODER \
+              MP4_MUXER MOV_DEMUXER NOISE_FILTER WRAPPED_AVFRAME_ENCODER; do
+    grep -q "^#define CONFIG_$part 1" config.h config_components.h || { echo "ffmpeg: $part would not be built" >&2; return 1; }
+  done
   make -j "$JOBS"
   install -D -m755 ffmpeg.exe "$PREFIX/bin/ffmpeg.exe"
   install -D -m755 ffprobe.exe "$PREFIX/bin/ffprobe.exe"
@@ -360,11 +395,17 @@ main() {
     if [ -f "$PREFIX/stamps/$c.$key" ]; then continue; fi
     echo "deps: building $c ($(date +%H:%M:%S))"
     local t0=$SECONDS
-    (build_"$c") > "$CACHE_BASE/$c.log" 2>&1 || {
+    # A build step that fails stops its component (errexit does not work inside `( ) || ...`).
+    local status=0
+    set +e
+    (set -e; build_"$c") > "$CACHE_BASE/$c.log" 2>&1
+    status=$?
+    set -e
+    if [ "$status" -ne 0 ]; then
       echo "deps: $c failed; the last lines of $CACHE_BASE/$c.log:" >&2
       tail -30 "$CACHE_BASE/$c.log" >&2
       exit 1
-    }
+    fi
     rm -f "$PREFIX/stamps/$c".*
     touch "$PREFIX/stamps/$c.$key"
     echo "deps: $c built in $(( (SECONDS - t0) / 60 )) min"

@@ -195,7 +195,11 @@ private Q_SLOTS:
             s.service.downloadInstaller(result, [&calls](qint64 r, qint64 t) { calls.append({r, t}); }));
 
         QCOMPARE(path, HttpUpdateService::installerPath(s.profile.folders().temporary, QStringLiteral("1.3.0")));
-        QVERIFY(path.endsWith(QStringLiteral("Corvanta-1.3.0.deb")));
+#ifdef Q_OS_WIN
+        QVERIFY2(path.endsWith(QStringLiteral("/Corvanta-1.3.0-Setup.exe")), qPrintable(path));
+#else
+        QVERIFY2(path.endsWith(QStringLiteral("/Corvanta-1.3.0.deb")), qPrintable(path));
+#endif
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), installer);
