@@ -35,7 +35,7 @@ SOURCES=(
   "libpq debian/pool/main/p/postgresql-15/postgresql-15_15.18.orig.tar.bz2 11df0df97fe3ea4ba9a791faaf39cee1d2fe571e78885b5b55d8517d27c323b4"
   "libpqxx debian/pool/main/libp/libpqxx/libpqxx_6.4.5.orig.tar.gz 86921fdb0fe54495a79d5af2c96f2c771098c31e9b352d0834230fd2799ad362"
 )
-ORDER=(qtbase qtshadertools qtmultimedia openssl sqlite sqlitecpp fmt spdlog json serialport qcoro freetype zlib x264 ffmpeg libpq libpqxx)
+ORDER=(qtbase qtshadertools qtmultimedia openssl sqlite sqlitecpp fmt spdlog json serialport qcoro zlib freetype x264 ffmpeg libpq libpqxx)
 
 # The Debian packages whose versions go into every component (compiler, Windows headers, Qt's host
 # tools). Named here rather than asked of the machine, so the cache's name is known before they
@@ -218,11 +218,12 @@ build_qcoro() {
 
 build_freetype() {
   unpack freetype
-  cmake_cross . build -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+  # The cache's zlib, not FreeType's own copy, whose symbols would clash with it in ffmpeg.exe.
+  cmake_cross . build -DBUILD_SHARED_LIBS=OFF -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$PREFIX" -DFT_DISABLE_BZIP2=ON \
     -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 
-# For ffmpeg's PNG reader and writer (the band's logo is a PNG).
+# For ffmpeg's PNG reader and writer (the band's logo is a PNG) and FreeType's compressed fonts.
 build_zlib() {
   unpack zlib
   # Debian's source drops zlib's Windows makefiles; the static library is its fifteen C files.

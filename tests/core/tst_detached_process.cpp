@@ -17,8 +17,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const auto marker = dir.filePath(QStringLiteral("started"));
 #ifdef Q_OS_WIN
+        // cmd parses its own command line: a plain quoted path is all it is given.
         startDetached(QStandardPaths::findExecutable(QStringLiteral("cmd")),
-                      {QStringLiteral("/c"), QStringLiteral("type nul > \"%1\"").arg(QDir::toNativeSeparators(marker))});
+                      {QStringLiteral("/c"), QStringLiteral("mkdir"), QDir::toNativeSeparators(marker)});
 #else
         startDetached(QStandardPaths::findExecutable(QStringLiteral("touch")), {marker});
 #endif
