@@ -22,4 +22,22 @@ enum class FileAccess { usual, userOnly };
 // readable by its user alone from the moment it exists. Throws FileSystemError.
 void writeFileAtomically(const QString& path, const QByteArray& bytes, FileAccess access = FileAccess::usual);
 
+// Creates `folder` (with its parents) as the user's own: not a link, owned by the running user,
+// readable and writable by that user alone (its mode is tightened when it was wider). Throws
+// FileSystemError when the folder belongs to someone else or is a link. On Windows the per-user
+// application data folders are already private; there only links are refused.
+void preparePrivateFolder(const QString& folder);
+
+// A regular file (not a link, not a device) owned by the running user: only such a file inside a
+// private folder is taken as the program's own.
+[[nodiscard]] bool isOwnRegularFile(const QString& path);
+
+enum class MoveOutcome { moved, otherVolume };
+
+// Moves `source` to `target` in one rename, never replacing a file already at `target`. Returns
+// `otherVolume` (nothing moved) when the two lie on different volumes or the file system cannot
+// do it; then the caller copies. The moved file is on disk before the rename. Throws
+// FileSystemError for any other failure (the target exists, the folder cannot be written).
+[[nodiscard]] MoveOutcome moveWithoutReplacing(const QString& source, const QString& target);
+
 } // namespace corvanta
