@@ -220,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return screen->waitingClipsLabel()->isVisible(); }, 5s));
         QCOMPARE(screen->waitingClipsLabel()->text(),
                  QStringLiteral("คลิปที่รอบันทึกลงโฟลเดอร์บันทึก: 1 คลิป เก็บไว้ในเครื่องแล้ว จะบันทึกให้เองเมื่อโฟลเดอร์บันทึกพร้อม"));
-        QVERIFY2(screen->controlCard()->failureText().contains(QStringLiteral("ไม่ต้องสแกนพัสดุนี้ใหม่")),
+        QVERIFY2(screen->controlCard()->failureText().contains(QStringLiteral("ไม่ต้องสแกนใหม่")),
                  qPrintable(screen->controlCard()->failureText()));
 
         // Plugged back: the clip is saved by itself, and the line goes.

@@ -39,8 +39,7 @@ QString recordingFailureMessage(const RecordingState& state) {
         break;
     case RecordingFailure::saveWaiting:
         sentence = QStringLiteral("ยังย้ายวิดีโอของพัสดุ %1 เข้าโฟลเดอร์บันทึกไม่ได้ (ดิสก์เต็มหรือไม่พบโฟลเดอร์) "
-                                  "วิดีโอถูกเก็บไว้ในเครื่องแล้ว และจะบันทึกให้เองเมื่อโฟลเดอร์บันทึกพร้อม "
-                                  "ไม่ต้องสแกนพัสดุนี้ใหม่")
+                                  "วิดีโอเก็บไว้ในเครื่องแล้ว จะบันทึกให้เองเมื่อโฟลเดอร์พร้อม ไม่ต้องสแกนใหม่")
                        .arg(tracking);
         break;
     case RecordingFailure::databaseError:
