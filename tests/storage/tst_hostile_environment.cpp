@@ -182,16 +182,16 @@ private Q_SLOTS:
         Mounts mounts;
         desk.useLibrary(desk.library());
         QCOMPARE(desk.parcel(QStringLiteral("TH0001")).status, RecordingStatus::completed);
-        const QString temporary = desk.station.profile().folders().captures;
-        if (!mounts.tmpfs(temporary, QStringLiteral("size=256k"))) QSKIP("mounting a small disk is not allowed here");
-        fillDisk(temporary + QStringLiteral("/filler"));
+        const QString captures = desk.station.profile().folders().captures;
+        if (!mounts.tmpfs(captures, QStringLiteral("size=256k,mode=0700"))) QSKIP("mounting a small disk is not allowed here");
+        fillDisk(captures + QStringLiteral("/filler"));
 
         const RecordingState failed = desk.parcel(QStringLiteral("TH0002"));
         QCOMPARE(failed.status, RecordingStatus::error);
         QVERIFY(failed.failure.has_value());
         QCOMPARE(countVerdict(desk.evidence(), EvidenceVerdict::intact), 1);
 
-        mounts.take(temporary);
+        mounts.take(captures);
         QCOMPARE(desk.parcel(QStringLiteral("TH0003")).status, RecordingStatus::completed);
         const auto findings = desk.evidence();
         QCOMPARE(countVerdict(findings, EvidenceVerdict::intact), findings.size());

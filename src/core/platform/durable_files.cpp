@@ -133,9 +133,10 @@ void preparePrivateFolder(const QString& folder) {
         ::close(fd);
         throw FileSystemError(QStringLiteral("Cannot read folder %1: %2").arg(folder, systemError(code)), folder);
     }
-    if (status.st_uid != ::geteuid()) {
+    // A folder shared on purpose (the system's temporary folder) is never narrowed.
+    if (status.st_uid != ::geteuid() || (status.st_mode & S_ISVTX) != 0) {
         ::close(fd);
-        throw FileSystemError(QStringLiteral("Folder %1 belongs to another user").arg(folder), folder);
+        throw FileSystemError(QStringLiteral("Folder %1 is not the user's own").arg(folder), folder);
     }
     if ((status.st_mode & 077) != 0 && ::fchmod(fd, S_IRWXU) != 0) {
         const int chmodCode = errno;

@@ -24,7 +24,8 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, FileAcces
 
 // Creates `folder` (with its parents) as the user's own: not a link, owned by the running user,
 // readable and writable by that user alone (its mode is tightened when it was wider). Throws
-// FileSystemError when the folder belongs to someone else or is a link. On Windows the per-user
+// FileSystemError when the folder belongs to someone else, is a link, or is shared on purpose
+// (sticky, as the system's temporary folder). On Windows the per-user
 // application data folders are already private; there only links are refused.
 void preparePrivateFolder(const QString& folder);
 

@@ -387,7 +387,9 @@ private:
 
 LiveRecorder::LiveRecorder(Settings settings, std::shared_ptr<AppLogger> logger, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)), m_logger(std::move(logger)) {
-    const QString folder = m_settings.folder.isEmpty() ? QDir::tempPath() : m_settings.folder;
+    // Never the shared temporary folder itself: the capture folder is made private.
+    const QString folder =
+        m_settings.folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/corvanta-captures") : m_settings.folder;
     const QString base = QDir(folder).filePath(QString::fromLatin1(capturePrefix) +
                                                QUuid::createUuid().toString(QUuid::WithoutBraces));
     m_capturePath = base + QStringLiteral(".mp4");
