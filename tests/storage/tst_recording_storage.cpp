@@ -350,8 +350,8 @@ private Q_SLOTS:
     }
 
     // On the library's volume the clip is moved, not copied (the same file, no room needed); when
-    // the save fails after the move, the clip goes back where it was, to be saved later.
-    void aClipOnTheLibrarysVolumeIsMovedAndPutBackOnFailure() {
+    // the save fails after the clip got its library name, it stays where it was, to be saved later.
+    void aClipOnTheLibrarysVolumeIsMovedAndKeptOnFailure() {
 #ifdef Q_OS_WIN
         QSKIP("file identity by inode");
 #else
@@ -362,7 +362,7 @@ private Q_SLOTS:
         const auto incomingInode = inode(m_incoming);
         QVERIFY(incomingInode != 0);
 
-        // The metadata's name is taken by a folder: the save fails after the clip was moved.
+        // The metadata's name is taken by a folder: the save fails after the clip got its name.
         auto request = fullRequest();
         const QString folder = defaultRoot() + kFinished.toString(QStringLiteral("/yyyy/MM/dd/")) + request.trackingNumber;
         const QString metadataName =

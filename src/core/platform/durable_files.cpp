@@ -159,9 +159,9 @@ bool isOwnRegularFile(const QString& path) {
 #endif
 }
 
-MoveOutcome moveWithoutReplacing(const QString& source, const QString& target) {
+LinkOutcome linkWithoutReplacing(const QString& source, const QString& target) {
     {
-        // What the encoder wrote may still sit in the cache: on disk before the name changes.
+        // What the encoder wrote may still sit in the cache: on disk before the second name.
         QFile file(source);
         if (!file.open(QIODevice::ReadWrite))
             throw FileSystemError(QStringLiteral("Cannot open %1: %2").arg(source, file.errorString()), source);
@@ -170,34 +170,20 @@ MoveOutcome moveWithoutReplacing(const QString& source, const QString& target) {
 #ifdef Q_OS_WIN
     const auto from = QDir::toNativeSeparators(source).toStdWString();
     const auto to = QDir::toNativeSeparators(target).toStdWString();
-    // Without MOVEFILE_COPY_ALLOWED a move to another volume fails instead of copying, and without
-    // MOVEFILE_REPLACE_EXISTING an existing target is kept.
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return MoveOutcome::moved;
+    if (CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return LinkOutcome::linked;
     const DWORD code = GetLastError();
-    if (code == ERROR_NOT_SAME_DEVICE) return MoveOutcome::otherVolume;
-    throw FileSystemError(QStringLiteral("Cannot move %1 to %2 (error %3)").arg(source, target).arg(code), target);
+    if (code == ERROR_NOT_SAME_DEVICE || code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ||
+        code == ERROR_ACCESS_DENIED)
+        return LinkOutcome::otherVolume;
+    throw FileSystemError(QStringLiteral("Cannot link %1 as %2 (error %3)").arg(source, target).arg(code), target);
 #else
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(target);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0) {
         flushFolderToDisk(QFileInfo(target).absolutePath());
-        flushFolderToDisk(QFileInfo(source).absolutePath());
-        return MoveOutcome::moved;
+        return LinkOutcome::linked;
     }
-    int code = errno;
-    if (code == EXDEV) return MoveOutcome::otherVolume;
-    if (code == EINVAL || code == ENOSYS) {
-        // A file system without that kind of rename: a second name, then the first one goes.
-        if (::link(from.constData(), to.constData()) == 0) {
-            ::unlink(from.constData());
-            flushFolderToDisk(QFileInfo(target).absolutePath());
-            flushFolderToDisk(QFileInfo(source).absolutePath());
-            return MoveOutcome::moved;
-        }
-        code = errno;
-        if (code == EXDEV || code == EPERM || code == EOPNOTSUPP) return MoveOutcome::otherVolume;
-    }
-    throw FileSystemError(QStringLiteral("Cannot move %1 to %2: %3").arg(source, target, systemError(code)), target);
+    const int code = errno;
+    if (code == EXDEV || code == EPERM || code == EOPNOTSUPP || code == EMLINK) return LinkOutcome::otherVolume;
+    throw FileSystemError(QStringLiteral("Cannot link %1 as %2: %3").arg(source, target, systemError(code)), target);
 #endif
 }
 

@@ -33,12 +33,14 @@ void preparePrivateFolder(const QString& folder);
 // private folder is taken as the program's own.
 [[nodiscard]] bool isOwnRegularFile(const QString& path);
 
-enum class MoveOutcome { moved, otherVolume };
+enum class LinkOutcome { linked, otherVolume };
 
-// Moves `source` to `target` in one rename, never replacing a file already at `target`. Returns
-// `otherVolume` (nothing moved) when the two lie on different volumes or the file system cannot
-// do it; then the caller copies. The moved file is on disk before the rename. Throws
-// FileSystemError for any other failure (the target exists, the folder cannot be written).
-[[nodiscard]] MoveOutcome moveWithoutReplacing(const QString& source, const QString& target);
+// Gives `source` a second name, `target`, on the same volume: the same file, nothing copied, and
+// `source` stays until the caller removes it, so the file has a name at every moment. Never
+// replaces a file already at `target`. Returns `otherVolume` (nothing done) when the two lie on
+// different volumes or the file system has no such names (FAT, some network shares); then the
+// caller copies. The file is on disk before it gets the name. Throws FileSystemError for any
+// other failure (the target exists, the folder cannot be written).
+[[nodiscard]] LinkOutcome linkWithoutReplacing(const QString& source, const QString& target);
 
 } // namespace corvanta

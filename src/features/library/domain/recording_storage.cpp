@@ -76,16 +76,17 @@ Recording finalizeBlocking(const RecordingStorage::FinalizeRequest& request, con
     const QString folder = QDir(root).filePath(finished.toString(QStringLiteral("yyyy/MM/dd/")) + segment);
 
     QString partialPath;
-    QString movedTo; // the library's name of a clip moved rather than copied
+    QString linkedAs; // the library's name of a clip linked rather than copied
     try {
         createFolderDurably(folder);
         const QString baseName = segment + QLatin1Char('_') + finished.toString(QStringLiteral("yyyyMMdd_HHmmss"));
         const QString videoPath = availableFile(folder, baseName, uuid);
 
-        // On the library's volume the clip is moved in one rename: no second copy, no room needed.
+        // On the library's volume the clip gets its library name beside its own: no second copy,
+        // no room needed. The incoming name goes last, once the metadata is in place.
         if (how == RecordingStorage::Incoming::moveWhenPossible &&
-            moveWithoutReplacing(request.tempVideoPath, videoPath) == MoveOutcome::moved) {
-            movedTo = videoPath;
+            linkWithoutReplacing(request.tempVideoPath, videoPath) == LinkOutcome::linked) {
+            linkedAs = videoPath;
         } else {
             partialPath = videoPath + QStringLiteral(".partial");
             std::vector<char> buffer(static_cast<std::size_t>(kChunkSize));
@@ -136,15 +137,13 @@ Recording finalizeBlocking(const RecordingStorage::FinalizeRequest& request, con
                                                            {.recovered = request.recovered,
                                                             .weightSimulated = request.weightSimulated}));
 
-        if (movedTo.isEmpty()) {
-            QFile incomingFile(request.tempVideoPath);
-            if (!incomingFile.remove()) failWith(QStringLiteral("Cannot delete"), incomingFile);
-        }
+        QFile incomingFile(request.tempVideoPath);
+        if (!incomingFile.remove()) failWith(QStringLiteral("Cannot delete"), incomingFile);
         return r;
     } catch (...) {
         if (!partialPath.isEmpty() && QFileInfo::exists(partialPath)) QFile::remove(partialPath);
-        // A moved clip goes back where it came from, so that it is saved again later.
-        if (!movedTo.isEmpty()) QFile::rename(movedTo, request.tempVideoPath);
+        // The incoming name still holds the clip: the library's name goes, to be given again later.
+        if (!linkedAs.isEmpty() && QFileInfo::exists(request.tempVideoPath)) QFile::remove(linkedAs);
         throw;
     }
 }

@@ -49,8 +49,9 @@ public:
         bool recovered = false;
     };
 
-    // How an incoming clip reaches the library: moved in one rename when it lies on the library's
-    // volume (copied otherwise), or always copied (figures that measure the copy).
+    // How an incoming clip reaches the library: moved (a second name, then the first one goes)
+    // when it lies on the library's volume and copied otherwise, or always copied (figures that
+    // measure the copy).
     enum class Incoming { moveWhenPossible, alwaysCopy };
 
     // `documentsFolder` is the user's Documents folder; the default library root lies in it.
