@@ -180,8 +180,9 @@ CORVANTA_BENCH(library_finalize) {
                   QStringLiteral("ms"), static_cast<double>(idleGap));
 }
 
-// A clip that waits in the capture folder on the library's volume is saved by one rename, then
-// hashed and described; the baseline is the same save as a copy (the capture on another volume).
+// A clip that waits in the capture folder on the library's volume is saved without a copy (a second
+// name in the library, the first one removed last), then hashed and described; the baseline is the
+// same save as a copy (the capture on another volume).
 CORVANTA_BENCH(library_save_rename) {
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-rename-XXXXXX"));
     const qint64 size = 512 * kMiB;
