@@ -36,7 +36,7 @@ Run recordClips(bool audio, int clips) {
     QTemporaryDir folder;
     folder.setAutoRemove(!qEnvironmentVariableIsSet("CORVANTA_BENCH_KEEP_CLIPS"));
     PlatformCameraService::Options options;
-    options.temporaryFolder = folder.path();
+    options.captureFolder = folder.path();
     PlatformCameraService service(options);
     Run run;
     (void)test::runTask(service.discoverDevices());

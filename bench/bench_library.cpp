@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -93,6 +94,17 @@ void plainDurableCopyAndHash(const QString& source, const QString& target) {
     ::close(copy);
 }
 
+// A minute-long clip of round `round` into `library`.
+RecordingStorage::FinalizeRequest finalizeRequest(const QString& incoming, int round, const QString& library) {
+    return {.tempVideoPath = incoming,
+            .trackingNumber = QStringLiteral("TH%1").arg(round),
+            .startedAt = QDateTime::currentDateTime().addSecs(-60),
+            .finishedAt = QDateTime::currentDateTime(),
+            .storageFolder = library,
+            .stationName = QStringLiteral("Packing-01"),
+            .fps = 30};
+}
+
 std::shared_ptr<AppDatabase> openDatabase(const QString& folder) {
     auto database = std::make_shared<AppDatabase>(std::make_shared<AppLogger>(AppLogger::Options{false}), folder, recordingsDatabaseSchema());
     test::runTask(database->initialize());
@@ -106,7 +118,8 @@ CORVANTA_BENCH(library_finalize) {
     const qint64 size = 1024 * kMiB;
     const QString source = dir.filePath(QStringLiteral("source.mp4"));
     writeRandomFile(source, size);
-    RecordingStorage storage(dir.filePath(QStringLiteral("documents")));
+    // The copy is what this figure measures, wherever the incoming clip lies.
+    RecordingStorage storage(dir.filePath(QStringLiteral("documents")), RecordingStorage::Incoming::alwaysCopy);
     std::vector<double> finalizeMs, baselineMs, stallMs, finalizeCpu, baselineCpu;
     for (int round = 0; round < 5; ++round) {
         // Both timed runs read the same freshly written incoming file, each after a sync, so neither
@@ -123,14 +136,7 @@ CORVANTA_BENCH(library_finalize) {
         baselineCpu.push_back(processCpuMs() - cpu);
         QFile::remove(baselineCopy);
 
-        RecordingStorage::FinalizeRequest request{
-            .tempVideoPath = incoming,
-            .trackingNumber = QStringLiteral("TH%1").arg(round),
-            .startedAt = QDateTime::currentDateTime().addSecs(-60),
-            .finishedAt = QDateTime::currentDateTime(),
-            .storageFolder = dir.filePath(QStringLiteral("library")),
-            .stationName = QStringLiteral("Packing-01"),
-            .fps = 30};
+        const auto request = finalizeRequest(incoming, round, dir.filePath(QStringLiteral("library")));
         ::sync();
         // The longest wait of a 10 ms UI timer while the clip is finalised.
         QElapsedTimer sinceTick;
@@ -172,6 +178,43 @@ CORVANTA_BENCH(library_finalize) {
     }
     bench::report(QStringLiteral("finalize_ui_max_stall_ms"), *std::max_element(stallMs.begin(), stallMs.end()),
                   QStringLiteral("ms"), static_cast<double>(idleGap));
+}
+
+// A clip that waits in the capture folder on the library's volume is saved without a copy (a second
+// name in the library, the first one removed last), then hashed and described; the baseline is the
+// same save as a copy (the capture on another volume).
+CORVANTA_BENCH(library_save_rename) {
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-rename-XXXXXX"));
+    const qint64 size = 512 * kMiB;
+    const QString source = dir.filePath(QStringLiteral("source.mp4"));
+    writeRandomFile(source, size);
+    const QString documents = dir.filePath(QStringLiteral("documents"));
+    RecordingStorage moving(documents);
+    RecordingStorage copying(documents, RecordingStorage::Incoming::alwaysCopy);
+    const auto inode = [](const QString& path) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+    };
+    std::vector<double> renameMs, copyMs;
+    for (int round = 0; round < 3; ++round) {
+        for (RecordingStorage* storage : {&moving, &copying}) {
+            const QString incoming = dir.filePath(QStringLiteral("incoming.mp4"));
+            QFile::copy(source, incoming);
+            const auto incomingInode = inode(incoming);
+            ::sync();
+            const auto request = finalizeRequest(incoming, round, dir.filePath(QStringLiteral("library")));
+            QElapsedTimer timer;
+            timer.start();
+            const auto recording = test::runTask(storage->finalize(request), std::chrono::minutes(10));
+            const double ms = static_cast<double>(timer.elapsed());
+            const bool moved = inode(recording.localPath) == incomingInode;
+            if (moved != (storage == &moving)) qFatal("the clip was %s", moved ? "moved, not copied" : "copied, not moved");
+            (storage == &moving ? renameMs : copyMs).push_back(ms);
+            QDir(dir.filePath(QStringLiteral("library"))).removeRecursively();
+        }
+        std::fprintf(stderr, "round %d: save by rename %.0f ms, by copy %.0f ms\n", round, renameMs.back(), copyMs.back());
+    }
+    bench::report(QStringLiteral("save_rename_ms"), median(renameMs), QStringLiteral("ms"), median(copyMs));
 }
 
 CORVANTA_BENCH(library_recent) {

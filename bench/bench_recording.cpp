@@ -68,13 +68,13 @@ double encoderCpuSeconds() {
 }
 
 
-// A station over `profile` with the simulated camera, recording into `temporary`.
+// A station over `profile` with the simulated camera, recording into the capture folder `captures`.
 struct BenchStation {
-    BenchStation(const test::TempProfile& profile, const QString& temporary, CameraResolution resolution)
-        : station(profile, setupFor(profile, temporary, resolution)), container(station.container) {}
+    BenchStation(const test::TempProfile& profile, const QString& captures, CameraResolution resolution)
+        : station(profile, setupFor(profile, captures, resolution)), container(station.container) {}
     RecordingController& controller() { return container->read(recordingControllerProvider); }
 
-    static test::TestContainer::Setup setupFor(const test::TempProfile& profile, const QString& temporary,
+    static test::TestContainer::Setup setupFor(const test::TempProfile& profile, const QString& captures,
                                                CameraResolution resolution) {
         test::TestContainer::Setup setup;
         setup.settings = AppSettings{}.copyWith({.storageFolder = profile.file(QStringLiteral("library")),
@@ -83,7 +83,7 @@ struct BenchStation {
                                                  .recordAudio = true});
         setup.config.overlayFontFile = InstallationConfig::defaultOverlayFontFile();
         AppFolders folders = profile.folders();
-        folders.temporary = temporary;
+        folders.captures = captures;
         setup.overrides.set(appFoldersProvider, std::make_shared<AppFolders>(folders));
         return setup;
     }
@@ -131,7 +131,8 @@ CORVANTA_BENCH(recording_kill) {
 
         test::TempProfile profile;
         BenchStation next(profile, shared.path(), CameraResolution::veryHigh);
-        (void)next.controller();
+        // As the program's start does, before anyone signs in.
+        startCaptureRecovery(*next.container);
         std::vector<Recording> rows;
         for (int waited = 0; waited < 600 && rows.empty(); ++waited) {
             turnEventLoop(100ms);
@@ -149,7 +150,7 @@ CORVANTA_BENCH(recording_kill) {
 // and what recording costs meanwhile (this process with the simulated camera, plus the encoder).
 CORVANTA_BENCH(recording_stop) {
     test::TempProfile profile;
-    BenchStation station(profile, profile.folders().temporary, CameraResolution::veryHigh);
+    BenchStation station(profile, profile.folders().captures, CameraResolution::veryHigh);
     auto& controller = station.controller();
 
     test::runTask(controller.startRecording(false, QStringLiteral("SO-1"), QStringLiteral("TH123456789")), 60s);

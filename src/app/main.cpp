@@ -1,9 +1,11 @@
 #include "app/startup/evidence_command.h"
+#include "app/startup/station_lock.h"
 #include "app/startup/startup_window.h"
 #include "core/platform/platform_info.h"
 #include "ui/theme/app_theme.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QCommandLineParser>
 #include <QCoroTask>
@@ -31,6 +33,16 @@ int verify(QCoreApplication& application, const QStringList& paths) {
     QCoro::connect(corvanta::runEvidenceCommand(paths, corvanta::AppFolders::standard(), print), &application,
                    [](int exitCode) { QCoreApplication::exit(exitCode); });
     return QCoreApplication::exec();
+}
+
+// Another copy already runs over this user's data: it is told so and leaves, touching nothing.
+int refuseSecondStart() {
+    const QString text = QString::fromUtf8(corvanta::StationLock::alreadyRunningMessage);
+    std::fputs(text.toLocal8Bit().append('\n').constData(), stderr);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Corvanta"), text, QMessageBox::Ok);
+    QObject::connect(&box, &QDialog::finished, &box, [] { QCoreApplication::exit(3); });
+    box.open();
+    return QApplication::exec();
 }
 
 void nameApplication() {
@@ -67,6 +79,10 @@ int main(int argc, char* argv[]) {
 
     // Latin and Thai families named explicitly, so Thai never depends on the system's fallback.
     QApplication::setFont(corvanta::AppTheme::font());
+
+    // Held until the program ends.
+    const auto lock = corvanta::StationLock::claim(corvanta::AppFolders::standard());
+    if (!lock) return refuseSecondStart();
 
     corvanta::StartupWindow window;
     // A desk's screen is often 1366×768: a window taller than the free area would put the start

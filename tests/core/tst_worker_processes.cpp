@@ -4,6 +4,7 @@
 // runs as a child of this test: this executable started again with a flag, doing the real start-up
 // over a private profile with the simulated camera.
 #include "app/startup/composition_root.h"
+#include "app/startup/station_lock.h"
 #include "core/logging/app_logger.h"
 #include "app/wiring/auth_providers.h"
 #include "app/wiring/record_providers.h"
@@ -57,13 +58,22 @@ int stationChild(const QString& mode, const QString& root) {
     CompositionRoot::Options options;
     options.folders = AppFolders::under(root);
     options.createLogger = [] { return std::make_shared<AppLogger>(AppLogger::Options{false}); };
+    // As the program's own start: one running program per data folder.
+    const auto lock = StationLock::claim(options.folders);
+    if (!lock) {
+        say("REFUSED");
+        return 3;
+    }
     auto result = test::runTask(CompositionRoot(options).initialize(), 60s);
     auto& container = *result.container;
     say("READY");
     if (mode == QLatin1String("start")) {
-        // A capture the last run left behind goes into the library at start; give it the time.
-        const QDir temporary(options.folders.temporary);
-        test::waitUntil([&] { return temporary.entryList({QStringLiteral("capture-*")}, QDir::Files).isEmpty(); }, 60s);
+        // What the last run left behind goes into the library at start, though nobody signs in;
+        // give it the time.
+        const QDir captures(options.folders.captures);
+        test::waitUntil([&] {
+            return captures.entryList({QStringLiteral("capture-*"), QStringLiteral("recording-*")}, QDir::Files).isEmpty();
+        }, 60s);
         test::runTask(container.shutdown(), 30s);
         return 0;
     }
@@ -169,11 +179,16 @@ class TestWorkerProcesses final : public QObject {
 
     test::TempProfile m_profile;
 
-    QString temporaryFolder() const { return m_profile.folders().temporary; }
+    QString captureFolder() const { return m_profile.folders().captures; }
 
     void startStation(QProcess& station, const QString& mode) {
         station.setProgram(QCoreApplication::applicationFilePath());
         station.setArguments({QString::fromLatin1(kStationFlag), mode, m_profile.path()});
+        // The profile's temporary folder is the station's system temporary folder.
+        QDir().mkpath(m_profile.folders().temporary);
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), m_profile.folders().temporary);
+        station.setProcessEnvironment(environment);
         station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         station.start();
         QVERIFY2(station.waitForStarted(10000), qPrintable(station.errorString()));
@@ -226,9 +241,10 @@ private Q_SLOTS:
     void initTestCase() { test::writeStationConfig(m_profile, kPassword); }
 
     // Killed while recording: the live encoder goes with the program, the capture stays for
-    // recovery, and the next start recovers it though nobody signs in.
+    // recovery, and the next start recovers it though nobody signs in, also after a power cut
+    // (the system's temporary folder emptied, as at every boot).
     void killedProgramLeavesNoWorkerAndItsNextStartCleansUp() {
-        QDir(temporaryFolder()).removeRecursively();
+        QDir(captureFolder()).removeRecursively();
 
         QProcess station;
         startStation(station, QStringLiteral("record"));
@@ -251,22 +267,27 @@ private Q_SLOTS:
         killAndExpectNoWorkerLeft(station);
         if (QTest::currentTestFailed()) return;
 
-        // What the dead program left in its temporary folder: the capture (the operator's
-        // recording, to be recovered).
-        const QDir temp(temporaryFolder());
-        const auto captures = temp.entryList({QStringLiteral("*.mp4")}, QDir::Files);
+        // What the dead program left in its capture folder: the capture (the operator's
+        // recording, to be recovered), in a folder nobody else may enter.
+        const QDir folder(captureFolder());
+        QCOMPARE(QFileInfo(folder.path()).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                           QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::Permissions());
+        const auto captures = folder.entryList({QStringLiteral("*.mp4")}, QDir::Files);
         QStringList clips;
-        for (const auto& name : captures) clips << temp.filePath(name);
+        for (const auto& name : captures) clips << folder.filePath(name);
         QCOMPARE(clips.size(), 1);
         const qint64 clipSize = QFileInfo(clips.first()).size();
         QVERIFY(clipSize > 0);
         // A file of the operator's is simply theirs: no capture to recover.
-        const QString ownFile = temp.filePath(QStringLiteral("notes.mp4"));
+        const QString ownFile = folder.filePath(QStringLiteral("notes.mp4"));
         {
             QFile file(ownFile);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("kept");
         }
+        // The power cut: the system's temporary folder is emptied before the next start.
+        QVERIFY(QDir(m_profile.folders().temporary).removeRecursively());
 
         startAgainAndQuit();
         if (QTest::currentTestFailed()) return;
@@ -280,6 +301,46 @@ private Q_SLOTS:
             QCOMPARE(row.getColumn(0).getInt(), 1);
         }
         QVERIFY(QFileInfo::exists(ownFile));
+        QFile::remove(ownFile);
+    }
+
+    // Started a second time over the same data folder while the first records: the second says
+    // so and leaves; the first one's capture goes on untouched and is recovered once it is killed.
+    void aSecondStartIsRefusedAndTouchesNothing() {
+        QProcess first;
+        startStation(first, QStringLiteral("record"));
+        QVERIFY2(waitForLine(first, "RECORDING", 90000), "the program never started recording");
+        const QDir folder(captureFolder());
+        const auto descriptions = folder.entryList({QStringLiteral("capture-*.json")}, QDir::Files);
+        QCOMPARE(descriptions.size(), 1);
+        const QString description = folder.filePath(descriptions.first());
+        const QString capture = description.chopped(5) + QStringLiteral(".mp4");
+        QFile described(description);
+        QVERIFY(described.open(QIODevice::ReadOnly));
+        const QByteArray describedText = described.readAll();
+        QVERIFY(test::waitUntil([&] { return QFileInfo(capture).size() > 0; }, 30s));
+        const qint64 sizeBefore = QFileInfo(capture).size();
+
+        QProcess second;
+        startStation(second, QStringLiteral("start"));
+        QVERIFY2(waitForLine(second, "REFUSED", 30000), "the second start was not refused");
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 3);
+
+        // The first one's capture is as it was, and still growing.
+        QCOMPARE(folder.entryList({QStringLiteral("capture-*.json")}, QDir::Files), descriptions);
+        QFile again(description);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), describedText);
+        QVERIFY2(test::waitUntil([&] { return QFileInfo(capture).size() > sizeBefore; }, 30s),
+                 "the first capture stopped growing");
+        QCOMPARE(first.state(), QProcess::Running);
+
+        ::kill(pid_t(first.processId()), SIGKILL);
+        QVERIFY(first.waitForFinished(10000));
+        startAgainAndQuit();
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(folder.entryList({QStringLiteral("capture-*"), QStringLiteral("recording-*")}, QDir::Files).isEmpty());
     }
 
     // A compression cut off by the kill: its ffmpeg goes with the program, and the next start

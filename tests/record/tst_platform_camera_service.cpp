@@ -27,7 +27,7 @@ const CameraConfiguration small{CameraResolution::low, 30, false};
 
 PlatformCameraService::Options optionsIn(const test::TempProfile& profile) {
     PlatformCameraService::Options options;
-    options.temporaryFolder = profile.folders().temporary;
+    options.captureFolder = profile.folders().captures;
     options.firstFrameTimeout = 3000ms;
     options.openAttempts = 5;
     return options;
@@ -110,7 +110,7 @@ private Q_SLOTS:
         const QString path = test::runTask(service.stopVideoRecording(), 30s);
         const double most = outer.elapsed() / 1000.0;
         QVERIFY(!service.isCapturing());
-        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(profile.folders().temporary).absoluteFilePath());
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(profile.folders().captures).absoluteFilePath());
 
         const auto probe = test::probeMedia(path);
         QVERIFY2(probe.readable, qPrintable(path));

@@ -13,11 +13,14 @@
 #include "features/record/domain/camera_service.h"
 #include "features/record/domain/camera_session_controller.h"
 #include "features/record/domain/recording_controller.h"
+#include "features/record/domain/waiting_clips.h"
+#include "features/record/data/capture_recovery.h"
 #include "features/library/domain/recent_recordings.h"
 #include "features/library/domain/recording_repository.h"
 #include "features/scale/domain/scale_controller.h"
 #include "record/fake_camera_service.h"
 #include "record/media_probe.h"
+#include "support/media.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
 
@@ -26,6 +29,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -94,7 +100,7 @@ struct Station {
 
     [[nodiscard]] AppFolders folders() const {
         AppFolders value = profile.folders();
-        value.temporary = temporary();
+        value.captures = captures();
         return value;
     }
 
@@ -107,8 +113,8 @@ struct Station {
         return errors.join('\n');
     }
     [[nodiscard]] QString library() const { return profile.file(QStringLiteral("library")); }
-    [[nodiscard]] QString temporary() const {
-        return sharedTemporary.isEmpty() ? profile.folders().temporary : sharedTemporary;
+    [[nodiscard]] QString captures() const {
+        return sharedCaptures.isEmpty() ? profile.folders().captures : sharedCaptures;
     }
 
     [[nodiscard]] std::vector<Recording> rows() const {
@@ -121,9 +127,9 @@ struct Station {
                container->read(cameraServiceProvider).controller() == nullptr;
     }
 
-    // Files left in the temporary folder (where captures and burned copies are made).
-    [[nodiscard]] QStringList temporaryFiles() const {
-        return QDir(temporary()).entryList(QDir::Files, QDir::Name);
+    // Files left in the capture folder (where captures and finished clips wait for the library).
+    [[nodiscard]] QStringList captureFiles() const {
+        return QDir(captures()).entryList(QDir::Files, QDir::Name);
     }
 
     void record(std::chrono::milliseconds length = 300ms) {
@@ -142,7 +148,7 @@ struct Station {
     AppSettings settings;
     std::unique_ptr<ServiceContainer> container;
     QStringList statuses; // names of the published statuses, in order
-    QString sharedTemporary; // captures go here instead of the profile's temporary folder
+    QString sharedCaptures; // captures go here instead of the profile's capture folder
 };
 
 QString sha256Of(const QString& path) {
@@ -276,7 +282,7 @@ private Q_SLOTS:
         QCOMPARE(probe.videoCodec, QStringLiteral("h264"));
         QCOMPARE(probe.width, 320);
         QCOMPARE(probe.audioCodec, QStringLiteral("aac"));
-        QVERIFY2(s.temporaryFiles().isEmpty(), qPrintable(s.temporaryFiles().join(' ')));
+        QVERIFY2(s.captureFiles().isEmpty(), qPrintable(s.captureFiles().join(' ')));
 
         // One row, describing this clip exactly.
         const auto rows = s.rows();
@@ -443,35 +449,162 @@ private Q_SLOTS:
         QCOMPARE(s.rows().size(), std::size_t(0));
     }
 
-    // A clip that cannot go into the library stays whole in the temporary folder.
-    void saveFailuresEndInFileWriteErrorAndKeepTheClip() {
+    // A clip the library cannot take (a plain file where its folder should be) waits whole in the
+    // capture folder, described with the facts of its stop; it is offered again while it waits,
+    // and once the library can take it, it is saved by the next attempt or the next start.
+    void aClipTheLibraryRefusesWaitsAndIsSavedLater_data() {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("while running") << false;
+        QTest::newRow("at the next start") << true;
+    }
+    void aClipTheLibraryRefusesWaitsAndIsSavedLater() {
+        QFETCH(bool, restart);
         Station s;
-        ServiceContainer::Overrides overrides;
-        // A plain file where the library root should be: no folder can be made below it.
         QFile blocker(s.library());
         QVERIFY(blocker.open(QIODevice::WriteOnly));
-        auto& controller = s.start(std::move(overrides));
+        auto& controller = s.start();
+        auto& waiting = s.container->read(waitingClipsProvider);
+        waiting.setRetryInterval(200ms);
         s.record();
 
-        QCOMPARE(s.statuses,
-                 (Statuses{"ready", "starting", "recording", "stopping", "saving", "error"}));
+        QCOMPARE(s.statuses, (Statuses{"ready", "starting", "recording", "stopping", "saving", "error"}));
         RecordingState failed;
         failed.status = RecordingStatus::error;
         failed.trackingNumber = QString::fromLatin1(kTracking);
         failed.orderNumber = QString();
-        failed.failure = RecordingFailure::fileWriteError;
+        failed.failure = RecordingFailure::saveWaiting;
         QCOMPARE(controller.state(), failed);
-        QVERIFY2(controller.startedAt().has_value(), "the start time is kept until the next start");
         QVERIFY(s.cameraClosed());
-        QCOMPARE(s.rows().size(), std::size_t(0));
-        QVERIFY(s.logger->hasCaptured(LogLevel::error, "Recording could not be saved"));
+        QCOMPARE(waiting.state().waiting, 1);
 
-        // The clip stays at its temporary place, whole.
-        const auto files = s.temporaryFiles();
-        QCOMPARE(files.size(), 1);
-        QVERIFY2(QRegularExpression("^recording-[-0-9a-f]+\\.mp4$").match(files.front()).hasMatch(),
-                 qPrintable(files.front()));
-        QVERIFY(test::probeMedia(QDir(s.profile.folders().temporary).filePath(files.front())).readable);
+        // The finished clip and its description, with the stop's facts.
+        const auto files = s.captureFiles();
+        QCOMPARE(files.size(), 2);
+        QVERIFY2(QRegularExpression("^recording-[-0-9a-f]+\\.json$").match(files[0]).hasMatch(), qPrintable(files[0]));
+        QVERIFY2(QRegularExpression("^recording-[-0-9a-f]+\\.mp4$").match(files[1]).hasMatch(), qPrintable(files[1]));
+        const QString clip = QDir(s.captures()).filePath(files[1]);
+        QVERIFY(test::decodesCleanly(clip));
+        QFile descriptionFile(QDir(s.captures()).filePath(files[0]));
+        QVERIFY(descriptionFile.open(QIODevice::ReadOnly));
+        const auto description = readCaptureDescription(descriptionFile.readAll());
+        QVERIFY(description.has_value());
+        QCOMPARE(description->trackingNumber, QString::fromLatin1(kTracking));
+        QVERIFY(description->finishedAt.isValid());
+        QVERIFY(!description->recovered);
+        const QString clipDigest = sha256Of(clip);
+
+        // Offered again while the library still refuses: nothing moves, nothing is lost.
+        QTest::qWait(700);
+        QCOMPARE(s.rows().size(), std::size_t(0));
+        QCOMPARE(s.captureFiles(), files);
+        QCOMPARE(waiting.state().waiting, 1);
+
+        blocker.remove();
+        if (restart) {
+            test::runTask(s.container->shutdown(), 30s);
+            s.container.reset();
+            s.statuses.clear();
+            s.start();
+        }
+        QVERIFY2(test::waitUntil([&] { return s.rows().size() == 1; }, 30s), qPrintable(s.loggedErrors()));
+        const Recording row = s.rows().front();
+        QCOMPARE(row.trackingNumber, QString::fromLatin1(kTracking));
+        QCOMPARE(row.finishedAt, description->finishedAt);
+        QCOMPARE(row.sha256, clipDigest);
+        QCOMPARE(sha256Of(row.localPath), clipDigest);
+        QVERIFY(row.localPath.startsWith(s.library()));
+        QVERIFY(!metadataBeside(row.localPath).contains("recovered"));
+        QVERIFY(test::waitUntil([&] { return s.captureFiles().isEmpty(); }, 10s));
+        QCOMPARE(s.container->read(waitingClipsProvider).state().waiting, 0);
+    }
+
+    // Only the program's own left-overs are filed at start: a clip with its description planted
+    // where the program does not write, or in its folder as links or as another user's files, or
+    // a capture folder that is not the user's own, is left alone. A genuine left-over beside them
+    // is filed, so the start did look.
+    void onlyTheProgramsOwnLeftoversAreFiled_data() {
+        QTest::addColumn<QString>("plant");
+        QTest::newRow("in the system's temporary folder") << "temporary";
+        QTest::newRow("links in the capture folder") << "links";
+        QTest::newRow("another user's files") << "foreign files";
+        QTest::newRow("another user's capture folder") << "foreign folder";
+    }
+    void onlyTheProgramsOwnLeftoversAreFiled() {
+#ifdef Q_OS_WIN
+        QSKIP("file owners and links are POSIX's here");
+#else
+        QFETCH(QString, plant);
+        Station s;
+        const QDir captures(s.captures());
+        QVERIFY(QDir().mkpath(captures.path()));
+        const QString elsewhere = s.profile.file(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+        // A finished clip and its description under `folder`, written an hour ago.
+        const auto leave = [&](const QString& folder, const QString& tracking, const QString& id) {
+            RecordingStorage::FinalizeRequest request;
+            request.trackingNumber = tracking;
+            request.startedAt = anHourAgo;
+            request.finishedAt = anHourAgo.addSecs(1);
+            request.storageFolder = s.library();
+            QVERIFY(QDir().mkpath(folder));
+            const QString clip = QDir(folder).filePath(QStringLiteral("recording-%1.mp4").arg(id));
+            QVERIFY(test::makeClip(clip, 1.0));
+            QFile description(QDir(folder).filePath(QStringLiteral("recording-%1.json").arg(id)));
+            QVERIFY(description.open(QIODevice::WriteOnly));
+            description.write(describeCapture(request));
+            description.close();
+            for (const QString& path : {clip, description.fileName()}) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
+            }
+        };
+        const auto giveAway = [](const QString& path) {
+            return ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+        };
+
+        if (plant == QLatin1String("temporary")) {
+            leave(s.profile.folders().temporary, QStringLiteral("PLANTED01"), QStringLiteral("p1"));
+        } else if (plant == QLatin1String("links")) {
+            leave(elsewhere, QStringLiteral("PLANTED01"), QStringLiteral("p1"));
+            for (const char* suffix : {".mp4", ".json"}) {
+                QVERIFY(QFile::link(QDir(elsewhere).filePath(QStringLiteral("recording-p1") + QLatin1String(suffix)),
+                                    captures.filePath(QStringLiteral("recording-p1") + QLatin1String(suffix))));
+            }
+        } else {
+            leave(captures.path(), QStringLiteral("PLANTED01"), QStringLiteral("p1"));
+            const QString target = plant == QLatin1String("foreign folder")
+                                       ? captures.path()
+                                       : captures.filePath(QStringLiteral("recording-p1.json"));
+            if (!giveAway(target) || (plant == QLatin1String("foreign files") &&
+                                      !giveAway(captures.filePath(QStringLiteral("recording-p1.mp4")))))
+                QSKIP("files cannot be given to another user here");
+        }
+        if (plant != QLatin1String("foreign folder")) leave(captures.path(), QStringLiteral("OWN0001"), QStringLiteral("o1"));
+        QFile::setPermissions(captures.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+
+        s.start();
+        if (plant == QLatin1String("foreign folder")) {
+            QVERIFY(test::waitUntil(
+                [&] { return s.logger->hasCaptured(LogLevel::error, "capture folder is not the program's own"); }, 30s));
+            QCOMPARE(s.rows().size(), std::size_t(0));
+        } else {
+            QVERIFY2(test::waitUntil([&] { return s.rows().size() >= 1; }, 30s), qPrintable(s.loggedErrors()));
+            QTest::qWait(300);
+            const auto rows = s.rows();
+            QCOMPARE(rows.size(), std::size_t(1));
+            QCOMPARE(rows.front().trackingNumber, QStringLiteral("OWN0001"));
+            // The folder is the user's alone again.
+            QCOMPARE(QFileInfo(captures.path()).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+                     QFile::Permissions());
+        }
+        // The planted files are where they were.
+        const QString plantedFolder = plant == QLatin1String("temporary") ? s.profile.folders().temporary : captures.path();
+        QVERIFY(QFileInfo(QDir(plantedFolder).filePath(QStringLiteral("recording-p1.json"))).exists());
+        QVERIFY(QFileInfo(QDir(plantedFolder).filePath(QStringLiteral("recording-p1.mp4"))).exists());
+#endif
     }
 
     void refusedInsertEndsInDatabaseErrorWithTheSavedClip() {
@@ -525,7 +658,7 @@ private Q_SLOTS:
         } else {
             QVERIFY2(brightest >= 0 && brightest <= 205, qPrintable(QString("brightest %1").arg(brightest)));
         }
-        QVERIFY2(s.temporaryFiles().isEmpty(), qPrintable(s.temporaryFiles().join(' ')));
+        QVERIFY2(s.captureFiles().isEmpty(), qPrintable(s.captureFiles().join(' ')));
     }
 
     // The encoder dying mid-recording is shown at once; what it wrote is saved.
@@ -588,7 +721,7 @@ private Q_SLOTS:
         QVERIFY(!QDir(shared.path()).entryList({"capture-*.mp4"}).isEmpty());
 
         Station s;
-        s.sharedTemporary = shared.path();
+        s.sharedCaptures = shared.path();
         s.start();
         QVERIFY2(test::waitUntil([&] { return s.rows().size() == 1; }, 60s), qPrintable(s.loggedErrors()));
         const Recording row = s.rows().front();
@@ -609,7 +742,7 @@ private Q_SLOTS:
 int recordUntilKilled(int argc, char* argv[]) {
     QApplication app(argc, argv);
     Station s;
-    s.sharedTemporary = QString::fromLocal8Bit(argv[2]);
+    s.sharedCaptures = QString::fromLocal8Bit(argv[2]);
     auto& controller = s.start();
     test::runTask(controller.startRecording(false, QString(), QString::fromLatin1(kTracking)), 30s);
     if (controller.state().status != RecordingStatus::recording) return 1;

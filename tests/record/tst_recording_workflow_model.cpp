@@ -70,8 +70,9 @@ private Q_SLOTS:
         QCOMPARE(nameText(RecordingStatus::error), QStringLiteral("error"));
         QCOMPARE(nameText(RecordingFailure::trackingNumberMismatch), QStringLiteral("trackingNumberMismatch"));
         QCOMPARE(nameText(RecordingFailure::encoderError), QStringLiteral("encoderError"));
+        QCOMPARE(nameText(RecordingFailure::saveWaiting), QStringLiteral("saveWaiting"));
         QCOMPARE(int(allValues<RecordingStatus>().size()), 7);
-        QCOMPARE(int(allValues<RecordingFailure>().size()), 5);
+        QCOMPARE(int(allValues<RecordingFailure>().size()), 6);
     }
 
     void resolveAction_data() {

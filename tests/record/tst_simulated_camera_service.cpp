@@ -23,7 +23,7 @@ namespace {
 
 SimulatedCameraService::Options quickOptions(const test::TempProfile& profile) {
     SimulatedCameraService::Options options;
-    options.temporaryFolder = profile.folders().temporary;
+    options.captureFolder = profile.folders().captures;
     options.openDelay = 10ms;
     return options;
 }
@@ -157,7 +157,7 @@ private Q_SLOTS:
             QFAIL(qPrintable(errorText(error)));
         }
         QVERIFY(!service.isCapturing());
-        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(profile.folders().temporary).absoluteFilePath());
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(profile.folders().captures).absoluteFilePath());
         QVERIFY(path.endsWith(".mp4"));
 
         const auto probe = test::probeMedia(path);
@@ -173,7 +173,7 @@ private Q_SLOTS:
                      qPrintable(QString("sound %1 s, picture %2 s").arg(probe.audioSeconds).arg(probe.videoSeconds)));
         QVERIFY(test::decodesCleanly(path));
         QVERIFY2(service.controller()->isInitialized(), "the camera stays open after a capture");
-        QVERIFY2(QDir(profile.folders().temporary).entryList({"capture-*"}).isEmpty(), "the capture's parts are gone");
+        QVERIFY2(QDir(profile.folders().captures).entryList({"capture-*"}).isEmpty(), "the capture's parts are gone");
     }
 
     // An encoder that cannot keep up is replaced by a faster one before any picture is dropped;
@@ -250,7 +250,7 @@ private Q_SLOTS:
         const auto offset = test::worstOffset(marks);
         QVERIFY(offset.has_value());
         QVERIFY2(*offset <= 0.1, qPrintable(QString("%1 s apart: %2").arg(*offset).arg(test::describeMarks(marks))));
-        QVERIFY(QDir(profile.folders().temporary).entryList({"capture-*"}).isEmpty());
+        QVERIFY(QDir(profile.folders().captures).entryList({"capture-*"}).isEmpty());
     }
 
     // Picture and tone change together once a second; in the clip they must still change within
@@ -291,9 +291,9 @@ private Q_SLOTS:
         QTest::qWait(500);
         test::runTask(service.dispose(), 30s);
         QVERIFY(!service.isCapturing());
-        const auto clips = QDir(profile.folders().temporary).entryList({"*.mp4"});
+        const auto clips = QDir(profile.folders().captures).entryList({"*.mp4"});
         QCOMPARE(clips.size(), 1);
-        QVERIFY(test::probeMedia(QDir(profile.folders().temporary).filePath(clips[0])).readable);
+        QVERIFY(test::probeMedia(QDir(profile.folders().captures).filePath(clips[0])).readable);
     }
 
     void optionsFromTheInstallation_data() {
@@ -320,7 +320,7 @@ private Q_SLOTS:
         test::TempProfile profile;
         const auto options = SimulatedCameraService::optionsFrom(config, profile.folders());
         QCOMPARE(options.deviceNames, names);
-        QCOMPARE(options.temporaryFolder, profile.folders().temporary);
+        QCOMPARE(options.captureFolder, profile.folders().captures);
         QCOMPARE(options.openFailures.size(), refusedId.isEmpty() ? std::size_t(0) : std::size_t(1));
         if (!refusedId.isEmpty()) QCOMPARE(options.openFailures.at(refusedId), refusedCode);
     }

@@ -11,6 +11,9 @@
 #include "core/logging/app_logger.h"
 #include "features/auth/domain/auth_controller.h"
 #include "features/record/domain/recording_controller.h"
+#include "features/record/domain/waiting_clips.h"
+#include "features/record/presentation/control_card.h"
+#include "features/record/presentation/record_screen.h"
 #include "app/wiring/record_providers.h"
 #include "features/library/domain/evidence_check.h"
 #include "features/library/domain/recording_repository.h"
@@ -23,6 +26,7 @@
 #include "support/station.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QDirIterator>
 #include <QFile>
 #include <QSettings>
@@ -108,6 +112,16 @@ struct Desk {
         return recording.state();
     }
 
+    // Whether a row for `tracking` appears within a few retries of the waiting clips.
+    bool waitForRow(const QString& tracking) const {
+        station.container().read(waitingClipsProvider).setRetryInterval(std::chrono::milliseconds(300));
+        auto& repository = station.container().read(recordingRepositoryProvider);
+        return test::waitUntil([&] {
+            const auto rows = test::runTask(repository.getRecent(10));
+            return std::any_of(rows.begin(), rows.end(), [&](const Recording& row) { return row.trackingNumber == tracking; });
+        }, 30s);
+    }
+
     QList<EvidenceFinding> evidence() const {
         return test::runTask(
             EvidenceCheck(station.container().readShared(recordingRepositoryProvider)).check(library()), 60s);
@@ -146,18 +160,20 @@ private Q_SLOTS:
         fillDisk(desk.library() + QStringLiteral("/filler"));
         const RecordingState failed = desk.parcel(QStringLiteral("TH0002"));
         QCOMPARE(failed.status, RecordingStatus::error);
-        QVERIFY(failed.failure.has_value());
+        QCOMPARE(failed.failure, RecordingFailure::saveWaiting);
         QVERIFY(filesUnder(desk.library(), QStringLiteral(".partial")).isEmpty());
         QVERIFY(filesUnder(desk.library(), QStringLiteral(".tmp")).isEmpty());
         auto findings = desk.evidence();
         QCOMPARE(findings.size(), 1);
         QCOMPARE(findings.first().verdict, EvidenceVerdict::intact);
 
+        // Space comes back: the clip that waited is saved without anyone scanning it again.
         QVERIFY(QFile::remove(desk.library() + QStringLiteral("/filler")));
+        QVERIFY2(desk.waitForRow(QStringLiteral("TH0002")), "the waiting clip was not saved once space came back");
         QCOMPARE(desk.parcel(QStringLiteral("TH0003")).status, RecordingStatus::completed);
         findings = desk.evidence();
         QCOMPARE(countVerdict(findings, EvidenceVerdict::intact), findings.size());
-        QVERIFY(findings.size() >= 2);
+        QCOMPARE(findings.size(), 3);
     }
 
     // The disk the capture is written to fills up while the parcel is being packed.
@@ -166,16 +182,16 @@ private Q_SLOTS:
         Mounts mounts;
         desk.useLibrary(desk.library());
         QCOMPARE(desk.parcel(QStringLiteral("TH0001")).status, RecordingStatus::completed);
-        const QString temporary = desk.station.profile().folders().temporary;
-        if (!mounts.tmpfs(temporary, QStringLiteral("size=256k"))) QSKIP("mounting a small disk is not allowed here");
-        fillDisk(temporary + QStringLiteral("/filler"));
+        const QString captures = desk.station.profile().folders().captures;
+        if (!mounts.tmpfs(captures, QStringLiteral("size=256k,mode=0700"))) QSKIP("mounting a small disk is not allowed here");
+        fillDisk(captures + QStringLiteral("/filler"));
 
         const RecordingState failed = desk.parcel(QStringLiteral("TH0002"));
         QCOMPARE(failed.status, RecordingStatus::error);
         QVERIFY(failed.failure.has_value());
         QCOMPARE(countVerdict(desk.evidence(), EvidenceVerdict::intact), 1);
 
-        mounts.take(temporary);
+        mounts.take(captures);
         QCOMPARE(desk.parcel(QStringLiteral("TH0003")).status, RecordingStatus::completed);
         const auto findings = desk.evidence();
         QCOMPARE(countVerdict(findings, EvidenceVerdict::intact), findings.size());
@@ -197,14 +213,25 @@ private Q_SLOTS:
         QVERIFY(mounts.tmpfs(desk.library(), QStringLiteral("ro,size=64k")));
         const RecordingState failed = desk.parcel(QStringLiteral("TH0002"));
         QCOMPARE(failed.status, RecordingStatus::error);
-        QCOMPARE(failed.failure, RecordingFailure::fileWriteError);
+        QCOMPARE(failed.failure, RecordingFailure::saveWaiting);
+        // The record page says the clip waits, kept, and needs no new scan.
+        auto* screen = desk.station.app().screen<RecordScreen>();
+        QVERIFY(screen);
+        QVERIFY(test::waitUntil([&] { return screen->waitingClipsLabel()->isVisible(); }, 5s));
+        QCOMPARE(screen->waitingClipsLabel()->text(),
+                 QStringLiteral("คลิปที่รอบันทึกลงโฟลเดอร์บันทึก: 1 คลิป เก็บไว้ในเครื่องแล้ว จะบันทึกให้เองเมื่อโฟลเดอร์บันทึกพร้อม"));
+        QVERIFY2(screen->controlCard()->failureText().contains(QStringLiteral("ไม่ต้องสแกนใหม่")),
+                 qPrintable(screen->controlCard()->failureText()));
 
+        // Plugged back: the clip is saved by itself, and the line goes.
         mounts.take(desk.library());
         QVERIFY(mounts.bind(disk, desk.library()));
+        QVERIFY2(desk.waitForRow(QStringLiteral("TH0002")), "the waiting clip was not saved once the disk was back");
+        QVERIFY(test::waitUntil([&] { return !screen->waitingClipsLabel()->isVisible(); }, 5s));
         QCOMPARE(desk.parcel(QStringLiteral("TH0003")).status, RecordingStatus::completed);
         const auto findings = desk.evidence();
         QCOMPARE(countVerdict(findings, EvidenceVerdict::intact), findings.size());
-        QVERIFY(findings.size() >= 2);
+        QCOMPARE(findings.size(), 3);
     }
 
     // Another program holds the database's write lock past the wait limit: the clip is kept in

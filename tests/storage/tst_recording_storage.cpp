@@ -10,6 +10,10 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 using namespace corvanta;
 
 namespace {
@@ -343,6 +347,38 @@ private Q_SLOTS:
         request.storageFolder = blocker;
         QVERIFY_THROWS_EXCEPTION(FileSystemError, test::runTask(storage().finalize(request)));
         QCOMPARE(readFile(m_incoming), m_content);
+    }
+
+    // On the library's volume the clip is moved, not copied (the same file, no room needed); when
+    // the save fails after the clip got its library name, it stays where it was, to be saved later.
+    void aClipOnTheLibrarysVolumeIsMovedAndKeptOnFailure() {
+#ifdef Q_OS_WIN
+        QSKIP("file identity by inode");
+#else
+        const auto inode = [](const QString& path) {
+            struct stat status {};
+            return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+        };
+        const auto incomingInode = inode(m_incoming);
+        QVERIFY(incomingInode != 0);
+
+        // The metadata's name is taken by a folder: the save fails after the clip got its name.
+        auto request = fullRequest();
+        const QString folder = defaultRoot() + kFinished.toString(QStringLiteral("/yyyy/MM/dd/")) + request.trackingNumber;
+        const QString metadataName =
+            request.trackingNumber + kFinished.toString(QStringLiteral("_yyyyMMdd_HHmmss")) + QStringLiteral(".metadata.json");
+        QVERIFY(QDir().mkpath(folder + QLatin1Char('/') + metadataName + QStringLiteral("/inside")));
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, test::runTask(storage().finalize(request)));
+        QCOMPARE(inode(m_incoming), incomingInode);
+        QCOMPARE(readFile(m_incoming), m_content);
+        QCOMPARE(filesUnder(defaultRoot()), QStringList());
+
+        QVERIFY(QDir(folder + QLatin1Char('/') + metadataName).removeRecursively());
+        const Recording saved = test::runTask(storage().finalize(request));
+        QCOMPARE(inode(saved.localPath), incomingInode);
+        QVERIFY(!QFileInfo::exists(m_incoming));
+        QCOMPARE(readFile(saved.localPath), m_content);
+#endif
     }
 };
 

@@ -30,16 +30,19 @@ constexpr const char* kChildFlag = "--finalize-child";
 constexpr int kChildFileSystemError = 3;
 constexpr int kChildOtherError = 4;
 
-// The child: finalise <incoming> into <root>, optionally under a file-size limit in bytes.
+// The child: finalise <incoming> into <root>, copied ("copy") or moved when it can be ("move"),
+// optionally under a file-size limit in bytes.
 int finalizeChild(int argc, char** argv) {
-    if (argc >= 5) {
+    if (argc >= 6) {
         std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG instead
-        const rlim_t limit = std::strtoull(argv[4], nullptr, 10);
+        const rlim_t limit = std::strtoull(argv[5], nullptr, 10);
         const rlimit value{limit, limit};
         if (setrlimit(RLIMIT_FSIZE, &value) != 0) return kChildOtherError;
     }
     QCoreApplication app(argc, argv);
-    RecordingStorage storage(QDir::tempPath());
+    RecordingStorage storage(QDir::tempPath(), qstrcmp(argv[4], "copy") == 0
+                                                   ? RecordingStorage::Incoming::alwaysCopy
+                                                   : RecordingStorage::Incoming::moveWhenPossible);
     const QDateTime finished(QDate(2025, 6, 30), QTime(9, 15, 0), Qt::LocalTime);
     RecordingStorage::FinalizeRequest request{.tempVideoPath = QString::fromLocal8Bit(argv[2]),
                                               .trackingNumber = QStringLiteral("TH0001"),
@@ -98,9 +101,10 @@ class TestRecordingStorageDurability : public QObject {
     QByteArray m_sourceDigest;
     qint64 m_sourceSize = 0;
 
-    QProcess* startChild(const QString& incoming, const QString& root, const QString& sizeLimit = {}) {
+    QProcess* startChild(const QString& incoming, const QString& root, bool copy, const QString& sizeLimit = {}) {
         auto* child = new QProcess(this);
-        QStringList arguments{QString::fromLatin1(kChildFlag), incoming, root};
+        QStringList arguments{QString::fromLatin1(kChildFlag), incoming, root,
+                              copy ? QStringLiteral("copy") : QStringLiteral("move")};
         if (!sizeLimit.isEmpty()) arguments << sizeLimit;
         child->start(QCoreApplication::applicationFilePath(), arguments);
         return child;
@@ -149,7 +153,14 @@ private Q_SLOTS:
         m_sourceDigest = sha256OfFile(m_source);
     }
 
+    void killedAtAnyMomentLeavesNoIncompleteEvidence_data() {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("copied") << true;
+        QTest::newRow("moved on the library's volume") << false;
+    }
+
     void killedAtAnyMomentLeavesNoIncompleteEvidence() {
+        QFETCH(bool, copy);
         // How long one whole run takes here (process start included), to spread the kills over it.
         qint64 fullRun = 0;
         {
@@ -158,7 +169,7 @@ private Q_SLOTS:
             QVERIFY(QFile::copy(m_source, work + QStringLiteral("/incoming.mp4")));
             QElapsedTimer timer;
             timer.start();
-            auto* child = startChild(work + QStringLiteral("/incoming.mp4"), work + QStringLiteral("/library"));
+            auto* child = startChild(work + QStringLiteral("/incoming.mp4"), work + QStringLiteral("/library"), copy);
             QVERIFY(child->waitForFinished(120000));
             fullRun = timer.elapsed();
             QCOMPARE(child->exitCode(), 0);
@@ -179,7 +190,7 @@ private Q_SLOTS:
             // Spread over the whole run, each kill at a random point of its own slice.
             const double slice = (i + QRandomGenerator::global()->generateDouble()) / kKills;
             const auto delay = static_cast<unsigned long>(slice * static_cast<double>(fullRun) * 1.1);
-            auto* child = startChild(incoming, root);
+            auto* child = startChild(incoming, root, copy);
             QVERIFY(child->waitForStarted());
             QThread::msleep(delay);
             const bool running = child->state() == QProcess::Running;
@@ -214,7 +225,7 @@ private Q_SLOTS:
         writeRandomFile(incoming, 4 * 1024 * 1024 + 123);
         const QByteArray before = sha256OfFile(incoming);
 
-        auto* child = startChild(incoming, root, QString::number(1024 * 1024));
+        auto* child = startChild(incoming, root, true, QString::number(1024 * 1024));
         QVERIFY(child->waitForFinished(60000));
         const QString output = QString::fromLocal8Bit(child->readAllStandardOutput());
         QCOMPARE(child->exitStatus(), QProcess::NormalExit);
@@ -227,7 +238,7 @@ private Q_SLOTS:
 };
 
 int main(int argc, char** argv) {
-    if (argc >= 4 && qstrcmp(argv[1], kChildFlag) == 0) return finalizeChild(argc, argv);
+    if (argc >= 5 && qstrcmp(argv[1], kChildFlag) == 0) return finalizeChild(argc, argv);
     QCoreApplication app(argc, argv);
     TestRecordingStorageDurability test;
     return QTest::qExec(&test, argc, argv);

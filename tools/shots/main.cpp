@@ -198,6 +198,22 @@ void recordScreens(AppThemeModePreference mode, QSize size) {
         }
     }
     {
+        // A library that cannot take the clip (a plain file where its folder should be): the clip
+        // waits on this PC and the page says so.
+        RecordStation station(mode, size);
+        const QString blocked = station.profile().file(QStringLiteral("blocked-library"));
+        QFile blocker(blocked);
+        blocker.open(QIODevice::WriteOnly);
+        test::runTask(station.container().read(settingsControllerProvider).setStorageFolder(blocked));
+        station.scan(QStringLiteral("TH5550001"));
+        test::waitUntil([&] { return station.status() == RecordingStatus::recording; }, std::chrono::seconds(30));
+        QTest::qWait(1200);
+        station.scan(QStringLiteral("TH5550001"));
+        test::waitUntil([&] { return station.status() == RecordingStatus::error; }, std::chrono::seconds(60));
+        QTest::qWait(200);
+        save(station.app(), QStringLiteral("record_save_waiting") + suffix);
+    }
+    {
         RecordStation station(mode, size, QStringLiteral("simulated_devices = none\n"));
         save(station.app(), QStringLiteral("record_camera_error") + suffix);
     }

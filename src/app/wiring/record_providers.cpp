@@ -18,7 +18,7 @@
 #include "app/wiring/scale_providers.h"
 #include "app/wiring/settings_providers.h"
 #include "core/errors/app_error.h"
-#include "features/record/data/capture_recovery.h"
+#include "features/record/domain/waiting_clips.h"
 
 
 namespace corvanta {
@@ -31,8 +31,8 @@ QCoro::Task<> disposeCameraService(std::shared_ptr<CameraService> service) {
     co_await std::move(closing);
 }
 
-QCoro::Task<> recoverLeftovers(CaptureRecovery into, QString folder, QDateTime before) {
-    auto recovering = recoverLeftoverCaptures(std::move(into), std::move(folder), std::move(before));
+QCoro::Task<> recoverLeftovers(std::shared_ptr<WaitingClips> waiting, QDateTime before) {
+    auto recovering = waiting->recoverAtStart(std::move(before));
     (void)co_await std::move(recovering);
 }
 
@@ -47,7 +47,7 @@ const Provider<CameraService> cameraServiceProvider{"cameraServiceProvider", [](
                                                            c.readShared(appLoggerProvider));
     } else {
         PlatformCameraService::Options options;
-        options.temporaryFolder = folders.temporary;
+        options.captureFolder = folders.captures;
         service = std::make_shared<PlatformCameraService>(options, c.readShared(appLoggerProvider));
     }
     std::weak_ptr<CameraService> weak = service;
@@ -112,6 +112,7 @@ const Provider<RecordingController> recordingControllerProvider{
             .repository = c.readShared(recordingRepositoryProvider),
             .clock = c.readShared(clockProvider),
             .logger = c.readShared(appLoggerProvider),
+            .waiting = c.readShared(waitingClipsProvider),
             .recordingsChanged = recordingsChangedNotice(c),
         });
         // Operators watch the parcel, not the screen: each step is heard, unless switched off.
@@ -131,15 +132,26 @@ const Provider<ScanDesk> scanDeskProvider{"scanDeskProvider", [](ServiceContaine
     return std::make_shared<ScanDesk>(c.readShared(recordingControllerProvider), c.readShared(clockProvider));
 }};
 
-void startCaptureRecovery(ServiceContainer& c) {
-    CaptureRecovery into{
+const Provider<WaitingClips> waitingClipsProvider{"waitingClipsProvider", [](ServiceContainer& c) {
+    auto waiting = std::make_shared<WaitingClips>(WaitingClips::Collaborators{
+        .folder = c.read(appFoldersProvider).captures,
         .storage = c.readShared(recordingStorageProvider),
         .repository = c.readShared(recordingRepositoryProvider),
         .logger = c.readShared(appLoggerProvider),
+        .storageFolder = [settings = c.readShared(settingsControllerProvider)] { return settings->state().storageFolder; },
         .recordingsChanged = recordingsChangedNotice(c),
-    };
-    // Only captures older than this start are left-overs; later ones belong to this run.
-    fireAndForget(recoverLeftovers(std::move(into), c.read(appFoldersProvider).temporary, QDateTime::currentDateTime()),
+    });
+    std::weak_ptr<WaitingClips> weak = waiting;
+    c.onDispose(waitingClipsProvider, [weak]() -> QCoro::Task<> {
+        if (auto alive = weak.lock()) alive->dispose();
+        co_return;
+    });
+    return waiting;
+}};
+
+void startCaptureRecovery(ServiceContainer& c) {
+    // Only what is older than this start is left over; later captures belong to this run.
+    fireAndForget(recoverLeftovers(c.readShared(waitingClipsProvider), QDateTime::currentDateTime()),
                   c.readShared(appLoggerProvider).get());
 }
 

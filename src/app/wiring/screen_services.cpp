@@ -9,6 +9,7 @@
 #include "app/wiring/settings_providers.h"
 #include "app/wiring/sync_providers.h"
 #include "app/wiring/updates_providers.h"
+#include "features/record/domain/waiting_clips.h"
 #include "core/async/clock.h"
 #include "core/container/service_container.h"
 #include "core/logging/app_logger.h"
@@ -47,6 +48,7 @@ RecordScreen::Services recordScreenServices(ServiceContainer& c) {
         .settings = c.read(settingsControllerProvider),
         .auth = c.read(authControllerProvider),
         .registry = c.read(recordingRegistryEventsProvider),
+        .waiting = c.read(waitingClipsProvider),
         .mediaPermissions = c.read(mediaPermissionServiceProvider),
         .clock = c.read(clockProvider),
         .logger = c.read(appLoggerProvider),

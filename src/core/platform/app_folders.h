@@ -13,9 +13,12 @@ inline constexpr auto storedLibraryFolderName = "Velmora";
 struct AppFolders {
     QString applicationSupport; // per-user data: database, preferences
     QString documents;          // default library root lives here
-    QString temporary;          // downloads, incoming clips
+    QString temporary;          // downloads
     QString programFolder;      // the running program's own folder (ffmpeg, logo)
     QString userConfig;         // per-user configuration folder (installation configuration)
+    // The program's private folder for captures and clips not yet in the library: kept across
+    // restarts (the system's temporary folder is emptied at boot), never roaming between PCs.
+    QString captures;
 
     // The folders of the signed-in user on this system.
     [[nodiscard]] static AppFolders standard();

@@ -64,7 +64,8 @@ QString availableFile(const QString& folder, const QString& baseName, const QStr
     return dir.filePath(baseName + QLatin1Char('_') + uuid.left(8) + QStringLiteral(".mp4"));
 }
 
-Recording finalizeBlocking(const RecordingStorage::FinalizeRequest& request, const QString& root) {
+Recording finalizeBlocking(const RecordingStorage::FinalizeRequest& request, const QString& root,
+                           RecordingStorage::Incoming how) {
     const QFileInfo incoming(request.tempVideoPath);
     if (!incoming.exists() || !incoming.isFile() || incoming.size() == 0)
         throw FileSystemError(QStringLiteral("Recorded video is missing or empty."), request.tempVideoPath);
@@ -75,22 +76,30 @@ Recording finalizeBlocking(const RecordingStorage::FinalizeRequest& request, con
     const QString folder = QDir(root).filePath(finished.toString(QStringLiteral("yyyy/MM/dd/")) + segment);
 
     QString partialPath;
+    QString linkedAs; // the library's name of a clip linked rather than copied
     try {
         createFolderDurably(folder);
         const QString baseName = segment + QLatin1Char('_') + finished.toString(QStringLiteral("yyyyMMdd_HHmmss"));
         const QString videoPath = availableFile(folder, baseName, uuid);
-        partialPath = videoPath + QStringLiteral(".partial");
 
-        std::vector<char> buffer(static_cast<std::size_t>(kChunkSize));
-        copyDurably(request.tempVideoPath, partialPath, buffer);
+        // On the library's volume the clip gets its library name beside its own: no second copy,
+        // no room needed. The incoming name goes last, once the metadata is in place.
+        if (how == RecordingStorage::Incoming::moveWhenPossible &&
+            linkWithoutReplacing(request.tempVideoPath, videoPath) == LinkOutcome::linked) {
+            linkedAs = videoPath;
+        } else {
+            partialPath = videoPath + QStringLiteral(".partial");
+            std::vector<char> buffer(static_cast<std::size_t>(kChunkSize));
+            copyDurably(request.tempVideoPath, partialPath, buffer);
 
-        const QFileInfo partial(partialPath);
-        if (!partial.exists() || partial.size() != QFileInfo(request.tempVideoPath).size())
-            throw FileSystemError(QStringLiteral("Video copy verification failed."), partialPath);
-        // QFile::rename never replaces an existing file: a clip that took the name meanwhile stays.
-        QFile partialFile(partialPath);
-        if (!partialFile.rename(videoPath)) failWith(QStringLiteral("Cannot rename"), partialFile);
-        flushFolderToDisk(folder);
+            const QFileInfo partial(partialPath);
+            if (!partial.exists() || partial.size() != QFileInfo(request.tempVideoPath).size())
+                throw FileSystemError(QStringLiteral("Video copy verification failed."), partialPath);
+            // QFile::rename never replaces an existing file: a clip that took the name meanwhile stays.
+            QFile partialFile(partialPath);
+            if (!partialFile.rename(videoPath)) failWith(QStringLiteral("Cannot rename"), partialFile);
+            flushFolderToDisk(folder);
+        }
 
         const qint64 size = QFileInfo(videoPath).size();
         const QString digest = sha256OfFile(videoPath);
@@ -133,13 +142,16 @@ Recording finalizeBlocking(const RecordingStorage::FinalizeRequest& request, con
         return r;
     } catch (...) {
         if (!partialPath.isEmpty() && QFileInfo::exists(partialPath)) QFile::remove(partialPath);
+        // The incoming name still holds the clip: the library's name goes, to be given again later.
+        if (!linkedAs.isEmpty() && QFileInfo::exists(request.tempVideoPath)) QFile::remove(linkedAs);
         throw;
     }
 }
 
 } // namespace
 
-RecordingStorage::RecordingStorage(QString documentsFolder) : m_documentsFolder(std::move(documentsFolder)) {}
+RecordingStorage::RecordingStorage(QString documentsFolder, Incoming incoming)
+    : m_documentsFolder(std::move(documentsFolder)), m_incoming(incoming) {}
 
 QString RecordingStorage::resolveRoot(const QString& storageFolder) const {
     const QString trimmed = storageFolder.trimmed();
@@ -150,7 +162,8 @@ QString RecordingStorage::resolveRoot(const QString& storageFolder) const {
 QCoro::Task<Recording> RecordingStorage::finalize(FinalizeRequest request) {
     const QString root = resolveRoot(request.storageFolder);
     // Built outside the co_await: g++ 12 destroys a lambda's captures twice inside one.
-    auto work = runInBackground([request = std::move(request), root] { return finalizeBlocking(request, root); });
+    auto work = runInBackground(
+        [request = std::move(request), root, incoming = m_incoming] { return finalizeBlocking(request, root, incoming); });
     co_return co_await std::move(work);
 }
 

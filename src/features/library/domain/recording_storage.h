@@ -49,11 +49,17 @@ public:
         bool recovered = false;
     };
 
-    // `documentsFolder` is the user's Documents folder; the default library root lies in it.
-    explicit RecordingStorage(QString documentsFolder);
+    // How an incoming clip reaches the library: moved (a second name, then the first one goes)
+    // when it lies on the library's volume and copied otherwise, or always copied (figures that
+    // measure the copy).
+    enum class Incoming { moveWhenPossible, alwaysCopy };
 
-    // Copies, verifies, hashes and describes the clip, then deletes the incoming file; returns the
-    // Recording to insert. On failure the incoming file stays and no partial copy is left.
+    // `documentsFolder` is the user's Documents folder; the default library root lies in it.
+    explicit RecordingStorage(QString documentsFolder, Incoming incoming = Incoming::moveWhenPossible);
+
+    // Moves (or copies and verifies) the clip into the library, hashes and describes it; returns
+    // the Recording to insert. On failure the incoming file stays where it was and no partial copy
+    // is left.
     [[nodiscard]] QCoro::Task<Recording> finalize(FinalizeRequest request);
 
     // The library root for a `storageFolder` setting (nothing is created).
@@ -65,6 +71,7 @@ public:
 
 private:
     QString m_documentsFolder;
+    Incoming m_incoming;
 };
 
 } // namespace corvanta

@@ -75,7 +75,7 @@ QCoro::Task<> FeedCameraService::startVideoRecording(RecordingRequest request) {
     if (feed->isRecording()) throw StateError(QStringLiteral("A video recording is already running."));
     LiveRecorder::Settings settings;
     settings.ffmpegProgram = m_common.ffmpegProgram;
-    settings.folder = m_common.temporaryFolder;
+    settings.folder = m_common.captureFolder;
     settings.frameSize = feed->preview()->previewSize();
     settings.fps = qBound(1, m_configuration.fps, 120);
     settings.withSound = m_configuration.audioEnabled;

@@ -19,7 +19,7 @@ class FeedCameraService : public CameraService {
     Q_OBJECT
 public:
     struct Common {
-        QString temporaryFolder; // where captures are written; the system's when empty
+        QString captureFolder; // where captures are written; a folder in the system's temporary one when empty
         QString ffmpegProgram = QStringLiteral("ffmpeg");
         std::chrono::milliseconds firstFrameTimeout{3000};
         // A camera that sends no picture is opened again, up to this many times in all.

@@ -5,6 +5,7 @@
 #include "core/async/run_on.h"
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"
+#include "core/platform/durable_files.h"
 #include "features/record/data/mp4_inspection.h"
 #include "features/record/data/video_overlay_service.h"
 
@@ -386,7 +387,9 @@ private:
 
 LiveRecorder::LiveRecorder(Settings settings, std::shared_ptr<AppLogger> logger, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)), m_logger(std::move(logger)) {
-    const QString folder = m_settings.folder.isEmpty() ? QDir::tempPath() : m_settings.folder;
+    // Never the shared temporary folder itself: the capture folder is made private.
+    const QString folder =
+        m_settings.folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/corvanta-captures") : m_settings.folder;
     const QString base = QDir(folder).filePath(QString::fromLatin1(capturePrefix) +
                                                QUuid::createUuid().toString(QUuid::WithoutBraces));
     m_capturePath = base + QStringLiteral(".mp4");
@@ -498,10 +501,11 @@ QCoro::Task<> LiveRecorder::start() {
     const QByteArray description = m_settings.description;
     auto sound = m_sound;
     auto prepare = runInBackground([folder, descriptionPath, description, sound] {
-        if (!QDir().mkpath(folder))
-            throw FileSystemError(QStringLiteral("Cannot create the temporary folder %1").arg(folder), folder);
+        // Only the user's own folder: what lies there is taken into the library after a crash.
+        preparePrivateFolder(folder);
         QFile file(descriptionPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(description) != description.size())
+        if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            file.write(description) != description.size())
             throw FileSystemError(QStringLiteral("Cannot write %1").arg(descriptionPath), descriptionPath);
         if (sound && !sound->open())
             throw FileSystemError(QStringLiteral("Cannot write the sound beside the capture."), folder);
@@ -576,8 +580,12 @@ QCoro::Task<QString> LiveRecorder::finish() {
     auto finishing = finishCapture(m_settings.ffmpegProgram, result.parts, sound, output, pictureSeconds);
     co_await std::move(finishing);
     QStringList leftovers = result.parts;
-    leftovers << m_soundPath << m_descriptionPath;
-    auto cleanup = runInBackground([leftovers] {
+    leftovers << m_soundPath;
+    // The description stays with the finished clip until the library has it: a program stopped
+    // before the save ends finds the clip at its next start.
+    auto cleanup = runInBackground([leftovers, description = m_descriptionPath, output] {
+        const QString kept = output.chopped(4) + QStringLiteral(".json");
+        if (!QFile::rename(description, kept)) QFile::remove(description);
         for (const auto& path : leftovers) QFile::remove(path);
     });
     co_await std::move(cleanup);

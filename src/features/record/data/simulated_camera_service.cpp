@@ -22,7 +22,7 @@ public:
 
 FeedCameraService::Common commonOf(const SimulatedCameraService::Options& options) {
     FeedCameraService::Common common;
-    common.temporaryFolder = options.temporaryFolder;
+    common.captureFolder = options.captureFolder;
     common.ffmpegProgram = options.ffmpegProgram;
     common.openAttempts = 1;
     return common;
@@ -38,7 +38,7 @@ SimulatedCameraService::~SimulatedCameraService() = default;
 SimulatedCameraService::Options SimulatedCameraService::optionsFrom(const InstallationConfig& config,
                                                                     const AppFolders& folders) {
     Options options;
-    options.temporaryFolder = folders.temporary;
+    options.captureFolder = folders.captures;
     const QString devices = config.simulatedCameraDevices.trimmed();
     if (devices.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
         options.deviceNames.clear();

@@ -25,7 +25,7 @@ public:
         // Device id → error code it refuses to open with.
         std::map<QString, QString> openFailures;
         QString ffmpegProgram = QStringLiteral("ffmpeg");
-        QString temporaryFolder;
+        QString captureFolder;
         int previewFramesPerSecond = 15;
         std::chrono::milliseconds openDelay{100};
         // Without one, a recording with sound finds no microphone (as on a desk without any).

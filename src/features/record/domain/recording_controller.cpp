@@ -12,6 +12,7 @@
 #include "features/record/domain/evidence_band_request.h"
 #include "features/record/domain/tracking_number_validator.h"
 #include "features/record/domain/camera_session_controller.h"
+#include "features/record/domain/waiting_clips.h"
 #include "features/library/domain/recording_repository.h"
 #include "features/scale/domain/scale_controller.h"
 #include "features/settings/domain/settings_controller.h"
@@ -238,6 +239,7 @@ QCoro::Task<> RecordingController::stopRecording() {
     const std::shared_ptr<CameraSessionController> session = m_with.session;
     const std::shared_ptr<AppLogger> logger = m_with.logger;
     std::optional<Recording> recording;
+    std::optional<RecordingStorage::FinalizeRequest> toSave;
     std::exception_ptr failure;
     try {
         auto camera = m_with.camera;
@@ -260,8 +262,12 @@ QCoro::Task<> RecordingController::stopRecording() {
         RecordingStorage::FinalizeRequest finalizeRequest = describeRecording(settings, current, *session, reading, startedAt);
         finalizeRequest.tempVideoPath = capturedPath;
         finalizeRequest.finishedAt = finishedAt;
+        toSave = finalizeRequest;
         auto storage = m_with.storage;
         recording = co_await storage->finalize(std::move(finalizeRequest));
+        if (!self) co_return;
+        // In the library: what described it beside the capture has done its work.
+        co_await settleClip(capturedPath);
         if (!self) co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -270,10 +276,24 @@ QCoro::Task<> RecordingController::stopRecording() {
     if (failure) {
         if (!self) co_return;
         logFailure(QStringLiteral("Recording could not be saved"), failure);
+        // A finished clip the library could not take is kept, and saved when the library can.
+        bool waits = false;
+        if (toSave && !recording && m_with.waiting) {
+            const std::shared_ptr<WaitingClips> waiting = m_with.waiting;
+            try {
+                co_await waiting->keep(*toSave);
+                waits = true;
+            } catch (...) {
+                if (self) logFailure(QStringLiteral("The clip could not be kept for a later save"), std::current_exception());
+            }
+            if (!self) co_return;
+        }
         co_await suspendAfterFailure(session, logger);
         if (!self) co_return;
+        if (waits) m_startedAt.reset();
         // The tracking number stays; the start time is replaced at the next start.
-        publish(state().copyWith({.status = RecordingStatus::error, .failure = RecordingFailure::fileWriteError}));
+        publish(state().copyWith({.status = RecordingStatus::error,
+                                  .failure = waits ? RecordingFailure::saveWaiting : RecordingFailure::fileWriteError}));
         co_return;
     }
 

@@ -24,6 +24,7 @@ class RecordingStorage;
 class ScaleController;
 class SettingsController;
 class VideoOverlayService;
+class WaitingClips;
 
 // Runs the scan-to-record workflow: start on the first scan (the evidence band is burned in while
 // the camera records), stop on the second (or the stop button, or the time limit), then move the
@@ -46,6 +47,8 @@ public:
         std::shared_ptr<RecordingRepository> repository;
         std::shared_ptr<Clock> clock;
         std::shared_ptr<AppLogger> logger;
+        // Keeps a clip the library could not take and saves it later.
+        std::shared_ptr<WaitingClips> waiting;
         // Called once a row was added (the library's list reloads).
         std::function<void()> recordingsChanged;
     };

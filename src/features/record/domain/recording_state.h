@@ -17,11 +17,20 @@ struct EnumNames<RecordingStatus> {
 };
 
 // Why the last start or stop failed. The names are shown to the operator.
-enum class RecordingFailure { encoderError, fileWriteError, databaseError, invalidTrackingNumber, trackingNumberMismatch };
+// `saveWaiting`: the library could not take the clip; it is kept and saved once the library can.
+enum class RecordingFailure {
+    encoderError,
+    fileWriteError,
+    databaseError,
+    invalidTrackingNumber,
+    trackingNumberMismatch,
+    saveWaiting
+};
 template <>
 struct EnumNames<RecordingFailure> {
-    static constexpr std::array<std::string_view, 5> names{"encoderError", "fileWriteError", "databaseError",
-                                                           "invalidTrackingNumber", "trackingNumberMismatch"};
+    static constexpr std::array<std::string_view, 6> names{"encoderError",          "fileWriteError",
+                                                           "databaseError",         "invalidTrackingNumber",
+                                                           "trackingNumberMismatch", "saveWaiting"};
 };
 
 // The one state the recording workflow publishes; immutable, replaced on every change.

@@ -1,5 +1,7 @@
 #include "features/record/presentation/record_screen.h"
 
+#include "features/record/domain/waiting_clips.h"
+
 #include "ui/theme/app_theme.h"
 #include "core/async/clock.h"
 #include "core/async/fire_and_forget.h"
@@ -58,6 +60,12 @@ RecordScreen::RecordScreen(Services services, QWidget* parent) : QWidget(parent)
     AppTheme::setRole(m_held, "strong");
     m_held->hide();
     layout->addWidget(m_held);
+    m_waiting = new QLabel(this);
+    m_waiting->setObjectName(QStringLiteral("waitingClips"));
+    AppTheme::setRole(m_waiting, "strong");
+    m_waiting->setWordWrap(true);
+    m_waiting->hide();
+    layout->addWidget(m_waiting);
     layout->addSpacing(12);
 
     m_preview = new CameraPreviewCard(this);
@@ -123,6 +131,8 @@ RecordScreen::RecordScreen(Services services, QWidget* parent) : QWidget(parent)
     auto& registry = m_services.registry;
     connect(&registry, &RecordingRegistryEvents::backlogChanged, this, &RecordScreen::showBacklog);
     showBacklog(registry.backlog());
+    connect(&m_services.waiting, &ControllerBase::changed, this, &RecordScreen::showWaitingClips);
+    showWaitingClips();
     observe(m_services.session);
     observe(m_services.preview);
     observe(m_services.scale);
@@ -196,6 +206,15 @@ void RecordScreen::showHeldScans(int count) {
     // Scans are never dropped while a clip is saved; the operator sees they were taken.
     m_held->setText(QStringLiteral("รับสแกนไว้แล้ว %1 รายการ จะทำต่อทันทีที่บันทึกคลิปก่อนหน้าเสร็จ").arg(count));
     m_held->setVisible(count > 0);
+}
+
+void RecordScreen::showWaitingClips() {
+    // Kept on this PC, not lost: the operator knows the clips exist and need no new scan.
+    const int count = m_services.waiting.state().waiting;
+    m_waiting->setText(
+        QStringLiteral("คลิปที่รอบันทึกลงโฟลเดอร์บันทึก: %1 คลิป เก็บไว้ในเครื่องแล้ว จะบันทึกให้เองเมื่อโฟลเดอร์บันทึกพร้อม")
+            .arg(count));
+    m_waiting->setVisible(count > 0);
 }
 
 void RecordScreen::render() {

@@ -25,6 +25,7 @@ class RecordingRegistryEvents;
 class ScanDesk;
 class ScaleController;
 class SettingsController;
+class WaitingClips;
 
 // The station's working page. The operator types an optional order number, presses Enter, and
 // scans the parcel: the first scan starts a recording, the second scan of the same code stops
@@ -50,6 +51,7 @@ public:
         SettingsController& settings;
         AuthController& auth;
         RecordingRegistryEvents& registry;
+        WaitingClips& waiting; // clips the library could not take yet
         MediaPermissionService& mediaPermissions;
         Clock& clock;
         AppLogger& logger;
@@ -68,6 +70,8 @@ public:
     // "Clips waiting for the shared registry", shown while any wait.
     [[nodiscard]] QLabel* backlogLabel() const { return m_backlog; }
     [[nodiscard]] QLabel* heldScansLabel() const { return m_held; }
+    // "Clips waiting for the library", shown while any wait.
+    [[nodiscard]] QLabel* waitingClipsLabel() const { return m_waiting; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,6 +84,7 @@ private:
     void render();
     void showBacklog(int count);
     void showHeldScans(int count);
+    void showWaitingClips();
     void handleScan();
     void handleOrderEntered();
     void submitScan(const QString& code, const QString& orderNumber);
@@ -97,6 +102,7 @@ private:
     ControlCard* m_control;
     QLabel* m_backlog;
     QLabel* m_held; // scans waiting for the last clip's save
+    QLabel* m_waiting;
     QWidget* m_body;
     QBoxLayout* m_bodyLayout;
     QScrollArea* m_scroll;

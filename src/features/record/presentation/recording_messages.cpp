@@ -37,6 +37,11 @@ QString recordingFailureMessage(const RecordingState& state) {
                                   "กรุณาตรวจพื้นที่ดิสก์และโฟลเดอร์บันทึกในหน้าตั้งค่า แล้วสแกนพัสดุนี้ใหม่")
                        .arg(tracking);
         break;
+    case RecordingFailure::saveWaiting:
+        sentence = QStringLiteral("ยังย้ายวิดีโอของพัสดุ %1 เข้าโฟลเดอร์บันทึกไม่ได้ (ดิสก์เต็มหรือไม่พบโฟลเดอร์) "
+                                  "วิดีโอเก็บไว้ในเครื่องแล้ว จะบันทึกให้เองเมื่อโฟลเดอร์พร้อม ไม่ต้องสแกนใหม่")
+                       .arg(tracking);
+        break;
     case RecordingFailure::databaseError:
         sentence = QStringLiteral("วิดีโอถูกบันทึกแล้วแต่ลงทะเบียนในรายการไม่สำเร็จ ไฟล์อยู่ที่ตำแหน่งด้านล่าง "
                                   "ไม่ต้องบันทึกซ้ำ กรุณาแจ้งผู้ดูแลระบบ");
