@@ -4,6 +4,7 @@
 #include "ui/theme/icons.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -34,12 +35,22 @@ UserProfile::UserProfile(const UserAccount& account, QWidget* parent) : QWidget(
     AppTheme::setVariant(m_signOut, "outlined");
     m_signOut->setCursor(Qt::PointingHandCursor);
     connect(m_signOut, &QPushButton::clicked, this, &UserProfile::signOutRequested);
+    m_changePassword = new QPushButton(themedIcon(QStringLiteral("lock"), colors.onPrimaryContainer, 18),
+                                       QStringLiteral("เปลี่ยนรหัสผ่าน"), card);
+    AppTheme::setVariant(m_changePassword, "tonal");
+    m_changePassword->setCursor(Qt::PointingHandCursor);
+    connect(m_changePassword, &QPushButton::clicked, this, &UserProfile::changePasswordRequested);
 
     layout->addWidget(icon);
     layout->addWidget(m_name);
     layout->addWidget(m_count);
     layout->addSpacing(8);
-    layout->addWidget(m_signOut, 0, Qt::AlignHCenter);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_changePassword);
+    buttons->addWidget(m_signOut);
+    buttons->addStretch();
+    layout->addLayout(buttons);
     outer->addStretch();
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch();
