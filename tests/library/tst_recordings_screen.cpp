@@ -474,8 +474,8 @@ private Q_SLOTS:
 
         lib.shell->folderNotShown = QStringLiteral("เปิดโฟลเดอร์ไม่ได้ เพราะเครื่องนี้ยังไม่มีโปรแกรมจัดการไฟล์");
         lib.card(QStringLiteral("SHARE1"))->button(Action::share)->click();
-        QVERIFY(test::waitUntil([&] { return screen.messageText() != RecordingsScreen::sharedMessage; }));
-        QCOMPARE(screen.messageText(), RecordingsScreen::sharedMessage + QStringLiteral(" แต่") + *lib.shell->folderNotShown);
+        const QString partly = RecordingsScreen::sharedMessage + QStringLiteral(" แต่") + *lib.shell->folderNotShown;
+        QVERIFY2(test::waitUntil([&] { return screen.messageText() == partly; }), qPrintable(screen.messageText()));
         QCOMPARE(lib.shell->requests.size(), 2u);
     }
 

@@ -30,7 +30,9 @@ public:
     QCoro::Task<> openFile(QString path) override { return record({QStringLiteral("openFile"), path, {}}); }
     QCoro::Task<std::optional<QString>> shareFile(QString path, QString title) override {
         co_await record({QStringLiteral("shareFile"), path, title});
-        co_return folderNotShown;
+        // A copy: QCoro moves what co_return names, and the next share answers the same.
+        std::optional<QString> answer = folderNotShown;
+        co_return answer;
     }
     // `path` holds the address or the shared text.
     bool openUrl(const QUrl& url) const override {
