@@ -89,7 +89,9 @@ void programStates(const QString& outDir, AppThemeModePreference mode) {
     // The own-password dialog, opened from the profile panel: a refusal, then the change done.
     QPointer<ChangePasswordDialog> dialog;
     setDialogAnswerer([&](QDialog& shown) { dialog = qobject_cast<ChangePasswordDialog*>(&shown); });
-    if (auto* profile = app->findChild<UserProfile*>()) QTest::mouseClick(profile->changePasswordButton(), Qt::LeftButton);
+    auto* usersPage = app->screen<UsersScreen>();
+    if (auto* profile = usersPage ? qobject_cast<UserProfile*>(usersPage->profile()) : nullptr)
+        QTest::mouseClick(profile->changePasswordButton(), Qt::LeftButton);
     test::waitUntil([&] { return !dialog.isNull() && dialog->isVisible(); });
     setDialogAnswerer({});
     if (!dialog) return;

@@ -4,7 +4,6 @@
 #include "ui/theme/icons.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -45,12 +44,11 @@ UserProfile::UserProfile(const UserAccount& account, QWidget* parent) : QWidget(
     layout->addWidget(m_name);
     layout->addWidget(m_count);
     layout->addSpacing(8);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_changePassword);
-    buttons->addWidget(m_signOut);
-    buttons->addStretch();
-    layout->addLayout(buttons);
+    // One above the other: side by side, the Thai labels do not fit the card.
+    for (auto* button : {m_changePassword, m_signOut}) {
+        button->setMinimumWidth(200);
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+    }
     outer->addStretch();
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch();

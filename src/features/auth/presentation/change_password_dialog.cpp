@@ -59,9 +59,14 @@ ChangePasswordDialog::ChangePasswordDialog(AuthController& auth, QWidget* parent
     layout->addWidget(account);
     layout->addSpacing(16);
 
-    m_current = passwordField(QStringLiteral("รหัสผ่านปัจจุบัน"), "currentPasswordField", this, layout);
-    m_new = passwordField(QStringLiteral("รหัสผ่านใหม่ (อย่างน้อย 6 ตัวอักษร)"), "newPasswordField", this, layout);
-    m_confirm = passwordField(QStringLiteral("ยืนยันรหัสผ่านใหม่"), "confirmPasswordField", this, layout);
+    m_fields = new QWidget(this);
+    auto* fields = new QVBoxLayout(m_fields);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(0);
+    m_current = passwordField(QStringLiteral("รหัสผ่านปัจจุบัน"), "currentPasswordField", m_fields, fields);
+    m_new = passwordField(QStringLiteral("รหัสผ่านใหม่ (อย่างน้อย 6 ตัวอักษร)"), "newPasswordField", m_fields, fields);
+    m_confirm = passwordField(QStringLiteral("ยืนยันรหัสผ่านใหม่"), "confirmPasswordField", m_fields, fields);
+    layout->addWidget(m_fields);
 
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("changePasswordMessage"));
@@ -143,14 +148,14 @@ QCoro::Task<> ChangePasswordDialog::change(QString current, QString next) {
         co_return;
     }
     m_done = true;
-    for (auto* field : {m_current, m_new, m_confirm}) {
-        field->clear();
-        field->setEnabled(false);
-    }
+    // Nothing typed stays behind; only the confirmation and the close button are left.
+    for (auto* field : {m_current, m_new, m_confirm}) field->clear();
+    m_fields->hide();
     m_submit->hide();
     m_close->setText(QStringLiteral("ปิด"));
     m_close->setFocus();
     showMessage(changedMessage, false);
+    adjustSize();
 }
 
 QCoro::Task<> ChangePasswordDialog::run(AuthController& auth, QWidget* parent) {

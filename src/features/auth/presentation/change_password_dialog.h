@@ -44,6 +44,7 @@ private:
     void showMessage(const QString& text, bool refusal);
 
     AuthController& m_auth;
+    QWidget* m_fields;
     QLineEdit* m_current;
     QLineEdit* m_new;
     QLineEdit* m_confirm;
