@@ -35,12 +35,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A scanner types into whatever has the focus (the window when nothing has), then Enter.
+// Scans come at scanner speed, with the event loop turning between labels.
 void scan(test::Station& station, const QString& code) {
     QTest::qWait(15);
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &station.app();
-    QTest::keyClicks(target, code);
-    QTest::keyClick(target, Qt::Key_Return);
+    station.typeScan(code);
 }
 
 } // namespace

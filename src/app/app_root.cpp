@@ -5,7 +5,9 @@
 #include "ui/theme/app_theme.h"
 #include "core/container/route_leave_hooks.h"
 #include "features/auth/domain/auth_controller.h"
+#include "app/frame/account_badge.h"
 #include "app/frame/app_shell.h"
+#include "features/auth/presentation/change_password_dialog.h"
 #include "app/frame/permission_gates.h"
 #include "features/settings/domain/settings_controller.h"
 
@@ -59,6 +61,8 @@ void AppRoot::rebuild() {
         m_current->deleteLater();
     }
     m_shell = nullptr;
+    m_railAccount = nullptr;
+    m_barAccount = nullptr;
     const auto route = AppRouter::routeName(m_router->location());
     if (route == QLatin1String("login")) {
         m_current = m_services.loginPage(this);
@@ -78,12 +82,25 @@ void AppRoot::rebuild() {
                 });
             }
         }
+        addAccountBadges();
         catchScans();
         m_current = m_shell;
     }
     layout()->addWidget(m_current);
     m_current->show();
     m_messageBar->raise();
+}
+
+void AppRoot::addAccountBadges() {
+    m_railAccount = new AccountBadge(m_services.auth, m_shell);
+    m_barAccount = new AccountBadge(m_services.auth, m_shell);
+    m_shell->addStatus(m_railAccount, m_barAccount);
+    for (auto* badge : {m_railAccount, m_barAccount}) {
+        connect(badge, &AccountBadge::changePasswordRequested, this,
+                [this] { fireAndForget(ChangePasswordDialog::run(m_services.auth, this)); });
+        // The new sign-in state makes a new navigation, which leads to the sign-in screen.
+        connect(badge, &AccountBadge::signOutRequested, this, [this] { m_services.auth.signOut(); });
+    }
 }
 
 void AppRoot::catchScans() {
@@ -104,6 +121,11 @@ void AppRoot::applySettings() {
     m_themeMode = mode;
     themeFor(settings.themeMode).applyTo(this);
     if (m_router) rebuild(); // icons are tinted when made
+}
+
+AccountBadge* AppRoot::accountBadge() const {
+    if (!m_shell) return nullptr;
+    return m_shell->showsRail() ? m_railAccount : m_barAccount;
 }
 
 QWidget* AppRoot::screenWidget() const {

@@ -7,6 +7,7 @@
 
 namespace corvanta {
 
+class AccountBadge;
 class AppRouter;
 class AppShell;
 class AuthController;
@@ -48,6 +49,8 @@ public:
         return qobject_cast<T*>(screenWidget());
     }
     [[nodiscard]] MessageBar* messageBar() const { return m_messageBar; }
+    // Who is signed in, as the rail or the bottom bar shows it now; none on the sign-in screen.
+    [[nodiscard]] AccountBadge* accountBadge() const;
     void showMessage(const QString& text);
 
 private:
@@ -55,6 +58,7 @@ private:
     void rebuild();
     void applySettings();
     void catchScans();
+    void addAccountBadges();
 
     Services m_services;
     std::shared_ptr<AppRouter> m_router;
@@ -63,6 +67,8 @@ private:
     MessageBar* m_messageBar = nullptr;
     int m_themeMode = -1;
     QObject* m_scanCatcher = nullptr;
+    AccountBadge* m_railAccount = nullptr;
+    AccountBadge* m_barAccount = nullptr;
 };
 
 } // namespace corvanta

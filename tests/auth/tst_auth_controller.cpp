@@ -1,4 +1,5 @@
 #include "support/account_fixture.h"
+#include "features/auth/domain/password_rules.h"
 #include "support/manual_clock.h"
 
 #include <nlohmann/json.hpp>
@@ -244,6 +245,61 @@ private Q_SLOTS:
         QCOMPARE(auth.state().retryAt, std::nullopt);
         QVERIFY(!runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("guess"))));
         QCOMPARE(auth.state().retryAt, std::nullopt);
+    }
+
+    // Any signed-in account may change its own password, given the current one: the new one
+    // works at the next sign-in, the old one no longer, and no other account changes.
+    void changeOwnPassword() {
+        AccountFixture f;
+        storeThreeAccounts(f);
+        auto& auth = f.readyAuth();
+        const auto change = [&](const char* current, const char* next) {
+            return runTask(auth.changeOwnPassword(QString::fromUtf8(current), QString::fromUtf8(next)));
+        };
+        QCOMPARE(change("one", "new-secret"), std::optional<QString>(AuthController::notSignedInMessage));
+
+        QVERIFY(runTask(auth.signIn(QStringLiteral("Packer"), QStringLiteral("one"))));
+        const auto before = runTask(f.repository->loadUsers());
+        QSignalSpy changed(&auth, &ControllerBase::changed);
+        QCOMPARE(change("one", "12345"), std::optional<QString>(shortPasswordMessage));
+        QCOMPARE(change("two", "new-secret"), std::optional<QString>(AuthController::wrongCurrentPasswordMessage));
+        QCOMPARE(change("", "new-secret"), std::optional<QString>(AuthController::wrongCurrentPasswordMessage));
+        QCOMPARE(runTask(f.repository->loadUsers()), before);
+
+        QCOMPARE(change("one", "ใหม่-123456"), std::nullopt);
+        QCOMPARE(changed.count(), 0); // the page the operator is on stays
+        const auto after = runTask(f.repository->loadUsers());
+        QCOMPARE(after.size(), before.size());
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            const bool own = after[i].username == QLatin1String("Packer");
+            QCOMPARE(after[i].passwordHash != before[i].passwordHash, own);
+            QCOMPARE(after[i].permissions, before[i].permissions);
+        }
+        auth.signOut();
+        QVERIFY(!runTask(auth.signIn(QStringLiteral("Packer"), QStringLiteral("one"))));
+        QVERIFY(runTask(auth.signIn(QStringLiteral("Packer"), QStringLiteral("ใหม่-123456"))));
+        QVERIFY(runTask(auth.signIn(QStringLiteral("packer"), QStringLiteral("two"))));
+    }
+
+    // Guessing the current password here costs the same waits as guessing at the sign-in.
+    void wrongCurrentPasswordsCountLikeFailedSignIns() {
+        const QDateTime start(QDate(2026, 3, 2), QTime(9, 0));
+        auto clock = std::make_shared<test::ManualClock>(start);
+        AccountFixture f({.clock = clock});
+        storeThreeAccounts(f);
+        auto& auth = f.readyAuth();
+        QVERIFY(runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("admin-pw"))));
+        for (int i = 0; i < AuthController::freeFailures; ++i) {
+            QCOMPARE(runTask(auth.changeOwnPassword(QStringLiteral("guess"), QStringLiteral("new-secret"))),
+                     std::optional<QString>(AuthController::wrongCurrentPasswordMessage));
+        }
+        QCOMPARE(runTask(auth.changeOwnPassword(QStringLiteral("admin-pw"), QStringLiteral("new-secret"))),
+                 std::optional<QString>(AuthController::tooManyPasswordAttemptsMessage));
+        auth.signOut();
+        QVERIFY2(!runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("admin-pw"))), "the name waits here too");
+        clock->setNow(start.addSecs(1));
+        QVERIFY(runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("admin-pw"))));
+        QCOMPARE(runTask(auth.changeOwnPassword(QStringLiteral("admin-pw"), QStringLiteral("new-secret"))), std::nullopt);
     }
 
     void unreadableListBecomesAnErrorNotAnException() {

@@ -90,7 +90,8 @@ QMap<QString, bool> indexesOf(const QString& path) {
 }
 
 const QMap<QString, bool> kIndexes{{QStringLiteral("recordings_uuid_index"), true},
-                                   {QStringLiteral("recordings_finished_at_index"), false}};
+                                   {QStringLiteral("recordings_finished_at_index"), false},
+                                   {QStringLiteral("recordings_tracking_number_index"), false}};
 
 } // namespace
 

@@ -43,6 +43,12 @@ class TestDesktopShell : public QObject {
     QString m_clip;
 
     QString noDefaultsMarker() const { return m_dir.filePath(QStringLiteral("no-defaults")); }
+    // The desktop still names a player that was removed since.
+    QString staleDefaultMarker() const { return m_dir.filePath(QStringLiteral("stale-default")); }
+    void mark(const QString& marker) {
+        QFile file(marker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     QString openerLog() const { return m_dir.filePath(QStringLiteral("opened")); }
     QStringList opened() const {
         QFile log(openerLog());
@@ -60,13 +66,25 @@ private Q_SLOTS:
         opener.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(openerLog()).toUtf8());
         opener.close();
         QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        // The desktop's default applications: one for everything, unless the "none" file exists.
+        // The desktop's default applications: one for everything, unless a marker file says there
+        // is none or names one that is not installed.
         QFile defaults(bin + QStringLiteral("/xdg-mime"));
         QVERIFY(defaults.open(QIODevice::WriteOnly));
-        defaults.write(QStringLiteral("#!/bin/sh\n[ -e '%1' ] || echo player.desktop\n").arg(noDefaultsMarker()).toUtf8());
+        defaults.write(QStringLiteral("#!/bin/sh\n[ -e '%1' ] && exit 0\n[ -e '%2' ] && echo gone-player.desktop && exit 0\n"
+                                      "echo vendor-player.desktop\n")
+                           .arg(noDefaultsMarker(), staleDefaultMarker())
+                           .toUtf8());
         defaults.close();
         QVERIFY(defaults.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         qputenv("PATH", (bin + u':').toLocal8Bit() + qgetenv("PATH"));
+        // The named default is installed (as "vendor/player.desktop", a nested desktop entry id).
+        const QString applications = m_dir.filePath(QStringLiteral("share/applications/vendor"));
+        QVERIFY(QDir().mkpath(applications));
+        QFile entry(applications + QStringLiteral("/player.desktop"));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Player\nExec=player %f\n");
+        entry.close();
+        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("share")).toLocal8Bit());
 
         // A bus of this test's own, before anything connects to the session bus.
         m_bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
@@ -93,22 +111,46 @@ private Q_SLOTS:
         QFile::remove(openerLog());
     }
 
-    // A desktop with no application for the file: the open fails with a reason, nothing is started.
-    void noApplicationForTheFileIsAnError() {
-        QFile marker(noDefaultsMarker());
-        QVERIFY(marker.open(QIODevice::WriteOnly));
-        marker.close();
-        DesktopShell shell;
-        try {
-            test::runTask(shell.openFile(m_clip));
-            QFAIL("the open was reported as done");
-        } catch (const ProcessError&) {
-            const QString text = errorText(std::current_exception());
-            QVERIFY2(text.contains(QStringLiteral("video/mp4")), qPrintable(text));
+    // A desktop with nothing to open the file with (no default, or a default since removed) and
+    // no file manager: each action says in the operator's words what could not be done and why,
+    // and nothing is started. Share still puts the file on the clipboard.
+    void withoutApplicationsEachActionSaysWhy_data() {
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("said");
+        const QString folder = QDir::toNativeSeparators(QFileInfo(m_clip).absolutePath());
+        for (const auto& [marker, name] : {std::pair{noDefaultsMarker(), "no default"},
+                                           std::pair{staleDefaultMarker(), "a removed default"}}) {
+            QTest::addRow("play, %s", name) << marker << "play" << QStringList{"เล่นวิดีโอไม่ได้", "video/mp4"};
+            QTest::addRow("open folder, %s", name) << marker << "openFolder" << QStringList{"เปิดโฟลเดอร์ไม่ได้", folder};
+            QTest::addRow("share, %s", name) << marker << "share" << QStringList{"เปิดโฟลเดอร์ไม่ได้", folder};
         }
+    }
+    void withoutApplicationsEachActionSaysWhy() {
+        QFETCH(QString, marker);
+        QFETCH(QString, action);
+        QFETCH(QStringList, said);
+        mark(marker);
+        QGuiApplication::clipboard()->clear();
+        DesktopShell shell;
+        QString text;
+        if (action == QLatin1String("share")) {
+            const auto notShown = test::runTask(shell.shareFile(m_clip, QStringLiteral("Velmora video")));
+            QVERIFY2(notShown, "the share reported the folder as shown");
+            text = *notShown;
+            QCOMPARE(QGuiApplication::clipboard()->mimeData()->urls(), QList<QUrl>{QUrl::fromLocalFile(m_clip)});
+        } else {
+            try {
+                test::runTask(action == QLatin1String("play") ? shell.openFile(m_clip) : shell.showInFolder(m_clip));
+                QFAIL("the action was reported as done");
+            } catch (const ProcessError&) {
+                text = errorText(std::current_exception());
+            }
+        }
+        for (const auto& part : said) QVERIFY2(text.contains(part), qPrintable(text));
         QTest::qWait(200);
         QVERIFY(opened().isEmpty());
-        QFile::remove(noDefaultsMarker());
+        QFile::remove(marker);
     }
 
     // No file manager on the bus: the folder is opened instead.
@@ -122,7 +164,7 @@ private Q_SLOTS:
     // The file goes onto the clipboard (as a file and as its path) and is shown in its folder.
     void shareCopiesAndShows() {
         DesktopShell shell;
-        test::runTask(shell.shareFile(m_clip, QStringLiteral("Velmora video")));
+        QCOMPARE(test::runTask(shell.shareFile(m_clip, QStringLiteral("Velmora video"))), std::nullopt);
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(data);
         QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(m_clip)});

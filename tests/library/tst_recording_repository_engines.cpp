@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
 #include "features/library/data/postgres_recording_repository.h"
+#include "features/library/data/postgres_registry_schema.h"
 #include "features/library/data/recordings_schema.h"
 #include "features/library/data/sqlite_recording_repository.h"
 #include "features/library/domain/recording_registry_events.h"
@@ -10,6 +11,10 @@
 #include "support/registry_desk.h"
 #include "support/run_task.h"
 #include "support/temp_profile.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <pqxx/pqxx>
 
 #include <QStandardPaths>
 #include <QTest>
@@ -232,6 +237,28 @@ const std::map<QString, Behaviour>& behaviours() {
              QCOMPARE(uuidsOf(test::runTask(s.repository.getByCompressionStatus(CompressionStatus::none))),
                       QStringList({"done"}));
          }},
+        {"the latest clip of a tracking number: newest not deleted, that code only",
+         [](Subject& s) {
+             const auto parcel = [](const char* uuid, const char* tracking, const QDateTime& finishedAt) {
+                 auto r = full(QString::fromLatin1(uuid), finishedAt);
+                 r.trackingNumber = QString::fromLatin1(tracking);
+                 return r;
+             };
+             s.insert(parcel("first", "TH777", at(6, 1, 8, 0)));
+             s.insert(parcel("repack", "TH777", at(6, 3, 8, 0)));
+             s.insert(parcel("trashed", "TH777", at(6, 5, 8, 0)));
+             s.insert(parcel("neighbour", "TH7770", at(6, 6, 8, 0)));
+             s.insert(parcel("other", "TH778", at(6, 7, 8, 0)));
+             test::runTask(s.repository.softDelete(QStringLiteral("trashed"), QStringLiteral("/t")));
+             const auto latest = [&s](const char* tracking) {
+                 return test::runTask(s.repository.getLatestByTrackingNumber(QString::fromLatin1(tracking)));
+             };
+             QCOMPARE(latest("TH777"), std::optional<Recording>(s.asStored(parcel("repack", "TH777", at(6, 3, 8, 0)))));
+             QCOMPARE(latest("TH77"), std::nullopt);
+             QCOMPARE(latest("th777"), std::nullopt); // codes are stored as scanned, in capitals
+             test::runTask(s.repository.markDeleted(QStringLiteral("repack")));
+             QCOMPARE(latest("TH777").value().uuid, QStringLiteral("first"));
+         }},
         {"a moved clip keeps its new path while hidden",
          [](Subject& s) {
              s.insert(sample(QStringLiteral("a"), at(6, 1, 8, 0)));
@@ -269,6 +296,52 @@ private Q_SLOTS:
                 QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(engine), name)))
                     << QString::fromLatin1(engine) << name;
             }
+        }
+    }
+
+    // Asked at every start of a recording, so it must stay one index lookup however large the
+    // library grows: the plans of both engines, on a table with many codes.
+    void trackingNumberLookupUsesItsIndex_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("sqlite") << "sqlite";
+        QTest::newRow("postgres") << "postgres";
+    }
+    void trackingNumberLookupUsesItsIndex() {
+        QFETCH(QString, engine);
+        QString plan;
+        if (engine == QLatin1String("sqlite")) {
+            test::TempProfile profile;
+            auto database = std::make_shared<AppDatabase>(std::make_shared<AppLogger>(AppLogger::Options{false}),
+                                                          profile.folders().applicationSupport,
+                                                          recordingsDatabaseSchema());
+            test::runTask(database->initialize());
+            plan = test::runTask(database->run([](SQLite::Database& db) {
+                SQLite::Statement explain(db, std::string("EXPLAIN QUERY PLAN SELECT uuid FROM recordings ") +
+                                                  kLatestByTrackingCondition);
+                QStringList steps;
+                while (explain.executeStep()) steps << QString::fromStdString(explain.getColumn(3).getString());
+                return steps.join(u'\n');
+            }));
+            QVERIFY2(plan.contains(QStringLiteral("USING INDEX recordings_tracking_number_index")), qPrintable(plan));
+            QVERIFY2(!plan.contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan)); // no sort
+        } else {
+            m_registry.freshDatabase();
+            auto logger = std::make_shared<AppLogger>(AppLogger::Options{false});
+            pqxx::connection c(m_registry.server->connectionUri(m_registry.database));
+            prepareRegistrySchema(c, *logger);
+            pqxx::work t(c);
+            t.exec("INSERT INTO recordings (uuid, station_name, tracking_number, finished_at, recording_status, "
+                   "created_at, updated_at) SELECT 'u' || n, 'desk', 'TH' || n, now(), 'completed', now(), now() "
+                   "FROM generate_series(1, 20000) AS n");
+            t.exec("ANALYZE recordings");
+            const auto rows = t.exec_params(std::string("EXPLAIN SELECT uuid FROM recordings ") +
+                                                kRegistryLatestByTrackingCondition,
+                                            "TH777");
+            QStringList steps;
+            for (const auto& row : rows) steps << QString::fromStdString(row[0].as<std::string>());
+            plan = steps.join(u'\n');
+            QVERIFY2(plan.contains(QStringLiteral("recordings_tracking_number_index")), qPrintable(plan));
+            QVERIFY2(!plan.contains(QStringLiteral("Seq Scan")), qPrintable(plan));
         }
     }
 

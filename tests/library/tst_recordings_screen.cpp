@@ -461,6 +461,24 @@ private Q_SLOTS:
         QCOMPARE(lib.shownTrackings(), QStringList({"GONE1"}));
     }
 
+    // The clipboard shows nothing: a share always says where the file went, and says it when the
+    // folder could not be shown beside it.
+    void shareSaysWhereTheFileWent() {
+        Library lib;
+        const auto r = lib.add(QStringLiteral("SHARE1"), 1);
+        writeFile(r.localPath);
+        auto& screen = lib.open();
+        lib.card(QStringLiteral("SHARE1"))->button(Action::share)->click();
+        QVERIFY(test::waitUntil([&] { return !screen.messageText().isEmpty(); }));
+        QCOMPARE(screen.messageText(), RecordingsScreen::sharedMessage);
+
+        lib.shell->folderNotShown = QStringLiteral("เปิดโฟลเดอร์ไม่ได้ เพราะเครื่องนี้ยังไม่มีโปรแกรมจัดการไฟล์");
+        lib.card(QStringLiteral("SHARE1"))->button(Action::share)->click();
+        const QString partly = RecordingsScreen::sharedMessage + QStringLiteral(" แต่") + *lib.shell->folderNotShown;
+        QVERIFY2(test::waitUntil([&] { return screen.messageText() == partly; }), qPrintable(screen.messageText()));
+        QCOMPARE(lib.shell->requests.size(), 2u);
+    }
+
     // The sync-status button by status.
     void syncButtonFollowsTheStatus_data() {
         QTest::addColumn<int>("status");

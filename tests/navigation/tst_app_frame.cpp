@@ -13,7 +13,13 @@
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/data/shared_preferences_user_repository.h"
 #include "features/auth/domain/user_repository.h"
+#include "app/frame/account_badge.h"
 #include "app/frame/app_shell.h"
+#include "features/auth/presentation/change_password_dialog.h"
+#include "features/users/presentation/user_editor.h"
+#include "features/users/presentation/user_list_card.h"
+#include "features/users/presentation/users_screen.h"
+#include "ui/widgets/dialogs.h"
 #include "app/frame/permission_gates.h"
 #include "app/frame/user_profile.h"
 #include "features/record/domain/camera_session_controller.h"
@@ -30,6 +36,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -37,6 +44,7 @@
 #include <QToolButton>
 
 using namespace corvanta;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -190,6 +198,103 @@ private Q_SLOTS:
         QTest::qWait(0);
         QCOMPARE(station.location(), QStringLiteral("/login"));
         QVERIFY(qobject_cast<LoginScreen*>(station.app().currentPage()));
+    }
+
+    // Who is signed in shows on every page, and anyone may change their own password there:
+    // a wrong current password or a mistyped repeat is refused in the dialog, and once changed
+    // only the new password signs in.
+    void theSignedInAccountShowsAndChangesItsOwnPassword() {
+        Station station;
+        station.addUser("packer", "pw-123", {AppPermission::recordView});
+        station.signIn("packer", "pw-123");
+        for (const auto* label : {"Record", "Users"}) {
+            station.choose(QString::fromLatin1(label));
+            auto* badge = station.app().accountBadge();
+            QVERIFY(badge && badge->isVisible());
+            QCOMPARE(badge->text(), QStringLiteral("packer"));
+        }
+
+        QPointer<ChangePasswordDialog> dialog;
+        setDialogAnswerer([&](QDialog& shown) { dialog = qobject_cast<ChangePasswordDialog*>(&shown); });
+        station.app().accountBadge()->changePasswordAction()->trigger();
+        QVERIFY(test::waitUntil([&] { return !dialog.isNull() && dialog->isVisible(); }));
+        const auto submit = [&](const QString& current, const QString& next, const QString& repeat) {
+            dialog->currentField()->setText(current);
+            dialog->newField()->setText(next);
+            dialog->confirmField()->setText(repeat);
+            QTest::keyClick(dialog->confirmField(), Qt::Key_Return); // Enter in the last field submits
+            return test::waitUntil([&] { return !dialog->isBusy() && !dialog->messageText().isEmpty(); }, 10s);
+        };
+        QVERIFY(submit("pw-wrong", "fresh-pw-1", "fresh-pw-1"));
+        QCOMPARE(dialog->messageText(), AuthController::wrongCurrentPasswordMessage);
+        QVERIFY(submit("pw-123", "fresh-pw-1", "fresh-pw-2"));
+        QCOMPARE(dialog->messageText(), ChangePasswordDialog::mismatchMessage);
+        QVERIFY(submit("pw-123", "short", "short"));
+        QCOMPARE(dialog->messageText(), UsersScreen::shortPasswordMessage);
+        QVERIFY(submit("pw-123", "fresh-pw-1", "fresh-pw-1"));
+        QVERIFY(test::waitUntil([&] { return dialog->isDone(); }));
+        QCOMPARE(dialog->messageText(), ChangePasswordDialog::changedMessage);
+        QVERIFY(dialog->currentField()->text().isEmpty());
+        QCOMPARE(station.location(), QStringLiteral("/users")); // the operator stays where they were
+        dialog->closeButton()->click();
+        QVERIFY(test::waitUntil([&] { return dialog.isNull(); }));
+        setDialogAnswerer({});
+
+        station.app().accountBadge()->signOutAction()->trigger();
+        QVERIFY(test::waitUntil([&] { return station.location() == QStringLiteral("/login"); }));
+        QCOMPARE(station.app().accountBadge(), nullptr);
+        QVERIFY(!station.auth().state().currentUser);
+        QVERIFY(!station.test::Station::signIn("packer", "pw-123"));
+        QVERIFY(station.test::Station::signIn("packer", "fresh-pw-1"));
+    }
+
+    // On a narrow window the bottom bar carries the name (a long one shortened, whole in the
+    // tooltip); the profile panel of the users page opens the same dialog.
+    void narrowWindowsShowTheAccountInTheBar() {
+        Station station(800);
+        const QString name = QStringLiteral("packer-night-shift-2");
+        station.addUser(name, "pw-123", {AppPermission::recordView});
+        station.signIn(name, "pw-123");
+        QVERIFY(!station.shell()->showsRail());
+        auto* badge = station.app().accountBadge();
+        QVERIFY(badge && badge->isVisible());
+        QCOMPARE(badge->text(), QStringLiteral("packer-nigh…"));
+        QVERIFY(badge->toolTip().contains(name));
+
+        station.choose("Users");
+        auto* profile = station.shell()->page()->findChild<UserProfile*>();
+        QVERIFY(profile && profile->changePasswordButton()->isVisible());
+        QPointer<ChangePasswordDialog> dialog;
+        setDialogAnswerer([&](QDialog& shown) { dialog = qobject_cast<ChangePasswordDialog*>(&shown); });
+        QTest::mouseClick(profile->changePasswordButton(), Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return !dialog.isNull() && dialog->isVisible(); }));
+        dialog->reject();
+        setDialogAnswerer({});
+    }
+
+    // An administrator with the users page open changes their own password, then saves another
+    // account there: the page's save must not put the old password back.
+    void savingOnTheUsersPageKeepsAPasswordChangedMeanwhile() {
+        Station station;
+        station.signIn("admin", kAdminPassword);
+        station.choose("Users");
+        auto* users = station.app().screen<UsersScreen>();
+        QVERIFY(users);
+        QVERIFY(test::waitUntil([&] { return users->face() == UsersScreen::Face::accounts; }));
+        QCOMPARE(test::runTask(station.auth().changeOwnPassword(kAdminPassword, QStringLiteral("admin-new-pw"))),
+                 std::nullopt);
+
+        users->listCard()->addButton()->click();
+        QVERIFY(test::waitUntil([&] { return users->editor() && users->editor()->isNew(); }));
+        users->editor()->nameField()->setText(QStringLiteral("helper"));
+        users->editor()->passwordField()->setText(QStringLiteral("helper-pw"));
+        users->editor()->saveButton()->click();
+        QVERIFY(test::waitUntil([&] { return users->messageText() == UsersScreen::savedMessage; }, 10s));
+
+        station.auth().signOut();
+        QVERIFY(!station.test::Station::signIn("admin", kAdminPassword));
+        QVERIFY(station.test::Station::signIn("admin", QStringLiteral("admin-new-pw")));
+        QVERIFY(station.test::Station::signIn("helper", QStringLiteral("helper-pw")));
     }
 
     void settingsTabsAreGatedOneByOne() {

@@ -249,6 +249,7 @@ private Q_SLOTS:
     // Scripts of an operator's scans at scanner speed, with what the library must hold after them
     // (tracking/order, oldest first). A scan types into whatever has the focus, as a scanner does.
     //   scan CODE · wait STATUS [TRACKING] · page PATH · focus order|tracking · info TEXT
+    //   earlier TEXT|- (the notice of an earlier clip of the parcel, or none)
     void scanSequences_data() {
         QTest::addColumn<int>("maximumSeconds");
         QTest::addColumn<bool>("orderNumbers");
@@ -278,6 +279,14 @@ private Q_SLOTS:
                            "scan TH4000000002", "wait recording TH4000000002", "scan TH4000000002",
                            "wait completed", "focus tracking"}
             << QStringList{"TH4000000001/", "TH4000000002/"};
+        // A re-pack is legitimate: the second clip records, and the page says when the first was made.
+        QTest::newRow("a parcel packed again")
+            << 0 << false
+            << QStringList{"focus tracking", "scan TH6000000001", "wait recording", "earlier -",
+                           "scan TH6000000001", "wait completed", "scan TH6000000001", "wait recording",
+                           "earlier พัสดุ TH6000000001 เคยบันทึกวิดีโอไว้แล้วเมื่อ", "scan TH6000000001",
+                           "wait completed", "earlier -"}
+            << QStringList{"TH6000000001/", "TH6000000001/"};
         QTest::newRow("the stop scanned on another page")
             << 0 << true
             << QStringList{"scan SO-5", "scan TH5000000001", "wait recording", "page /recordings",
@@ -297,10 +306,7 @@ private Q_SLOTS:
             const QString rest = step.section(QLatin1Char(' '), 1);
             if (verb == QLatin1String("scan")) {
                 QTest::qWait(20);
-                // Nothing focused (another page): the keys go to the window.
-                QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &desk.app();
-                QTest::keyClicks(target, rest);
-                QTest::keyClick(target, Qt::Key_Return);
+                desk.typeScan(rest);
             } else if (verb == QLatin1String("wait")) {
                 const auto status = fromName(rest.section(QLatin1Char(' '), 0, 0), RecordingStatus::error);
                 const QString tracking = rest.section(QLatin1Char(' '), 1);
@@ -320,6 +326,18 @@ private Q_SLOTS:
             } else if (verb == QLatin1String("info")) {
                 QVERIFY2(test::waitUntil([&] { return desk.control().infoText().contains(rest); }, 5s),
                          qPrintable(step + QStringLiteral(" — shown: ") + desk.control().infoText()));
+            } else if (verb == QLatin1String("earlier") && rest == QLatin1String("-")) {
+                QTest::qWait(500); // time for a lookup to answer
+                QVERIFY2(desk.control().earlierClipText().isEmpty(), qPrintable(desk.control().earlierClipText()));
+            } else if (verb == QLatin1String("earlier")) {
+                // Names the time of the newest clip of the parcel.
+                const QString when = desk.rows().front().finishedAt.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+                QVERIFY2(test::waitUntil([&] {
+                    const auto text = desk.control().earlierClipText();
+                    return text.contains(rest) && text.contains(when);
+                }, 5s), qPrintable(step + QStringLiteral(" at ") + when + QStringLiteral(" — shown: ") +
+                                   desk.control().earlierClipText()));
+                QCOMPARE(desk.state().status, RecordingStatus::recording);
             } else {
                 QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
             }

@@ -388,6 +388,49 @@ private Q_SLOTS:
         QCOMPARE(s.rows().size(), std::size_t(1));
     }
 
+    // A parcel recorded again: the start is not refused or held up; the earlier clip is told once
+    // the capture runs (so a slow lookup never delays it) and is gone with the new clip's save.
+    void aParcelRecordedAgainLearnsOfItsEarlierClipAfterTheStart() {
+        Station s;
+        auto& controller = s.start();
+        // Each publish: the status, and the earlier clip's time when one is known.
+        QStringList seen;
+        QObject::connect(&controller, &ControllerBase::changed, &controller, [&] {
+            const auto& state = controller.state();
+            seen << nameText(state.status) + (state.earlierClip ? QStringLiteral("+earlier ") +
+                                                                      state.earlierClip->finishedAt.toString(Qt::ISODateWithMs)
+                                                                : QString());
+        });
+        s.record();
+        QCOMPARE(controller.state().status, RecordingStatus::completed);
+        QVERIFY2(!seen.join(u' ').contains(QStringLiteral("+earlier")), qPrintable(seen.join(u'|')));
+        const auto first = s.rows().at(0);
+
+        seen.clear();
+        test::runTask(controller.startRecording(false, QString(), QString::fromLatin1(kTracking)), 30s);
+        QVERIFY(s.container->read(cameraServiceProvider).isCapturing());
+        QVERIFY(test::waitUntil([&] { return controller.state().earlierClip.has_value(); }));
+        const QString told = QStringLiteral("recording+earlier ") + first.finishedAt.toString(Qt::ISODateWithMs);
+        const auto firstRecording = std::find_if(seen.cbegin(), seen.cend(),
+                                                 [](const QString& step) { return step.startsWith(QLatin1String("recording")); });
+        QVERIFY2(firstRecording != seen.cend() && *firstRecording == QLatin1String("recording"), qPrintable(seen.join(u'|')));
+        QVERIFY2(seen.contains(told), qPrintable(seen.join(u'|')));
+        QVERIFY2(!seen.join(u' ').contains(QStringLiteral("starting+earlier")), qPrintable(seen.join(u'|')));
+        QCOMPARE(controller.state().earlierClip->stationName, QString());
+        QTest::qWait(300);
+        test::runTask(controller.stopRecording(), 60s);
+        QCOMPARE(controller.state().status, RecordingStatus::completed);
+        QCOMPARE(controller.state().earlierClip, std::nullopt);
+        QCOMPARE(s.rows().size(), std::size_t(2));
+
+        // Another parcel has no earlier clip.
+        seen.clear();
+        test::runTask(controller.startRecording(false, QString(), QStringLiteral("TH000111")), 30s);
+        QTest::qWait(300);
+        QVERIFY2(!controller.state().earlierClip, qPrintable(seen.join(u'|')));
+        test::runTask(controller.stopRecording(), 60s);
+    }
+
     void invalidCodeChangesOnlyStatusAndFailure_data() {
         QTest::addColumn<QString>("code");
         QTest::newRow("five characters") << "  AB123  ";

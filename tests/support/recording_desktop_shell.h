@@ -23,11 +23,16 @@ public:
 
     std::vector<Request> requests;
     std::optional<QString> failWith;
+    // What a share answers: why the folder could not be shown beside the copied file.
+    std::optional<QString> folderNotShown;
 
     QCoro::Task<> showInFolder(QString path) override { return record({QStringLiteral("showInFolder"), path, {}}); }
     QCoro::Task<> openFile(QString path) override { return record({QStringLiteral("openFile"), path, {}}); }
-    QCoro::Task<> shareFile(QString path, QString title) override {
-        return record({QStringLiteral("shareFile"), path, title});
+    QCoro::Task<std::optional<QString>> shareFile(QString path, QString title) override {
+        co_await record({QStringLiteral("shareFile"), path, title});
+        // A copy: QCoro moves what co_return names, and the next share answers the same.
+        std::optional<QString> answer = folderNotShown;
+        co_return answer;
     }
     // `path` holds the address or the shared text.
     bool openUrl(const QUrl& url) const override {

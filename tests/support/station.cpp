@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTest>
 
 namespace corvanta::test {
 
@@ -61,6 +62,12 @@ Station::~Station() {
 }
 
 AuthController& Station::auth() const { return container().read(authControllerProvider); }
+
+void Station::typeScan(const QString& code) const {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &app();
+    QTest::keyClicks(target, code);
+    QTest::keyClick(target, Qt::Key_Return);
+}
 
 bool Station::signIn(const QString& name, const QString& password) {
     const bool signedIn = runTask(auth().signIn(name, password));

@@ -67,6 +67,9 @@ public:
 
     // Signs in through the controller; false when refused.
     bool signIn(const QString& name, const QString& password);
+    // What a barcode scanner does: types `code` into whatever has the keyboard focus (the window
+    // when nothing has, as on a page without fields), then presses Enter.
+    void typeScan(const QString& code) const;
 
 private:
     TempProfile m_profile;

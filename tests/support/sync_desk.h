@@ -49,6 +49,9 @@ public:
     QCoro::Task<std::vector<Recording>> getByCompressionStatus(CompressionStatus status) override {
         return inner->getByCompressionStatus(status);
     }
+    QCoro::Task<std::optional<Recording>> getLatestByTrackingNumber(QString trackingNumber) override {
+        return inner->getLatestByTrackingNumber(std::move(trackingNumber));
+    }
     QCoro::Task<> updateCompression(CompressionStatus status, QString uuid, std::optional<QString> compressedPath,
                                     std::optional<qint64> compressedSize) override {
         return inner->updateCompression(status, std::move(uuid), std::move(compressedPath), compressedSize);

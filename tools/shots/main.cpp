@@ -18,6 +18,7 @@
 #include "features/auth/domain/user_repository.h"
 #include "app/frame/app_shell.h"
 #include "features/record/presentation/camera_preview_card.h"
+#include "features/record/presentation/control_card.h"
 #include "features/record/presentation/record_screen.h"
 #include "features/record/domain/recording_controller.h"
 #include "features/record/presentation/video_frame_widget.h"
@@ -174,6 +175,14 @@ void recordScreens(AppThemeModePreference mode, QSize size) {
         save(station.app(), QStringLiteral("record_saving") + suffix);
         test::waitUntil([&] { return station.status() == RecordingStatus::completed; }, std::chrono::seconds(60));
         save(station.app(), QStringLiteral("record_completed") + suffix);
+        // The same parcel again: it records, and the page says when its first clip was made.
+        station.scan(QStringLiteral("TH1234567890"));
+        test::waitUntil([&] { return station.status() == RecordingStatus::recording; }, std::chrono::seconds(30));
+        test::waitUntil([&] { return !screen->controlCard()->earlierClipText().isEmpty(); });
+        test::waitUntil([&] { return screen->previewCard()->videoWidget()->framesShown() > 3; });
+        save(station.app(), QStringLiteral("record_recording_again") + suffix);
+        station.scan(QStringLiteral("TH1234567890"));
+        test::waitUntil([&] { return station.status() == RecordingStatus::completed; }, std::chrono::seconds(60));
 
         // A long shop name at 640×480: the page's band and a frame of the clip show it all.
         auto& settings = station.container().read(settingsControllerProvider);

@@ -3,7 +3,10 @@
 #include "app/router.h"
 #include "ui/theme/app_theme.h"
 #include "app/app_root.h"
+#include "app/frame/account_badge.h"
 #include "app/frame/app_shell.h"
+#include "features/auth/presentation/change_password_dialog.h"
+#include "ui/widgets/dialogs.h"
 #include "app/frame/user_profile.h"
 #include "app/wiring/settings_providers.h"
 #include "features/settings/domain/settings_controller.h"
@@ -17,6 +20,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -80,6 +85,36 @@ void programStates(const QString& outDir, AppThemeModePreference mode) {
     app->router().go(QStringLiteral("/users"));
     QApplication::processEvents();
     save(*app, outDir, QStringLiteral("users_profile_") + theme);
+
+    // The own-password dialog, opened from the profile panel: a refusal, then the change done.
+    QPointer<ChangePasswordDialog> dialog;
+    setDialogAnswerer([&](QDialog& shown) { dialog = qobject_cast<ChangePasswordDialog*>(&shown); });
+    auto* usersPage = app->screen<UsersScreen>();
+    if (auto* profile = usersPage ? qobject_cast<UserProfile*>(usersPage->profile()) : nullptr)
+        QTest::mouseClick(profile->changePasswordButton(), Qt::LeftButton);
+    test::waitUntil([&] { return !dialog.isNull() && dialog->isVisible(); });
+    setDialogAnswerer({});
+    if (!dialog) return;
+    save(*dialog, outDir, QStringLiteral("users_change_password_") + theme);
+    dialog->currentField()->setText(QStringLiteral("not-my-password"));
+    dialog->newField()->setText(QStringLiteral("new-secret-1"));
+    dialog->confirmField()->setText(QStringLiteral("new-secret-1"));
+    dialog->submitButton()->click();
+    test::waitUntil([&] { return !dialog->isBusy() && !dialog->messageText().isEmpty(); }, std::chrono::seconds(10));
+    save(*dialog, outDir, QStringLiteral("users_change_password_refused_") + theme);
+    dialog->currentField()->setText(kPassword);
+    dialog->submitButton()->click();
+    test::waitUntil([&] { return dialog->isDone(); }, std::chrono::seconds(10));
+    save(*dialog, outDir, QStringLiteral("users_change_password_done_") + theme);
+    dialog->closeButton()->click();
+
+    // The account badge's menu, at the foot of the rail.
+    if (auto* badge = app->accountBadge()) {
+        badge->menu()->popup(badge->mapToGlobal(QPoint(badge->width(), 0)));
+        QApplication::processEvents();
+        save(*badge->menu(), outDir, QStringLiteral("users_account_menu_") + theme);
+        badge->menu()->hide();
+    }
 }
 
 // The stored list cannot be read: the page says so and leaves it alone.

@@ -34,12 +34,21 @@ UserProfile::UserProfile(const UserAccount& account, QWidget* parent) : QWidget(
     AppTheme::setVariant(m_signOut, "outlined");
     m_signOut->setCursor(Qt::PointingHandCursor);
     connect(m_signOut, &QPushButton::clicked, this, &UserProfile::signOutRequested);
+    m_changePassword = new QPushButton(themedIcon(QStringLiteral("lock"), colors.onPrimaryContainer, 18),
+                                       QStringLiteral("เปลี่ยนรหัสผ่าน"), card);
+    AppTheme::setVariant(m_changePassword, "tonal");
+    m_changePassword->setCursor(Qt::PointingHandCursor);
+    connect(m_changePassword, &QPushButton::clicked, this, &UserProfile::changePasswordRequested);
 
     layout->addWidget(icon);
     layout->addWidget(m_name);
     layout->addWidget(m_count);
     layout->addSpacing(8);
-    layout->addWidget(m_signOut, 0, Qt::AlignHCenter);
+    // One above the other: side by side, the Thai labels do not fit the card.
+    for (auto* button : {m_changePassword, m_signOut}) {
+        button->setMinimumWidth(200);
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+    }
     outer->addStretch();
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch();

@@ -9,6 +9,8 @@
 #include "core/async/clock.h"
 #include "core/container/route_leave_hooks.h"
 #include "features/auth/domain/user_repository.h"
+#include "core/async/fire_and_forget.h"
+#include "features/auth/presentation/change_password_dialog.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/settings/domain/settings_controller.h"
 #include "app/wiring/screen_services.h"
@@ -50,9 +52,12 @@ QWidget* usersPage(ServiceContainer& container, const std::shared_ptr<AppRouter>
     };
     auto* screen = new UsersScreen(
         auth, container.read(userRepositoryProvider),
-        [signOut](const UserAccount& account, QWidget* panelParent) {
+        [signOut, &auth](const UserAccount& account, QWidget* panelParent) {
             auto* profile = new UserProfile(account, panelParent);
             QObject::connect(profile, &UserProfile::signOutRequested, profile, signOut);
+            QObject::connect(profile, &UserProfile::changePasswordRequested, profile, [&auth, profile] {
+                fireAndForget(ChangePasswordDialog::run(auth, profile));
+            });
             return profile;
         },
         parent);

@@ -38,7 +38,36 @@ QCoro::Task<> launchDetached(QString program, QStringList arguments) {
 
 #ifndef Q_OS_WIN
 
-// Whether the desktop names a default application for `mime`; true when it cannot be asked.
+// What the operator reads when nothing on this desktop opens `path` (of type `mime`): what could
+// not be done, why, and what to set up.
+QString noApplicationMessage(const QString& mime, const QString& path) {
+    if (mime == QLatin1String("inode/directory"))
+        return QStringLiteral("เปิดโฟลเดอร์ไม่ได้ เพราะเครื่องนี้ยังไม่มีโปรแกรมจัดการไฟล์ที่ตั้งเป็นค่าเริ่มต้น "
+                              "ติดตั้งหรือตั้งโปรแกรมจัดการไฟล์ในระบบก่อน โฟลเดอร์อยู่ที่ %1")
+            .arg(QDir::toNativeSeparators(path));
+    if (mime.startsWith(QLatin1String("video/")))
+        return QStringLiteral("เล่นวิดีโอไม่ได้ เพราะเครื่องนี้ยังไม่มีโปรแกรมเล่นวิดีโอที่ตั้งเป็นค่าเริ่มต้นสำหรับไฟล์ชนิด %1 "
+                              "ติดตั้งหรือตั้งโปรแกรมเล่นวิดีโอในระบบก่อน")
+            .arg(mime);
+    return QStringLiteral("เปิดไฟล์ไม่ได้ เพราะเครื่องนี้ยังไม่มีโปรแกรมที่ตั้งเป็นค่าเริ่มต้นสำหรับไฟล์ชนิด %1 "
+                          "ตั้งโปรแกรมเริ่มต้นในระบบก่อน")
+        .arg(mime);
+}
+
+// Whether the application a desktop entry id names is installed ("vendor-app.desktop" may also
+// live at "vendor/app.desktop").
+bool desktopEntryInstalled(const QString& id) {
+    if (!QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id).isEmpty()) return true;
+    QString nested = id;
+    for (qsizetype dash = nested.indexOf(u'-'); dash > 0; dash = nested.indexOf(u'-', dash + 1)) {
+        nested[dash] = u'/';
+        if (!QStandardPaths::locate(QStandardPaths::ApplicationsLocation, nested).isEmpty()) return true;
+    }
+    return false;
+}
+
+// Whether the desktop names an installed default application for `mime`; true when it cannot be
+// asked. A default whose program was removed since opens nothing either.
 QCoro::Task<bool> hasDesktopApplicationFor(QString mime) {
     const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (query.isEmpty()) co_return true;
@@ -47,31 +76,38 @@ QCoro::Task<bool> hasDesktopApplicationFor(QString mime) {
     auto running = runProcess(*process, query, arguments);
     const auto outcome = co_await std::move(running);
     if (outcome.exitCode != 0) co_return true;
-    co_return !outcome.standardOutput.trimmed().isEmpty();
+    const QString id =
+        QString::fromUtf8(outcome.standardOutput).trimmed().section(u'\n', 0, 0).section(u';', 0, 0).trimmed();
+    if (id.isEmpty()) co_return false;
+    if (!id.endsWith(QLatin1String(".desktop"))) co_return true;
+    auto lookup = runInBackground([id] { return desktopEntryInstalled(id); });
+    co_return co_await std::move(lookup);
 }
 
-// The desktop's opener for files and folders, looked up off the UI thread.
+// The desktop's opener for files and folders, looked up off the UI thread. Fails with the
+// operator's words when nothing would open `path`: xdg-open hands over and exits, and with no
+// application for the file it fails where nobody sees it.
 QCoro::Task<> openWithDesktop(QString path) {
-    auto find = runInBackground([] {
+    // The file's type and the opener, worked out off the UI thread (both look at the disk).
+    auto find = runInBackground([path] {
+        QStringList found{QFileInfo(path).isDir() ? QStringLiteral("inode/directory")
+                                                  : QMimeDatabase().mimeTypeForFile(path).name()};
         if (auto opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open")); !opener.isEmpty())
-            return QStringList{opener};
+            return found << opener;
         if (auto gio = QStandardPaths::findExecutable(QStringLiteral("gio")); !gio.isEmpty())
-            return QStringList{gio, QStringLiteral("open")};
-        return QStringList{};
+            return found << gio << QStringLiteral("open");
+        return found;
     });
     QStringList command = co_await std::move(find);
-    if (command.isEmpty())
-        throw ProcessError(QStringLiteral("xdg-open"), {path}, QStringLiteral("No program to open files is installed."));
+    const QString mime = command.takeFirst();
+    if (command.isEmpty()) throw ProcessError(QStringLiteral("xdg-open"), {path}, noApplicationMessage(mime, path));
     const QString program = command.takeFirst();
-    // xdg-open hands over and exits; with no application for the file it fails where nobody sees
-    // it. The desktop is asked first, so the operator hears why nothing opens.
-    if (QFileInfo(program).fileName() == QLatin1String("xdg-open")) {
-        const QString mime = QFileInfo(path).isDir() ? QStringLiteral("inode/directory")
-                                                     : QMimeDatabase().mimeTypeForFile(path).name();
-        if (!(co_await hasDesktopApplicationFor(mime)))
-            throw ProcessError(program, {path}, QStringLiteral("เครื่องนี้ยังไม่ได้ตั้งโปรแกรมสำหรับเปิดไฟล์ชนิด %1 ตั้งโปรแกรมเริ่มต้นในระบบก่อน").arg(mime));
+    if (!(co_await hasDesktopApplicationFor(mime))) throw ProcessError(program, {path}, noApplicationMessage(mime, path));
+    try {
+        co_await launchDetached(program, command << path);
+    } catch (const ProcessError&) {
+        throw ProcessError(program, {path}, noApplicationMessage(mime, path));
     }
-    co_await launchDetached(program, command << path);
 }
 
 // Asks the desktop's file manager to show the file selected; false when no file manager answers.
@@ -140,13 +176,20 @@ QCoro::Task<> DesktopShell::openFile(QString path) {
 
 // Sharing hands the file to whatever the operator uses next: it goes on the clipboard (paste it
 // into a chat or a marketplace form) and is shown selected in the file manager.
-QCoro::Task<> DesktopShell::shareFile(QString path, QString title) {
+QCoro::Task<std::optional<QString>> DesktopShell::shareFile(QString path, QString title) {
     Q_UNUSED(title);
     auto* data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(path)});
     data->setText(QDir::toNativeSeparators(path));
     QGuiApplication::clipboard()->setMimeData(data);
-    co_await showInFolder(path);
+    // The file is handed on already; a folder that cannot be shown only costs the operator a look.
+    std::optional<QString> notShown;
+    try {
+        co_await showInFolder(path);
+    } catch (const AppError& error) {
+        notShown = error.message();
+    }
+    co_return notShown;
 }
 
 QCoro::Task<> DesktopShell::shareText(QString text, QString title) {

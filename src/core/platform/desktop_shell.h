@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QUrl;
 class QWidget;
 
@@ -26,11 +28,14 @@ public:
     // desktop's default application. Returns once the request is handed over; nothing waits for
     // the file manager.
     [[nodiscard]] virtual QCoro::Task<> showInFolder(QString path);
-    // Opens the file (or folder) with the user's default application, started detached.
+    // Opens the file (or folder) with the user's default application, started detached. Fails,
+    // in the operator's words, when the desktop has no application for it.
     [[nodiscard]] virtual QCoro::Task<> openFile(QString path);
     // Hands one file on under `title`: it is put on the clipboard (as a file for file managers and
     // upload fields, and as its path for text) and shown in its folder, ready to drag or paste.
-    [[nodiscard]] virtual QCoro::Task<> shareFile(QString path, QString title);
+    // Returns why the folder could not be shown (the file is on the clipboard all the same); none
+    // when it was shown.
+    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> shareFile(QString path, QString title);
     // Hands a text (a link) on under `title`: it is put on the clipboard, ready to paste.
     [[nodiscard]] virtual QCoro::Task<> shareText(QString text, QString title);
 

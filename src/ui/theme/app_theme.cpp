@@ -112,6 +112,12 @@ QToolButton[role="railItem"] { background: transparent; border: none; color: {mu
 QToolButton[role="railItem"]:checked { color: {primary}; font-weight: 600; }
 QToolButton[role="railItem"]:focus { background: {primaryContainer}; border-radius: 12px; }
 QToolButton[role="recordingBadge"] { background: transparent; border: none; color: {error}; font-weight: 700; padding: 6px; }
+QToolButton[role="accountBadge"] { background: transparent; border: none; color: {onSurface}; font-weight: 600; padding: 6px; }
+QToolButton[role="accountBadge"]:focus { background: {primaryContainer}; border-radius: 12px; }
+QToolButton[role="accountBadge"]::menu-indicator { image: none; width: 0; }
+QMenu { background: {card}; color: {onSurface}; border: 1px solid {divider}; padding: 4px; }
+QMenu::item { padding: 8px 20px 8px 12px; border-radius: 8px; }
+QMenu::item:selected { background: {primaryContainer}; color: {onPrimaryContainer}; }
 QToolButton[variant="icon"]:focus { background: {primaryContainer}; }
 )";
 

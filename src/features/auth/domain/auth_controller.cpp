@@ -6,6 +6,7 @@
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"
 #include "features/auth/domain/password_hashing.h"
+#include "features/auth/domain/password_rules.h"
 #include "features/auth/domain/user_repository.h"
 
 #include <QPointer>
@@ -54,13 +55,11 @@ QCoro::Task<> AuthController::initialize() {
 QCoro::Task<bool> AuthController::signIn(QString username, QString password) {
     QPointer<AuthController> self(this);
     const auto name = username.trimmed().toLower();
-    auto& clock = *m_clock;
-    if (const auto waiting = m_attempts.constFind(name);
-        waiting != m_attempts.cend() && waiting->retryAt.isValid() && clock.now() < waiting->retryAt) {
+    if (isWaiting(name)) {
         publish(AuthState{.initialized = state().initialized,
                           .currentUser = std::nullopt,
                           .errorMessage = tooManyAttemptsMessage,
-                          .retryAt = waiting->retryAt});
+                          .retryAt = m_attempts.value(name).retryAt});
         co_return false;
     }
 
@@ -106,13 +105,7 @@ QCoro::Task<bool> AuthController::signIn(QString username, QString password) {
     }
 
     std::optional<QDateTime> retryAt;
-    if (!failure) {
-        auto& attempts = m_attempts[name];
-        ++attempts.failures;
-        const auto wait = waitAfter(attempts.failures);
-        attempts.retryAt = wait.count() > 0 ? m_clock->now().addSecs(wait.count()) : QDateTime();
-        if (attempts.retryAt.isValid()) retryAt = attempts.retryAt;
-    }
+    if (!failure) retryAt = countFailure(name);
     publish(AuthState{.initialized = state().initialized,
                       .currentUser = std::nullopt,
                       .errorMessage = failure.value_or(wrongCredentialsMessage),
@@ -135,6 +128,63 @@ QCoro::Task<> AuthController::upgradeStoredHash(UserAccount& account, QString pa
         if (m_logger)
             m_logger->warning(QStringLiteral("Could not rewrite the stored password of %1: %2").arg(account.username, reason));
     }
+}
+
+bool AuthController::isWaiting(const QString& name) const {
+    const auto waiting = m_attempts.constFind(name);
+    return waiting != m_attempts.cend() && waiting->retryAt.isValid() && m_clock->now() < waiting->retryAt;
+}
+
+std::optional<QDateTime> AuthController::countFailure(const QString& name) {
+    auto& attempts = m_attempts[name];
+    ++attempts.failures;
+    const auto wait = waitAfter(attempts.failures);
+    attempts.retryAt = wait.count() > 0 ? m_clock->now().addSecs(wait.count()) : QDateTime();
+    return attempts.retryAt.isValid() ? std::optional<QDateTime>(attempts.retryAt) : std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> AuthController::changeOwnPassword(QString currentPassword, QString newPassword) {
+    if (!state().currentUser) co_return notSignedInMessage;
+    if (!isLongEnoughPassword(newPassword)) co_return shortPasswordMessage;
+    const QString username = state().currentUser->username;
+    // The same count as the sign-in's: this dialog is no faster way to guess a password.
+    const QString name = username.trimmed().toLower();
+    if (isWaiting(name)) co_return tooManyPasswordAttemptsMessage;
+
+    QPointer<AuthController> self(this);
+    auto users = m_users;
+    QList<UserAccount> stored;
+    try {
+        stored = co_await users->loadUsers();
+    } catch (...) {
+        co_return QStringLiteral("อ่านรายชื่อผู้ใช้ไม่สำเร็จ: ") + errorText(std::current_exception());
+    }
+    // Checked against what is stored now, not the copy taken at sign-in.
+    const auto account = std::find_if(stored.cbegin(), stored.cend(),
+                                       [&](const UserAccount& user) { return user.username == username; });
+    if (account == stored.cend()) co_return accountGoneMessage;
+    const QString storedHash = account->passwordHash;
+    auto checking = runInBackground([currentPassword, storedHash, salt = account->passwordSalt] {
+        return verifyPassword(currentPassword, storedHash, salt);
+    });
+    const bool matches = co_await std::move(checking);
+    if (!self) co_return notSignedInMessage;
+    if (!matches) {
+        countFailure(name);
+        co_return wrongCurrentPasswordMessage;
+    }
+    m_attempts.remove(name);
+
+    try {
+        const PasswordHash next = co_await hashPasswordInBackground(std::move(newPassword));
+        // Only over the hash just checked: a list changed meanwhile is not overwritten.
+        auto replacing = users->replacePasswordHash(username, storedHash, next);
+        if (!co_await std::move(replacing)) co_return accountChangedMessage;
+    } catch (...) {
+        co_return QStringLiteral("บันทึกรหัสผ่านใหม่ไม่สำเร็จ: ") + errorText(std::current_exception());
+    }
+    if (self && m_logger) m_logger->log(QStringLiteral("Password changed by its own account: ") + username);
+    co_return std::nullopt;
 }
 
 void AuthController::signOut() { publish(AuthState{.initialized = true}); }

@@ -26,6 +26,15 @@ public:
     // Failures for one name that cost no waiting; each one after that doubles the wait.
     static constexpr int freeFailures = 5;
     static constexpr std::chrono::seconds longestWait{300};
+    // Refusals of an own-password change.
+    static inline const QString notSignedInMessage = QStringLiteral("กรุณาเข้าสู่ระบบก่อนเปลี่ยนรหัสผ่าน");
+    static inline const QString wrongCurrentPasswordMessage = QStringLiteral("รหัสผ่านปัจจุบันไม่ถูกต้อง");
+    static inline const QString tooManyPasswordAttemptsMessage =
+        QStringLiteral("ใส่รหัสผ่านผิดหลายครั้งเกินไป กรุณารอสักครู่แล้วลองใหม่");
+    static inline const QString accountGoneMessage =
+        QStringLiteral("ไม่พบบัญชีนี้ในรายชื่อผู้ใช้แล้ว กรุณาติดต่อผู้ดูแลระบบ");
+    static inline const QString accountChangedMessage =
+        QStringLiteral("บัญชีนี้เพิ่งถูกแก้ไขจากที่อื่น กรุณาเปลี่ยนรหัสผ่านอีกครั้ง");
 
     // `logger` may be null (nothing is logged then).
     AuthController(std::shared_ptr<UserRepository> users, std::shared_ptr<Clock> clock,
@@ -37,6 +46,11 @@ public:
     void signOut();
     // Takes over a saved account's changes when it is the signed-in one (same name, same case).
     void refreshCurrentUser(UserAccount account);
+    // Sets a new password for the signed-in account, which needs no permission but the current
+    // password (checked against the stored list, and counted like a failed sign-in when wrong).
+    // Returns why it was refused, for the operator; none once the new password is stored. The
+    // sign-in state is not republished: that would start the navigation again at "/".
+    [[nodiscard]] QCoro::Task<std::optional<QString>> changeOwnPassword(QString currentPassword, QString newPassword);
 
     // How long a name waits after `failures` failed sign-ins in a row: none for the first five,
     // then 1 s, 2 s, 4 s, ... up to five minutes.
@@ -50,6 +64,9 @@ private:
 
     [[nodiscard]] QCoro::Task<> initialize();
     [[nodiscard]] QCoro::Task<> upgradeStoredHash(UserAccount& account, QString password);
+    [[nodiscard]] bool isWaiting(const QString& name) const;
+    // Counts a failed password for `name`; returns when it may be tried again (none: at once).
+    std::optional<QDateTime> countFailure(const QString& name);
 
     std::shared_ptr<UserRepository> m_users;
     std::shared_ptr<Clock> m_clock;

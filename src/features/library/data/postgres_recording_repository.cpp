@@ -24,6 +24,10 @@ namespace corvanta {
 
 using namespace registry;
 
+// The tracking number index, walked backwards from the newest finish.
+const char* const kRegistryLatestByTrackingCondition =
+    "WHERE tracking_number = $1 AND deleted_at IS NULL ORDER BY finished_at DESC, id DESC LIMIT 1";
+
 namespace {
 
 // The server cannot be reached (or went away during the statement): a registration goes to the
@@ -368,6 +372,13 @@ QCoro::Task<std::vector<Recording>> PostgresRecordingRepository::getByCompressio
                 "WHERE deleted_at IS NULL AND compression_status = $1 AND station_name = $2 "
                 "ORDER BY finished_at ASC, id ASC",
                 Values().text(nameText(status)).text(m_shared->options.stationName()).take());
+}
+
+// Every desk's rows: a parcel packed again at another desk of the shop is a re-pack too.
+QCoro::Task<std::optional<Recording>> PostgresRecordingRepository::getLatestByTrackingNumber(QString trackingNumber) {
+    auto rows = co_await list(m_shared, kRegistryLatestByTrackingCondition, Values().text(trackingNumber).take());
+    if (rows.empty()) co_return std::nullopt;
+    co_return std::move(rows.front());
 }
 
 namespace {

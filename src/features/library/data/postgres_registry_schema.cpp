@@ -72,7 +72,11 @@ constexpr const char* kStep2 =
     "CREATE TRIGGER recordings_notify AFTER INSERT OR UPDATE ON recordings "
     "FOR EACH ROW EXECUTE FUNCTION corvanta_recordings_notify()";
 
-constexpr std::array<const char*, 2> kSteps{kStep1, kStep2};
+// Every start of a recording asks whether its tracking number already has a clip.
+constexpr const char* kStep3 =
+    "CREATE INDEX recordings_tracking_number_index ON recordings (tracking_number, finished_at)";
+
+constexpr std::array<const char*, 3> kSteps{kStep1, kStep2, kStep3};
 static_assert(kSteps.size() == registrySchemaVersion);
 
 } // namespace

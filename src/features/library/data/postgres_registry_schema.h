@@ -9,8 +9,9 @@ namespace corvanta {
 class AppLogger;
 
 // The shared registry's tables on the server: the recordings table (the desk library's columns plus
-// the station name) and the trigger that tells listening stations about changed rows.
-inline constexpr int registrySchemaVersion = 2;
+// the station name), the trigger that tells listening stations about changed rows, and the index
+// of tracking numbers.
+inline constexpr int registrySchemaVersion = 3;
 
 // Creates the tables or brings them up to `targetVersion`, all in one transaction under an advisory
 // lock: two stations starting together apply each step once, the second after the first has

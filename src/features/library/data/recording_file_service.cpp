@@ -74,8 +74,8 @@ QCoro::Task<QSet<QString>> RecordingFileService::unreachable(QStringList paths) 
     co_return co_await std::move(check);
 }
 
-QCoro::Task<> RecordingFileService::share(QString path) {
-    co_await m_shell->shareFile(path, QStringLiteral("Velmora video"));
+QCoro::Task<std::optional<QString>> RecordingFileService::share(QString path) {
+    co_return co_await m_shell->shareFile(path, QStringLiteral("Velmora video"));
 }
 
 } // namespace corvanta

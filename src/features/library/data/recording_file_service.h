@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace corvanta {
 
@@ -26,8 +27,9 @@ public:
     [[nodiscard]] QCoro::Task<> openFolder(QString path);
     // Fails with "Video file does not exist." when the file is missing; nothing is started then.
     [[nodiscard]] QCoro::Task<> play(QString path);
-    // Hands the path to the share facility, whether or not the file exists.
-    [[nodiscard]] QCoro::Task<> share(QString path);
+    // Hands the path to the share facility, whether or not the file exists. Returns why its folder
+    // could not be shown beside it (the file is handed on all the same); none when it was.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> share(QString path);
 
     // The ones of `paths` that are no file this desk can reach (a clip another desk keeps on its
     // own disk, a network folder not mounted here).

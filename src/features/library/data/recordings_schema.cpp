@@ -69,6 +69,10 @@ constexpr const char* kCreateUuidIndex = "CREATE UNIQUE INDEX recordings_uuid_in
 constexpr const char* kCreateFinishedAtIndex =
     "CREATE INDEX IF NOT EXISTS recordings_finished_at_index ON recordings(finished_at)";
 
+// Every start of a recording asks whether its tracking number already has a clip.
+constexpr const char* kCreateTrackingNumberIndex =
+    "CREATE INDEX IF NOT EXISTS recordings_tracking_number_index ON recordings(tracking_number, finished_at)";
+
 void create(SQLite::Database& db) {
     db.exec(kCreateAppSettings);
     db.exec(kCreateRecordings);
@@ -109,7 +113,10 @@ void upgrade(SQLite::Database& db, int oldVersion, int newVersion, AppLogger& lo
     if (oldVersion < 7) addColumnIfMissing(db, "google_account_email", "TEXT");
 }
 
-void ensure(SQLite::Database& db) { db.exec(kCreateFinishedAtIndex); }
+void ensure(SQLite::Database& db) {
+    db.exec(kCreateFinishedAtIndex);
+    db.exec(kCreateTrackingNumberIndex);
+}
 
 } // namespace
 

@@ -33,6 +33,14 @@ constexpr const char* kInsert =
     "sync_status, compressed_path, compressed_size, compression_status, compressed_at, created_at, updated_at) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
+} // namespace
+
+// Walks the tracking number index backwards from the newest finish: no sort, no table scan.
+const char* const kLatestByTrackingCondition =
+    "WHERE tracking_number = ? AND deleted_at IS NULL ORDER BY finished_at DESC LIMIT 1";
+
+namespace {
+
 // Positional binding with NULL for an absent value.
 class Binder {
 public:
@@ -382,6 +390,18 @@ QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getByCompressionS
     });
     const auto rows = co_await std::move(query);
     co_return std::move(*rows);
+}
+
+QCoro::Task<std::optional<Recording>> SqliteRecordingRepository::getLatestByTrackingNumber(QString trackingNumber) {
+    const std::string code = utf8(trackingNumber);
+    auto query = m_database->run([code](SQLite::Database& db) {
+        Query q(db, std::string(kSelectColumns) + kLatestByTrackingCondition);
+        q.bindText(1, code);
+        return std::make_shared<std::vector<Recording>>(q.readAll());
+    });
+    const auto rows = co_await std::move(query);
+    if (rows->empty()) co_return std::nullopt;
+    co_return std::move(rows->front());
 }
 
 QCoro::Task<> SqliteRecordingRepository::updateCompression(CompressionStatus status, QString uuid,

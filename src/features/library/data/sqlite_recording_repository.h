@@ -9,6 +9,9 @@ namespace corvanta {
 
 class AppDatabase;
 
+// The condition of getLatestByTrackingNumber, after the column list (its plan is checked by tests).
+extern const char* const kLatestByTrackingCondition;
+
 // The repository over the open recording database; every statement runs on the database worker.
 class SqliteRecordingRepository final : public RecordingRepository {
 public:
@@ -24,6 +27,7 @@ public:
     [[nodiscard]] QCoro::Task<std::vector<Recording>> getExpiredBefore(QDateTime cutoff) override;
     [[nodiscard]] QCoro::Task<std::vector<Recording>> getUnderPath(QString path) override;
     [[nodiscard]] QCoro::Task<std::vector<Recording>> getByCompressionStatus(CompressionStatus status) override;
+    [[nodiscard]] QCoro::Task<std::optional<Recording>> getLatestByTrackingNumber(QString trackingNumber) override;
     [[nodiscard]] QCoro::Task<> updateCompression(CompressionStatus status, QString uuid, std::optional<QString> compressedPath = std::nullopt,
                                     std::optional<qint64> compressedSize = std::nullopt) override;
     [[nodiscard]] QCoro::Task<> updateSyncStatus(QStringList uuids, SyncStatus status) override;

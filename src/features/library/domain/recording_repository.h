@@ -31,6 +31,9 @@ public:
     [[nodiscard]] virtual QCoro::Task<std::vector<Recording>> getUnderPath(QString path) = 0;
     // Rows not deleted at this compression status, oldest finish first.
     [[nodiscard]] virtual QCoro::Task<std::vector<Recording>> getByCompressionStatus(CompressionStatus status) = 0;
+    // The newest row not deleted for this tracking number (exact text), none when there is none.
+    // One indexed lookup, cheap on a library of any size: asked at every start of a recording.
+    [[nodiscard]] virtual QCoro::Task<std::optional<Recording>> getLatestByTrackingNumber(QString trackingNumber) = 0;
     [[nodiscard]] virtual QCoro::Task<> updateCompression(CompressionStatus status, QString uuid,
                                                           std::optional<QString> compressedPath = std::nullopt,
                                                           std::optional<qint64> compressedSize = std::nullopt) = 0;

@@ -475,7 +475,7 @@ void RecordingsScreen::onCardAction(RecordingCard::Action action, const Recordin
         return;
     switch (action) {
     case RecordingCard::Action::play: runGuarded(files.play(actionPath(recording))); break;
-    case RecordingCard::Action::share: runGuarded(files.share(actionPath(recording))); break;
+    case RecordingCard::Action::share: runGuarded(share(actionPath(recording))); break;
     case RecordingCard::Action::openFolder: runGuarded(files.openFolder(recording.localPath)); break;
     case RecordingCard::Action::copyPath: copyPath(recording); break;
     case RecordingCard::Action::queueUpload: fireAndForget(uploadFlow({recording})); break;
@@ -504,6 +504,14 @@ QCoro::Task<bool> RecordingsScreen::guarded(QCoro::Task<> action) {
 }
 
 void RecordingsScreen::runGuarded(QCoro::Task<> action) { fireAndForget(ignoreResult(guarded(std::move(action)))); }
+
+QCoro::Task<> RecordingsScreen::share(QString path) {
+    QPointer<RecordingsScreen> self(this);
+    auto files = m_services.files;
+    const std::optional<QString> folderNotShown = co_await files->share(std::move(path));
+    if (!self || !self->isVisible()) co_return;
+    self->showMessage(folderNotShown ? sharedMessage + QStringLiteral(" แต่") + *folderNotShown : sharedMessage);
+}
 
 void RecordingsScreen::copyPath(const Recording& recording) {
     if (!allowed(AppPermission::recordingsCopyPath)) return;

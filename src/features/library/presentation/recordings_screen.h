@@ -48,6 +48,8 @@ public:
     static inline const QString noPermissionMessage = QStringLiteral("คุณไม่มีสิทธิ์ใช้งานฟังก์ชันนี้");
     static inline const QString failedPrefix = QStringLiteral("ดำเนินการไม่สำเร็จ: ");
     static inline const QString copiedMessage = QStringLiteral("คัดลอกตำแหน่งไฟล์แล้ว");
+    // The clipboard shows nothing: the operator is told where the shared file went.
+    static inline const QString sharedMessage = QStringLiteral("คัดลอกไฟล์วิดีโอไว้แล้ว วางในแชทหรือแบบฟอร์มได้เลย");
     static inline const QString allStationsText = QStringLiteral("ทุกสถานี");
     static constexpr int narrowWidth = 900;
 
@@ -124,6 +126,7 @@ private:
     // Runs `action`; a failure shows "ดำเนินการไม่สำเร็จ: " and its text. False when it failed.
     [[nodiscard]] QCoro::Task<bool> guarded(QCoro::Task<> action);
     void runGuarded(QCoro::Task<> action);
+    [[nodiscard]] QCoro::Task<> share(QString path);
     void copyPath(const Recording& recording);
     [[nodiscard]] QCoro::Task<> deleteOne(Recording recording);
     [[nodiscard]] QCoro::Task<> deleteSelected();

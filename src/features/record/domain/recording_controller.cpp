@@ -146,6 +146,7 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
                               .isReturnedProduct = isReturnedProduct,
                               .stoppedAutomatically = false,
                               .clearInfo = true,
+                              .clearEarlierClip = true,
                               .clearFailure = true}));
 
     QPointer<RecordingController> self(this);
@@ -182,6 +183,9 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
         m_startedAt = scanAt;
         scheduleAutomaticStop();
         publish(state().copyWith({.status = RecordingStatus::recording}));
+        // Only now: the lookup must not delay the capture, and its answer is a notice, no reason
+        // to refuse the start (a parcel is packed again when it was opened or repacked).
+        fireAndForget(lookForEarlierClip(*normalized, ++m_starts), logger.get());
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -192,6 +196,29 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
     co_await suspendAfterFailure(session, logger);
     if (!self) co_return;
     publish(state().copyWith({.status = RecordingStatus::error, .failure = RecordingFailure::encoderError}));
+}
+
+QCoro::Task<> RecordingController::lookForEarlierClip(QString trackingNumber, quint64 start) {
+    QPointer<RecordingController> self(this);
+    const auto repository = m_with.repository;
+    const auto logger = m_with.logger;
+    std::optional<Recording> earlier;
+    try {
+        auto lookup = repository->getLatestByTrackingNumber(trackingNumber);
+        earlier = co_await std::move(lookup);
+    } catch (...) {
+        // Only the notice is lost; the recording goes on.
+        logger->warning(QStringLiteral("Earlier clips of %1 could not be looked up: %2")
+                            .arg(trackingNumber, errorText(std::current_exception())));
+        co_return;
+    }
+    if (!self || !earlier || start != m_starts) co_return;
+    // Still this parcel's clip: while it records, stops or is saved (a saved one starts afresh).
+    const auto status = state().status;
+    if (status != RecordingStatus::recording && status != RecordingStatus::stopping &&
+        status != RecordingStatus::saving)
+        co_return;
+    publish(state().copyWith({.earlierClip = EarlierClip{earlier->finishedAt, earlier->stationName}}));
 }
 
 void RecordingController::watchCamera(CameraService* camera) {

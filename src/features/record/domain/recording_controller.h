@@ -80,6 +80,9 @@ public:
 private:
     void watchCamera(CameraService* camera);
     void scheduleAutomaticStop();
+    // Publishes the newest saved clip of `trackingNumber` when there is one and start number
+    // `start` is still the one under way.
+    [[nodiscard]] QCoro::Task<> lookForEarlierClip(QString trackingNumber, quint64 start);
     void logFailure(const QString& what, const std::exception_ptr& error);
 
     Collaborators m_with;
@@ -88,6 +91,7 @@ private:
     bool m_disposed = false;
     bool m_interrupted = false;
     bool m_stopIsAutomatic = false; // the time limit asked for the stop under way
+    quint64 m_starts = 0;           // recordings started, so a late answer finds its own
     QPointer<CameraService> m_watched;
 };
 

@@ -13,6 +13,8 @@ RecordingState RecordingState::copyWith(const Changes& changes) const {
     if (changes.clearInfo) next.info.reset();
     if (changes.info) next.info = changes.info;
     if (changes.stoppedAutomatically) next.stoppedAutomatically = *changes.stoppedAutomatically;
+    if (changes.clearEarlierClip) next.earlierClip.reset();
+    if (changes.earlierClip) next.earlierClip = changes.earlierClip;
     if (changes.clearFailure) {
         next.failure.reset();
         next.rejectedCode.reset();

@@ -2,6 +2,7 @@
 
 #include "features/settings/domain/settings_enums.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -33,6 +34,14 @@ struct EnumNames<RecordingFailure> {
                                                            "trackingNumberMismatch", "saveWaiting"};
 };
 
+// A clip already saved for the tracking number being recorded: the parcel is packed again.
+struct EarlierClip {
+    QDateTime finishedAt;
+    QString stationName; // the desk that made it; empty in a desk's own library
+
+    bool operator==(const EarlierClip&) const = default;
+};
+
 // The one state the recording workflow publishes; immutable, replaced on every change.
 struct RecordingState {
     RecordingStatus status = RecordingStatus::ready;
@@ -50,6 +59,9 @@ struct RecordingState {
     std::optional<QString> info;
     // The last stop was the time limit's, not the operator's.
     bool stoppedAutomatically = false;
+    // The newest earlier clip of this tracking number; learnt after the capture has started (the
+    // lookup never delays it), dropped at the next start.
+    std::optional<EarlierClip> earlierClip;
 
     struct Changes {
         std::optional<RecordingStatus> status;
@@ -62,7 +74,9 @@ struct RecordingState {
         std::optional<QString> notice;
         std::optional<QString> info;
         std::optional<bool> stoppedAutomatically;
+        std::optional<EarlierClip> earlierClip;
         bool clearInfo = false;
+        bool clearEarlierClip = false;
         // Drops the failure whatever `failure` says; nothing else can set a field back to none.
         bool clearFailure = false;
     };

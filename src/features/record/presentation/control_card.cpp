@@ -149,6 +149,21 @@ ControlCard::ControlCard(QWidget* parent) : QFrame(parent) {
     m_weight = new LiveWeightPanel(this);
     layout->addWidget(m_weight);
 
+    // Above the failure line: it is about the parcel in front of the operator now.
+    m_earlierClipBox = new QFrame(this);
+    m_earlierClipBox->setObjectName(QStringLiteral("earlierClipNotice"));
+    AppTheme::setRole(m_earlierClipBox, "notice");
+    auto* earlierRow = new QHBoxLayout(m_earlierClipBox);
+    earlierRow->setContentsMargins(12, 8, 12, 8);
+    auto* earlierIcon = new QLabel(m_earlierClipBox);
+    earlierIcon->setPixmap(iconPixmap(QStringLiteral("info"), colors.onPrimaryContainer, 20));
+    m_earlierClip = new QLabel(m_earlierClipBox);
+    m_earlierClip->setWordWrap(true);
+    earlierRow->addWidget(earlierIcon, 0, Qt::AlignTop);
+    earlierRow->addWidget(m_earlierClip, 1);
+    m_earlierClipBox->hide();
+    layout->addWidget(m_earlierClipBox);
+
     m_failure = new QLabel(this);
     AppTheme::setRole(m_failure, "error");
     m_failure->setWordWrap(true);
@@ -220,6 +235,9 @@ void ControlCard::render(const Inputs& in) {
 
     m_weight->render(in.scale, in.settings.scaleSettings);
 
+    const QString earlier = earlierClipLine(in.recording, in.settings.stationName);
+    m_earlierClipBox->setVisible(!earlier.isEmpty());
+    if (!earlier.isEmpty()) m_earlierClip->setText(earlier);
     m_failure->setVisible(in.recording.failure.has_value());
     if (in.recording.failure) m_failure->setText(recordingFailureMessage(in.recording));
     m_notice->setVisible(in.recording.notice.has_value());
@@ -286,6 +304,7 @@ QString ControlCard::scaleStatusText() const { return m_weight->statusText(); }
 QString ControlCard::failureText() const { return shown(m_failure, m_failure->text()); }
 QString ControlCard::noticeText() const { return shown(m_notice, m_notice->text()); }
 QString ControlCard::infoText() const { return shown(m_info, m_info->text()); }
+QString ControlCard::earlierClipText() const { return shown(m_earlierClipBox, m_earlierClip->text()); }
 
 QString ControlCard::savedPathText() const { return shown(m_savedPath, m_savedPath->text()); }
 

@@ -71,6 +71,8 @@ public:
     [[nodiscard]] QString failureText() const;
     [[nodiscard]] QString noticeText() const;
     [[nodiscard]] QString infoText() const;
+    // "This parcel already has a clip", while its new clip is under way.
+    [[nodiscard]] QString earlierClipText() const;
     [[nodiscard]] QString savedPathText() const;
     [[nodiscard]] const ElidedLabel* savedPathLabel() const { return m_savedPath; }
     // Which icon the button shows: "busy", "stop" or "record".
@@ -96,6 +98,8 @@ private:
     LiveWeightPanel* m_weight;
     QLabel* m_notice = nullptr;
     QLabel* m_info = nullptr;
+    QFrame* m_earlierClipBox = nullptr;
+    QLabel* m_earlierClip = nullptr;
     QLabel* m_failure;
     ElidedLabel* m_savedPath;
     QPushButton* m_button;

@@ -64,4 +64,22 @@ QString savedClipLine(const RecordingState& state) {
     return QStringLiteral("บันทึกแล้ว: ") + *state.outputPath;
 }
 
+QString earlierClipLine(const RecordingState& state, const QString& ownStation) {
+    if (!state.earlierClip || !state.trackingNumber) return {};
+    switch (state.status) {
+    case RecordingStatus::recording:
+    case RecordingStatus::stopping:
+    case RecordingStatus::saving: break;
+    default: return {};
+    }
+    const auto& earlier = *state.earlierClip;
+    const QString station = earlier.stationName.trimmed();
+    const QString where = station.isEmpty() || station == ownStation.trimmed()
+                              ? QString()
+                              : QStringLiteral(" ที่สถานี ") + station;
+    return QStringLiteral("พัสดุ %1 เคยบันทึกวิดีโอไว้แล้วเมื่อ %2%3 กำลังบันทึกคลิปใหม่ต่อ "
+                          "หากไม่ได้ตั้งใจแพ็กซ้ำ สแกน %1 อีกครั้งเพื่อหยุด")
+        .arg(*state.trackingNumber, earlier.finishedAt.toString(QStringLiteral("dd/MM/yyyy HH:mm")), where);
+}
+
 } // namespace corvanta

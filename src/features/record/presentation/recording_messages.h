@@ -15,4 +15,9 @@ struct RecordingState;
 // recording replaces it. Empty when there is none to show.
 [[nodiscard]] QString savedClipLine(const RecordingState& state);
 
+// The notice that the parcel being recorded already has a saved clip: when (and at which desk,
+// when another desk of a shared registry made it) and that the new clip goes on. Empty when there
+// is none, or once this parcel's clip is no longer under way.
+[[nodiscard]] QString earlierClipLine(const RecordingState& state, const QString& ownStation);
+
 } // namespace corvanta

@@ -196,7 +196,7 @@ void UsersScreen::submit(const UserEditor::Edit& edit) {
     const auto name = edit.username.trimmed();
     if (name.isEmpty() || m_writing) return;
     const auto* original = findAccount(m_users, m_editorAccount);
-    if (!original && edit.password.size() < 6) {
+    if (!original && !isLongEnoughPassword(edit.password)) {
         showMessage(shortPasswordMessage);
         return;
     }
@@ -226,13 +226,38 @@ QCoro::Task<bool> UsersScreen::store(QList<UserAccount> next) {
     co_return !failure;
 }
 
+QCoro::Task<bool> UsersScreen::reloadBeforeWriting() {
+    // The stored list may have changed since the page loaded it (an account changed its own
+    // password, a sign-in rewrote an old hash): a write built on the old copy would undo that.
+    QPointer<UsersScreen> self(this);
+    std::optional<QString> failure;
+    QList<UserAccount> stored;
+    // No other write starts meanwhile: each builds its list from the one before.
+    m_writing = true;
+    try {
+        stored = co_await m_accounts.loadUsers();
+    } catch (...) {
+        failure = loadFailedText + errorText(std::current_exception());
+    }
+    if (!self) co_return false;
+    m_writing = false;
+    if (failure) {
+        showMessage(*failure);
+        co_return false;
+    }
+    m_users = std::move(stored);
+    co_return true;
+}
+
 QCoro::Task<> UsersScreen::save(UserAccount record, std::optional<QString> originalUsername,
                                 std::optional<QString> newPassword) {
+    QPointer<UsersScreen> self(this);
+    const bool reloaded = co_await reloadBeforeWriting();
+    if (!self || !reloaded) co_return;
     if (nameTakenByAnother(m_users, record.username, originalUsername)) {
         showMessage(duplicateNameMessage);
         co_return;
     }
-    QPointer<UsersScreen> self(this);
     if (newPassword) {
         // The slow hash runs off the UI thread; no other write starts meanwhile.
         m_writing = true;
@@ -240,6 +265,10 @@ QCoro::Task<> UsersScreen::save(UserAccount record, std::optional<QString> origi
         record = co_await std::move(hashing);
         if (!self) co_return;
         m_writing = false;
+    } else if (const auto* stored = findAccount(m_users, originalUsername)) {
+        // The password as stored now, not as it was when the page opened.
+        record.passwordHash = stored->passwordHash;
+        record.passwordSalt = stored->passwordSalt;
     }
     auto& auth = m_auth;
     auto next = withSavedAccount(m_users, record, originalUsername);
@@ -282,6 +311,8 @@ QCoro::Task<> UsersScreen::remove(UserAccount account) {
         co_return;
     }
     QPointer<UsersScreen> self(this);
+    const bool reloaded = co_await reloadBeforeWriting();
+    if (!self || !reloaded) co_return;
     auto next = withoutAccount(m_users, account.username);
     if (!co_await store(next) || !self) co_return;
     m_users = std::move(next);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/auth/domain/password_rules.h"
 #include "features/auth/domain/user_account.h"
 #include "features/users/presentation/user_editor.h"
 
@@ -27,7 +28,7 @@ class UserListCard;
 class UsersScreen final : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString shortPasswordMessage = QStringLiteral("รหัสผ่านต้องมีอย่างน้อย 6 ตัวอักษร");
+    static inline const QString shortPasswordMessage = corvanta::shortPasswordMessage;
     static inline const QString duplicateNameMessage = QStringLiteral("ชื่อผู้ใช้นี้มีอยู่แล้ว");
     static inline const QString savedMessage = QStringLiteral("บันทึกข้อมูลผู้ใช้แล้ว");
     static inline const QString adminDeleteMessage = QStringLiteral("ไม่สามารถลบบัญชี admin ได้");
@@ -65,6 +66,8 @@ protected:
 
 private:
     QCoro::Task<> load();
+    // Takes the stored list again before a save or delete; false, with a message, when unreadable.
+    QCoro::Task<bool> reloadBeforeWriting();
     // Replaces the stored list; false, with a message, when the write fails.
     QCoro::Task<bool> store(QList<UserAccount> next);
     [[nodiscard]] QCoro::Task<> save(UserAccount record, std::optional<QString> originalUsername,
