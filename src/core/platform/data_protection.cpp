@@ -14,6 +14,7 @@
 #include <QCoroSignal>
 #endif
 
+#include <utility>
 #include <vector>
 
 namespace corvanta {
@@ -117,13 +118,14 @@ public:
 
 private:
     QCoro::Task<QByteArray> loadKey(bool createWhenMissing) {
-        if (!m_key.isEmpty()) co_return m_key;
+        // Returned as a copy: QCoro moves a non-const lvalue that is co_returned, the cached key too.
+        if (!m_key.isEmpty()) co_return std::as_const(m_key);
         auto read = std::make_unique<QKeychain::ReadPasswordJob>(keychainService);
         read->setKey(m_keyName);
         read = co_await runKeychainJob(std::move(read));
         if (read->error() == QKeychain::NoError && read->binaryData().size() == keyLength) {
             m_key = read->binaryData();
-            co_return m_key;
+            co_return std::as_const(m_key);
         }
         if (read->error() != QKeychain::NoError && read->error() != QKeychain::EntryNotFound)
             fail(read->errorString());
@@ -135,7 +137,7 @@ private:
         write = co_await runKeychainJob(std::move(write));
         if (write->error() != QKeychain::NoError) fail(write->errorString());
         m_key = key;
-        co_return m_key;
+        co_return key;
     }
 
     QString m_keyName;
