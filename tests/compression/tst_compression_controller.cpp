@@ -260,7 +260,10 @@ private Q_SLOTS:
         QVERIFY(job.error);
         const auto lines = job.error->split(u'\n');
         QVERIFY2(lines.size() >= 2 && lines.first() == "Unknown encoder 'h264_videotoolbox'", qPrintable(*job.error));
-        QVERIFY2(lines.last().startsWith(QStringLiteral("ffmpeg -hide_banner -y -i ")), qPrintable(lines.last()));
+        // The command as run: the program (a bundled ffmpeg by its full path), then its arguments.
+        QVERIFY2(QFileInfo(lines.last().section(u' ', 0, 0)).baseName() == QStringLiteral("ffmpeg") &&
+                     lines.last().section(u' ', 1).startsWith(QStringLiteral("-hide_banner -y -i ")),
+                 qPrintable(lines.last()));
         QVERIFY(lines.last().endsWith(VideoCompressionService::outputPathFor(a.localPath)));
         QCOMPARE(stored("a").compressionStatus, CompressionStatus::failed);
     }

@@ -1,5 +1,6 @@
 // The compression service: its arithmetic and command, and real ffmpeg runs on small generated clips.
 #include "core/errors/app_error.h"
+#include "core/platform/platform_info.h"
 #include "features/compression/data/video_compression_service.h"
 #include "support/media.h"
 #include "support/run_task.h"
@@ -308,6 +309,9 @@ private Q_SLOTS:
     // The ffmpeg beside the program is the one run; an exit code 0 without an output file is a
     // failure, and an earlier output is deleted before the run, also when the run then fails.
     void bundledFfmpegAndMissingOutput() {
+#ifdef Q_OS_WIN
+        QSKIP("The stand-in ffmpeg is a shell script");
+#endif
         QTemporaryDir program;
         writeFakeFfmpeg(program.path(), QStringLiteral("echo '  made nothing  ' >&2\nexit 0"));
         VideoCompressionService service(program.path());
@@ -331,7 +335,7 @@ private Q_SLOTS:
 
     void programThatCannotStart() {
         QTemporaryDir program;
-        QFile notExecutable(program.filePath(QStringLiteral("ffmpeg")));
+        QFile notExecutable(program.filePath(PlatformInfo::executableFileName(QStringLiteral("ffmpeg"))));
         QVERIFY(notExecutable.open(QIODevice::WriteOnly));
         notExecutable.close();
         VideoCompressionService service(program.path());

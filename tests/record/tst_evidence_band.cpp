@@ -199,7 +199,8 @@ private Q_SLOTS:
         QVERIFY(!wrapped.belowFloor);
         QVERIFY2(wrapped.fontSize >= 10, qPrintable(QString::number(wrapped.fontSize)));
         QVERIFY(!wrapped.namesShortened);
-        QVERIFY(wrapped.bandHeight > 54);
+        // Both lines lie inside the band, above its rule.
+        QVERIFY(wrapped.lines.last().baseline + font.descent(wrapped.fontSize) <= wrapped.bandHeight - wrapped.ruleHeight);
         QVERIFY(wrapped.gaveWay());
     }
 

@@ -196,7 +196,7 @@ private Q_SLOTS:
 
         QCOMPARE(path, HttpUpdateService::installerPath(s.profile.folders().temporary, QStringLiteral("1.3.0")));
 #ifdef Q_OS_WIN
-        QVERIFY2(path.endsWith(QStringLiteral("/Corvanta-1.3.0-Setup.exe")), qPrintable(path));
+        QVERIFY2(QDir::fromNativeSeparators(path).endsWith(QStringLiteral("/Corvanta-1.3.0-Setup.exe")), qPrintable(path));
 #else
         QVERIFY2(path.endsWith(QStringLiteral("/Corvanta-1.3.0.deb")), qPrintable(path));
 #endif
