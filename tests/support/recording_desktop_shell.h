@@ -29,7 +29,9 @@ public:
     QCoro::Task<> showInFolder(QString path) override { return record({QStringLiteral("showInFolder"), path, {}}); }
     QCoro::Task<> openFile(QString path) override { return record({QStringLiteral("openFile"), path, {}}); }
     QCoro::Task<std::optional<QString>> shareFile(QString path, QString title) override {
-        co_await record({QStringLiteral("shareFile"), path, title});
+        // The task is made first: g++ 12 destroys a temporary inside a co_await expression twice.
+        auto recording = record({QStringLiteral("shareFile"), path, title});
+        co_await std::move(recording);
         // A copy: QCoro moves what co_return names, and the next share answers the same.
         std::optional<QString> answer = folderNotShown;
         co_return answer;

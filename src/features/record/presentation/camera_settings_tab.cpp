@@ -47,7 +47,9 @@ QScrollArea* pageScroll(QWidget* parent, QBoxLayout*& contentLayout) {
 
 // Free of the page: it may be closed while the settings are still being saved.
 QCoro::Task<> saveWithoutSoundAndRetry(SettingsController& settings, CameraSessionController& session) {
-    co_await settings.setCameraSettings({.recordAudio = false});
+    // The task is made first: g++ 12 destroys a temporary inside a co_await expression twice.
+    auto saving = settings.setCameraSettings({.recordAudio = false});
+    co_await std::move(saving);
     co_await session.retry();
 }
 
