@@ -53,9 +53,9 @@ if [[ "$(basename "$1")" == tst_*.exe ]]; then
   log=$(mktemp --suffix=.txt)
   wine "$@" -o "$(winepath -w "$log")",txt &
   pid=$!
-  # Some programs stall under Wine after their last test, at exit. Once the log says the tests
-  # finished, the program gets 10 s to end; a program still there is stopped, said so, and judged
-  # by its log. (The stall is Wine's or ours: to be found; it is not hidden.)
+  # A program that crashes under Wine can hang in Wine's crash handler (the thread-exit crashes
+  # that once did so are mended). Once the log says the tests finished, the program gets 10 s to
+  # end; a program still there is stopped, said so, and judged by its log.
   while kill -0 "$pid" 2>/dev/null; do
     if grep -q '^\*\*\*\*\*\*\*\*\* Finished testing' "$log" 2>/dev/null; then
       for _ in $(seq 1 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
