@@ -76,6 +76,7 @@ private Q_SLOTS:
         QFile file(f.passwordFile);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(f.passwordFile));
         const auto password = QString::fromUtf8(file.readAll()).trimmed();
+        file.close(); // Windows removes no file that is open
         QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z2-9]{5}(-[A-Za-z2-9]{5}){3}$")).match(password).hasMatch(),
                  qPrintable(password));
 #ifndef Q_OS_WIN // Windows keeps it user-only by the profile folder's ACL, not by mode bits

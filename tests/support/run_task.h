@@ -55,7 +55,16 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::
         outcome->loop = nullptr;
     }
     if (!outcome->done) throw TimeoutError(QStringLiteral("test task did not finish in time"));
-    if (outcome->error) std::rethrow_exception(outcome->error);
+    if (outcome->error) {
+        // QtTest reports only "Caught unhandled exception": say what it was.
+        try {
+            std::rethrow_exception(outcome->error);
+        } catch (const std::exception& error) {
+            qWarning("the task threw: %s", error.what());
+        } catch (...) {
+        }
+        std::rethrow_exception(outcome->error);
+    }
     if constexpr (!std::is_void_v<T>) return std::move(*outcome->value);
 }
 

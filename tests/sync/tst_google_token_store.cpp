@@ -38,9 +38,12 @@ private Q_SLOTS:
         QVERIFY2(blob && !blob.decoded.isEmpty(), "the stored value is standard Base64");
         QVERIFY2(!blob.decoded.contains(token.toUtf8()) && !blob.decoded.contains("Refresh"), "the blob does not hold the token in the clear");
 
-        QFile file(m_preferences->filePath());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY2(!file.readAll().contains("Refresh-Token"), "the preferences file never sees the token");
+        {
+            // Closed again at once: Windows replaces no file that is open.
+            QFile file(m_preferences->filePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains("Refresh-Token"), "the preferences file never sees the token");
+        }
 
         // A new store and a new protector: the key comes from the Secret Service, not from memory.
         QCOMPARE(test::runTask(store()->read()), std::optional<QString>(token));
@@ -56,7 +59,8 @@ private Q_SLOTS:
         const QString good = m_preferences->getString(WindowsDpapiTokenStore::storageKey).value();
         QByteArray blob = QByteArray::fromBase64(good.toLatin1());
         QByteArray flipped = blob;
-        flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x01);
+        // In the sealed part near the end (a blob's header fields are not all checked under Wine).
+        flipped[flipped.size() - 20] = static_cast<char>(flipped[flipped.size() - 20] ^ 0x01);
         QTest::newRow("not Base64") << QStringLiteral("%%% not base64 %%%");
         QTest::newRow("too short to be a blob") << QString::fromLatin1(QByteArray("abc").toBase64());
         QTest::newRow("one bit changed") << QString::fromLatin1(flipped.toBase64());

@@ -23,14 +23,18 @@ namespace corvanta {
 
 namespace {
 
-QByteArray dpapiTransform(const QByteArray& bytes, bool protect) {
+QByteArray dpapiTransform(const QByteArray& bytes, const QByteArray& keyName, bool protect) {
     // Flags 0: neither CRYPTPROTECT_LOCAL_MACHINE nor CRYPTPROTECT_UI_FORBIDDEN, so only the same
-    // Windows account can open the blob.
+    // Windows account can open the blob. The key's name goes in as the blob's own entropy, so a
+    // blob made under one name (another purpose, another program of the account) opens under no other.
     std::vector<BYTE> buffer(bytes.begin(), bytes.end());
+    std::vector<BYTE> entropyBytes(keyName.begin(), keyName.end());
     DATA_BLOB input{static_cast<DWORD>(buffer.size()), buffer.empty() ? nullptr : buffer.data()};
+    DATA_BLOB entropy{static_cast<DWORD>(entropyBytes.size()), entropyBytes.empty() ? nullptr : entropyBytes.data()};
+    DATA_BLOB* entropyArgument = entropyBytes.empty() ? nullptr : &entropy;
     DATA_BLOB output{0, nullptr};
-    const BOOL ok = protect ? CryptProtectData(&input, nullptr, nullptr, nullptr, nullptr, 0, &output)
-                            : CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, 0, &output);
+    const BOOL ok = protect ? CryptProtectData(&input, nullptr, entropyArgument, nullptr, nullptr, 0, &output)
+                            : CryptUnprotectData(&input, nullptr, entropyArgument, nullptr, nullptr, 0, &output);
     const DWORD lastError = ok ? 0 : GetLastError();
     QByteArray result;
     if (ok) result = QByteArray(reinterpret_cast<const char*>(output.pbData), static_cast<qsizetype>(output.cbData));
@@ -41,16 +45,21 @@ QByteArray dpapiTransform(const QByteArray& bytes, bool protect) {
 
 class WindowsDpapiProtection final : public DataProtection {
 public:
+    explicit WindowsDpapiProtection(QString keyName) : m_keyName(keyName.toUtf8()) {}
+
     QCoro::Task<QByteArray> transform(QByteArray bytes, bool protect) override {
-        auto work = runInBackground([bytes, protect] { return dpapiTransform(bytes, protect); });
+        auto work = runInBackground([bytes, keyName = m_keyName, protect] { return dpapiTransform(bytes, keyName, protect); });
         co_return co_await std::move(work);
     }
+
+private:
+    QByteArray m_keyName;
 };
 
 } // namespace
 
-std::shared_ptr<DataProtection> DataProtection::createForPlatform(QString) {
-    return std::make_shared<WindowsDpapiProtection>();
+std::shared_ptr<DataProtection> DataProtection::createForPlatform(QString keyName) {
+    return std::make_shared<WindowsDpapiProtection>(std::move(keyName));
 }
 
 #else

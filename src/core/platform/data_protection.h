@@ -20,7 +20,8 @@ public:
     [[nodiscard]] virtual QCoro::Task<QByteArray> transform(QByteArray bytes, bool protect) = 0;
 
     // The implementation of the system the program was built for. `keyName` names the Secret
-    // Service entry that holds the key (tests use a name of their own); Windows ignores it.
+    // Service entry that holds the key (tests use a name of their own); on Windows it is the DPAPI
+    // blob's entropy. Either way a blob opens only under the name it was made with.
     [[nodiscard]] static std::shared_ptr<DataProtection> createForPlatform(
         QString keyName = QStringLiteral("google_drive_token_key"));
 };
