@@ -530,6 +530,7 @@ private Q_SLOTS:
         QFile descriptionFile(QDir(s.captures()).filePath(files[0]));
         QVERIFY(descriptionFile.open(QIODevice::ReadOnly));
         const auto description = readCaptureDescription(descriptionFile.readAll());
+        descriptionFile.close(); // Windows removes no file that is open
         QVERIFY(description.has_value());
         QCOMPARE(description->trackingNumber, QString::fromLatin1(kTracking));
         QVERIFY(description->finishedAt.isValid());

@@ -203,6 +203,9 @@ private Q_SLOTS:
     }
 
     void aSlowEncoderStepsDownItsPresetAndLosesNothing() {
+#ifdef Q_OS_WIN
+        QSKIP("the slowed encoder is a shell script in front of ffmpeg");
+#endif
         QFETCH(QByteArray, wrapper);
         QFETCH(bool, stepsDown);
         test::TempProfile profile;
