@@ -30,15 +30,19 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # Wine hands a program no QT_* variable of the Unix environment: the offscreen platform and a font
 # folder for it come from the prefix's own environment instead.
-if [ ! -f "$WINEPREFIX/.qt-environment-2" ]; then
+if [ ! -f "$WINEPREFIX/.qt-environment-4" ]; then
   exec 9>"$WINEPREFIX.lock"
   flock 9
-  if [ ! -f "$WINEPREFIX/.qt-environment-2" ]; then
+  if [ ! -f "$WINEPREFIX/.qt-environment-4" ]; then
     wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f >/dev/null 2>&1
     wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d 'C:\windows\Fonts' /f >/dev/null 2>&1
     # What the program sets for itself at start (PlatformInfo::prepareProcess), for test programs.
     wine reg add 'HKCU\Environment' /v QT_ENABLE_REGEXP_JIT /d 0 /f >/dev/null 2>&1
-    touch "$WINEPREFIX/.qt-environment-2"
+    # Windows ships the program's families (Segoe UI; Leelawadee UI and Tahoma's Thai letters);
+    # Wine has none of them: a Latin and a Thai family of this machine stand in.
+    cp -n /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf /usr/share/fonts/truetype/tlwg/Waree*.ttf \
+      "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    touch "$WINEPREFIX/.qt-environment-4"
   fi
   flock -u 9
 fi

@@ -140,7 +140,7 @@ private Q_SLOTS:
     void railFromNineHundredSixtyPixels() {
         Station narrow(959);
         narrow.signIn("admin", kAdminPassword);
-        QVERIFY(!narrow.shell()->showsRail());
+        QVERIFY2(!narrow.shell()->showsRail(), qPrintable(QStringLiteral("window %1, shell %2, min %3").arg(narrow.app().width()).arg(narrow.shell()->width()).arg(narrow.app().minimumSizeHint().width())));
         Station wide(960);
         wide.signIn("admin", kAdminPassword);
         QVERIFY(wide.shell()->showsRail());

@@ -171,7 +171,8 @@ private Q_SLOTS:
         QTRY_COMPARE(view.face(), StartupWindow::Face::failed);
         QTest::qWait(20);
         const auto image = view.grab().toImage();
-        const auto& c = AppTheme::dark().colors();
+        const auto theme = AppTheme::dark();
+        const auto& c = theme.colors();
         QCOMPARE(pixelAt(image, {4, 4}), c.background);
         auto* retry = view.retryButton();
         QCOMPARE(pixelAt(image, retry->mapTo(&view, QPoint(retry->width() / 2, 3))), c.primary);
