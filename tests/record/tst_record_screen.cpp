@@ -261,6 +261,15 @@ private Q_SLOTS:
                            "scan SO-2", "scan TH1000000002", "wait recording TH1000000002",
                            "scan TH1000000002", "wait completed"}
             << QStringList{"TH1000000001/SO-1", "TH1000000002/SO-2"};
+        // Under load a clip can still be waiting to start when its parcel is done: the stop waits
+        // too, and the next parcel's labels must land in the next parcel's fields.
+        QTest::newRow("the stop scanned while the clip is still starting")
+            << 0 << true
+            << QStringList{"scan SO-1", "scan TH3000000001", "wait recording", "scan TH3000000001", "scan SO-2",
+                           "scan TH3000000002", "scan TH3000000002", "scan SO-3",
+                           "scan TH3000000003", "wait recording TH3000000003", "scan TH3000000003",
+                           "wait completed"}
+            << QStringList{"TH3000000001/SO-1", "TH3000000002/SO-2", "TH3000000003/SO-3"};
         QTest::newRow("the stop scan after the time limit stopped the clip")
             << 2 << true
             << QStringList{"scan SO-1", "scan TH2000000001", "wait recording", "wait completed", "focus order",
@@ -554,7 +563,7 @@ private Q_SLOTS:
         QVERIFY2(previewArea.width() > controlArea.width(), "three parts to two");
         tracking->setFocus();
         QTest::keyClicks(tracking, QStringLiteral("KEEP1234"));
-        desk.app().resize(700, 900);
+        desk.window().resize(700, 900);
         QVERIFY(test::waitUntil([&] { return !screen->isWideLayout(); }));
         QTest::qWait(0);
         QVERIFY2(desk.control().mapTo(screen, QPoint()).y() >
@@ -576,7 +585,7 @@ private Q_SLOTS:
     void workingAreaFitsSmallScreens() {
         QFETCH(QSize, size);
         Desk desk;
-        desk.app().resize(size);
+        desk.window().resize(size);
         desk.scan(QStringLiteral("TH6000000001"));
         QVERIFY(desk.waitForStatus(RecordingStatus::recording));
         desk.scan(QStringLiteral("OTHER0001")); // a mismatch: the failure line shows
@@ -606,9 +615,9 @@ private Q_SLOTS:
         const auto before = desk.preview().clockText();
         QVERIFY(test::waitUntil([&] { return desk.preview().clockText() != before; }, 3s));
         QVERIFY(screen->isTickerRunning());
-        desk.app().hide();
+        desk.window().hide();
         QVERIFY2(!screen->isTickerRunning(), "a page not shown does not tick");
-        desk.app().show();
+        desk.window().show();
         QVERIFY(screen->isTickerRunning());
     }
 };

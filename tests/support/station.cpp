@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QStackedLayout>
 #include <QTest>
 
 namespace corvanta::test {
@@ -48,23 +49,32 @@ Station::Station(StationSetup setup) {
     if (setup.prepare) setup.prepare(container());
     if (setup.signInWith)
         addStationUser(container(), QStringLiteral("packer"), QString::fromLatin1(packerPassword), *setup.signInWith);
-    app().resize(setup.size);
-    app().show();
-    QApplication::setActiveWindow(&app());
+    // Inside a window of its own, as the program shows it: keys sent to the window when no field
+    // has the focus reach the window, not the program's root.
+    m_window = std::make_unique<QWidget>();
+    auto* stack = new QStackedLayout(m_window.get());
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(&app());
+    m_window->setWindowTitle(app().windowTitle());
+    QObject::connect(&app(), &QWidget::windowTitleChanged, m_window.get(), &QWidget::setWindowTitle);
+    m_window->resize(setup.size);
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
     waitUntil([&] { return auth().state().initialized; });
     if (setup.signInWith && !signIn(QStringLiteral("packer"), QString::fromLatin1(packerPassword)))
         qFatal("station: packer could not sign in");
 }
 
 Station::~Station() {
-    app().hide();
+    m_window->hide();
     runTask(container().shutdown(), std::chrono::seconds(30));
+    app().setParent(nullptr); // the root is ours, not the window's
 }
 
 AuthController& Station::auth() const { return container().read(authControllerProvider); }
 
 void Station::typeScan(const QString& code) const {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &app();
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
     QTest::keyClicks(target, code);
     QTest::keyClick(target, Qt::Key_Return);
 }

@@ -10,6 +10,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class QWidget;
 
 namespace corvanta {
 class AuthController;
@@ -62,6 +65,9 @@ public:
 
     [[nodiscard]] ServiceContainer& container() const { return *m_result.container; }
     [[nodiscard]] AppRoot& app() const { return *m_result.app; }
+    // The window the program sits in, as the start-up window holds it in the program: resize,
+    // show and hide this one.
+    [[nodiscard]] QWidget& window() const { return *m_window; }
     [[nodiscard]] AuthController& auth() const;
     [[nodiscard]] const TempProfile& profile() const { return m_profile; }
 
@@ -74,6 +80,7 @@ public:
 private:
     TempProfile m_profile;
     StartedApp m_result;
+    std::unique_ptr<QWidget> m_window;
 };
 
 } // namespace corvanta::test

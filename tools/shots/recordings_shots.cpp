@@ -115,7 +115,7 @@ void recordingsScreens(const QString& outDir) {
         QTest::qWait(100);
         setDialogAnswerer({});
 
-        station.app().resize(800, 720);
+        station.window().resize(800, 720);
         QApplication::processEvents();
         save(station.app(), outDir, QStringLiteral("recordings_narrow_light_800x720"));
     }

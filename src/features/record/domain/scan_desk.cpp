@@ -37,9 +37,35 @@ bool ScanDesk::isBusy() const {
 void ScanDesk::submit(Scan scan) {
     scan.code = scan.code.trimmed();
     if (scan.code.isEmpty()) return;
+    const QString code = trackingNumberValidator.normalize(scan.code).value_or(scan.code);
+    const bool stopsAParcel = projectedParcel() == std::optional<QString>(code);
     m_held.push_back(std::move(scan));
     pump();
-    if (!m_held.empty()) Q_EMIT heldChanged(heldCount());
+    if (m_held.empty()) return;
+    Q_EMIT heldChanged(heldCount());
+    // A stop that waits behind a clip still starting or saving: the operator has finished this
+    // parcel and goes on to the next one now, so its fields are cleared now, not when the stop is
+    // applied (the next order number would by then have been typed into this parcel's field).
+    if (stopsAParcel) {
+        m_stopAnnounced = code;
+        Q_EMIT parcelDone();
+    }
+}
+
+std::optional<QString> ScanDesk::projectedParcel() const {
+    const RecordingState& state = m_recording->state();
+    std::optional<QString> parcel;
+    if (state.status == RecordingStatus::recording || state.status == RecordingStatus::starting)
+        parcel = state.trackingNumber;
+    for (const Scan& held : m_held) {
+        const QString code = trackingNumberValidator.normalize(held.code).value_or(held.code);
+        if (!parcel) {
+            parcel = code;
+        } else if (*parcel == code) {
+            parcel.reset();
+        }
+    }
+    return parcel;
 }
 
 void ScanDesk::pump() {
@@ -93,12 +119,18 @@ void ScanDesk::apply(const Scan& scan) {
 }
 
 void ScanDesk::observe(const RecordingState& before, const RecordingState& after) {
+    if (before.status == RecordingStatus::starting && after.status != RecordingStatus::recording)
+        m_stopAnnounced.reset(); // the clip never started; its held stop scan starts one instead
     if (before.status != RecordingStatus::recording || after.status != RecordingStatus::stopping) return;
     if (after.stoppedAutomatically && before.trackingNumber) {
         m_autoStopped = before.trackingNumber;
         m_autoStoppedAt = m_clock->now();
     } else {
         m_autoStopped.reset();
+    }
+    if (m_stopAnnounced && m_stopAnnounced == before.trackingNumber) {
+        m_stopAnnounced.reset();
+        return;
     }
     Q_EMIT parcelDone();
 }

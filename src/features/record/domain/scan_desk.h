@@ -50,6 +50,8 @@ Q_SIGNALS:
 private:
     void pump();
     void apply(const Scan& scan);
+    // The parcel that will be recording once every held scan is applied, if any.
+    [[nodiscard]] std::optional<QString> projectedParcel() const;
     void observe(const RecordingState& before, const RecordingState& after);
 
     std::shared_ptr<RecordingController> m_recording;
@@ -59,6 +61,9 @@ private:
     // The parcel the time limit stopped, and when; its next scan within the grace is not a start.
     std::optional<QString> m_autoStopped;
     QDateTime m_autoStoppedAt;
+    // A stop scan that had to wait: the operator was told the parcel was done when it was scanned,
+    // so its actual stop is not announced again (that would clear the next parcel's fields).
+    std::optional<QString> m_stopAnnounced;
 };
 
 } // namespace corvanta

@@ -37,7 +37,11 @@ bool ScanCatcher::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     // A key press travels from the focused widget up to its parents: it is taken once, where it starts.
     if (!widget || (QApplication::focusWidget() && widget != QApplication::focusWidget())) return false;
-    if (widget != m_scope && !m_scope->isAncestorOf(widget)) return false;
+    // With no field focused the window itself gets the keys, and the program's window holds the
+    // scope rather than being it.
+    const bool inScope = widget == m_scope || m_scope->isAncestorOf(widget) ||
+                         (!QApplication::focusWidget() && widget == m_scope->window());
+    if (!inScope) return false;
     if (!m_desk.isBusy() || !m_hooks.awayFromRecordPage()) {
         m_typed.clear();
         return false;

@@ -14,8 +14,9 @@ namespace corvanta {
 class ScanDesk;
 
 // While a clip is being made or saved, the scanner may fire on any page: the operator looked up a
-// parcel in the library meanwhile. Keys typed inside `scope` away from the record page then go to
-// the scan desk, not into whatever field has the focus, and the station returns to the record page.
+// parcel in the library meanwhile. Keys typed inside `scope` (or to its window when no field has
+// the focus) away from the record page then go to the scan desk, not into whatever field has the
+// focus, and the station returns to the record page.
 class ScanCatcher final : public QObject {
     Q_OBJECT
 public:
