@@ -88,6 +88,8 @@ int main(int argc, char* argv[]) {
     // A desk's screen is often 1366×768: a window taller than the free area would put the start
     // button under the task bar, so such a screen gets the window maximised.
     if (const auto* screen = window.screen(); screen && screen->availableGeometry().height() < 860) {
+        // Sized to the free area too: without a window manager nothing maximises it.
+        window.setGeometry(screen->availableGeometry());
         window.showMaximized();
     } else {
         window.show();

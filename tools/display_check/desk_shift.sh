@@ -13,48 +13,20 @@ if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command 
 fi
 [ -x build/corvanta ] || { echo "build/corvanta is missing: cmake --build build --target corvanta" >&2; exit 1; }
 
-profile="$(mktemp -d)"
-password='Desk-Check-2026'
-cat >"$profile/corvanta.conf" <<CONF
-[accounts]
-initial_admin_password = $password
-[camera]
-backend = simulated
-CONF
-export HOME="$profile/home" XDG_DATA_HOME="$profile/home/.local/share" XDG_CONFIG_HOME="$profile/home/.config"
-export XDG_RUNTIME_DIR="$profile/run" CORVANTA_CONFIG="$profile/corvanta.conf"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-
-display=:95
+. tools/display_check/desk_lib.sh
+new_profile simulated
 # A common desk screen.
-Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp &
-xvfb=$!
-export DISPLAY=$display
-cleanup() {
-  kill -TERM "${app:-0}" 2>/dev/null || true
-  sleep 1
-  kill -TERM "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
+start_display 95 1366x768
 
 dbus-run-session -- build/corvanta >"$out/run.log" 2>&1 &
 app=$!
 
-shot() { import -window root "$out/$1.png"; echo "screenshot $out/$1.png"; }
 # A keyboard-wedge scanner: characters a few milliseconds apart, then Enter.
 scan() { xdotool type --delay 8 "$1"; xdotool key Return; }
 # Rail items by their place (the rail is on the left from 960 px).
 page() { xdotool mousemove "$RAIL_X" "$1" click 1; }
 
-window=
-for _ in $(seq 1 240); do
-  window=$(xdotool search --onlyvisible --name '^Corvanta$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-  sleep 0.5
-done
-[ -n "$window" ] || { echo "no Corvanta window appeared; see $out/run.log" >&2; exit 1; }
-sleep 3
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+wait_for_window 240
 shot 01-sign-in
 xdotool type --delay 20 admin
 xdotool key Return

@@ -15,43 +15,14 @@ if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command 
     xvfb xdotool x11-xkb-utils imagemagick python3-xlib sqlite3 >/dev/null
 fi
 
-profile="$(mktemp -d)"
-password='Desk-Check-2026'
-cat >"$profile/corvanta.conf" <<CONF
-[accounts]
-initial_admin_password = $password
-[camera]
-backend = simulated
-CONF
-export HOME="$profile/home" XDG_DATA_HOME="$profile/home/.local/share" XDG_CONFIG_HOME="$profile/home/.config"
-export XDG_RUNTIME_DIR="$profile/run" CORVANTA_CONFIG="$profile/corvanta.conf"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-
-display=:96
-Xvfb "$display" -screen 0 1440x900x24 -nolisten tcp &
-xvfb=$!
-export DISPLAY=$display
-cleanup() {
-  kill -TERM "${app:-0}" 2>/dev/null || true
-  sleep 1
-  kill -TERM "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT INT TERM
+. tools/display_check/desk_lib.sh
+new_profile simulated
+start_display 96 1440x900
 
 dbus-run-session -- scripts/run >"$out/run.log" 2>&1 &
 app=$!
 
-shot() { import -window root "$out/$1.png"; echo "screenshot $out/$1.png"; }
-
-window=
-for _ in $(seq 1 1200); do
-  window=$(xdotool search --onlyvisible --name '^Corvanta$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-  sleep 0.5
-done
-[ -n "$window" ] || { echo "no Corvanta window appeared; see $out/run.log" >&2; exit 1; }
-sleep 3
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+wait_for_window 1200
 # Signing in is typed by hand; the operator then switches to Thai for the day.
 setxkbmap us
 xdotool type --delay 20 admin

@@ -12,51 +12,23 @@ if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command 
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends xvfb xdotool imagemagick >/dev/null
 fi
 
-profile="$(mktemp -d)"
-password='Desk-Check-2026'
-cat >"$profile/corvanta.conf" <<CONF
-[accounts]
-initial_admin_password = $password
-[camera]
-backend = ${CAMERA:-simulated}
-CONF
+. tools/display_check/desk_lib.sh
+new_profile "${CAMERA:-simulated}"
 if [ "${CAMERA:-simulated}" = platform ]; then
   export GST_PLUGIN_PATH="$PWD/build/gst-fake-camera" GST_REGISTRY="$profile/gst-registry.bin"
   export CORVANTA_FAKE_CAMERA_NAMES="Corvanta Fake Webcam"
   export CORVANTA_FAKE_CAMERA_CAPS="video/x-raw,format=YUY2,width=1920,height=1080,framerate=30/1;video/x-raw,format=I420,width=1280,height=720,framerate=30/1"
 fi
-export HOME="$profile/home" XDG_DATA_HOME="$profile/home/.local/share" XDG_CONFIG_HOME="$profile/home/.config"
-export XDG_RUNTIME_DIR="$profile/run" CORVANTA_CONFIG="$profile/corvanta.conf"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-
-display=:97
-Xvfb "$display" -screen 0 1440x900x24 -nolisten tcp &
-xvfb=$!
-export DISPLAY=$display
-cleanup() {
-  kill -TERM "${app:-0}" 2>/dev/null || true
-  sleep 1
-  kill -TERM "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
+start_display 97 1440x900
 
 dbus-run-session -- scripts/run >"$out/run.log" 2>&1 &
 app=$!
 
-shot() { import -window root "$out/$1.png"; echo "screenshot $out/$1.png"; }
 # Types like a keyboard-wedge scanner: characters in quick succession, then Enter.
 scan() { xdotool type --delay 15 "$1"; xdotool key Return; }
 
 # scripts/run builds first; then the start-up view appears and becomes the sign-in screen.
-window=
-for _ in $(seq 1 1200); do
-  window=$(xdotool search --onlyvisible --name '^Corvanta$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-  sleep 0.5
-done
-[ -n "$window" ] || { echo "no Corvanta window appeared; see $out/run.log" >&2; exit 1; }
-sleep 3
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+wait_for_window 1200
 shot 01-login
 xdotool type --delay 20 admin
 xdotool key Return
