@@ -119,9 +119,16 @@ void SimulatedCaptureSource::run() {
     qint64 samplesSent = 0;
     bool first = true;
     for (qint64 n = 0; m_running; ++n) {
-        const qint64 due = start + n * captureClockNsPerSecond / fps;
+        qint64 due = start + n * captureClockNsPerSecond / fps;
         std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(due)));
         if (!m_running) break;
+        // A camera that falls behind (a busy machine) drops the pictures it missed, as a real one
+        // does: pictures stamped ever later than they are delivered would look like a camera that
+        // stopped, and the capture's stall watchdog would cut the clip short.
+        if (const qint64 late = captureClockNs() - due; late >= captureClockNsPerSecond / fps) {
+            n += late * fps / captureClockNsPerSecond;
+            due = start + n * captureClockNsPerSecond / fps;
+        }
         const qint64 since = due - start;
 
         CapturedFrame frame;
