@@ -3,7 +3,10 @@
 # removes the folder. The servers run as "nobody" when the tests run as root; then their folders
 # sit below /tmp, named from the configured folder (tests/support/postgres_server.cpp).
 set -u
-root=$1
+root=$(realpath -s -m "$1")
+# pg_ctl changes back to its working folder, which the server's user may not enter (ctest starts
+# this script in the build folder, maybe in a private home).
+cd /
 for bin in /usr/lib/postgresql/15/bin /usr/lib/postgresql/16/bin; do
   [ -x "$bin/pg_ctl" ] && break
 done
@@ -23,5 +26,5 @@ stop_below() {
 
 stop_below "$root"
 if [ "$(id -u)" -eq 0 ]; then
-  stop_below "/tmp/corvanta-pg-tests-$(printf %s "$(realpath -s -m "$root")" | md5sum | cut -c1-12)"
+  stop_below "/tmp/corvanta-pg-tests-$(printf %s "$root" | md5sum | cut -c1-12)"
 fi

@@ -57,7 +57,8 @@ void say(const char* line) {
 int stationChild(const QString& mode, const QString& root) {
     CompositionRoot::Options options;
     options.folders = AppFolders::under(root);
-    options.createLogger = [] { return std::make_shared<AppLogger>(AppLogger::Options{false}); };
+    // The station's log goes to this test's output: a failure in the station says why.
+    options.createLogger = [] { return std::make_shared<AppLogger>(AppLogger::Options{true}); };
     // As the program's own start: one running program per data folder.
     const auto lock = StationLock::claim(options.folders);
     if (!lock) {
@@ -94,16 +95,14 @@ int stationChild(const QString& mode, const QString& root) {
     say("RECORDING");
     if (mode == QLatin1String("compress")) {
         QTest::qWait(6000);
-        // finish(): a stop the program began itself (its stall watchdog, on a slow machine) is
-        // waited out rather than taken for this one.
+        // finish(): should the program have begun a stop itself, it is waited out, and the state
+        // then says why.
         auto stopping = recording.finish();
         (void)test::runTask(std::move(stopping), 10min);
-        // Stored and registered: completed, or (on a machine slow enough to trip the capture's stall
-        // watchdog, as under the sanitizers) saved and marked as cut short. Either is a clip to compress.
+        // Stored, registered and whole: a camera that kept sending pictures, however slowly on a
+        // busy machine, is never taken for one that stopped.
         const auto& stored = recording.state();
-        const bool savedCutShort = stored.status == RecordingStatus::error &&
-                                   stored.failure == RecordingFailure::encoderError && stored.outputPath.has_value();
-        if (stored.status != RecordingStatus::completed && !savedCutShort)
+        if (stored.status != RecordingStatus::completed)
             qFatal("the clip was not stored: %s %s", qPrintable(nameText(stored.status)),
                    stored.failure ? qPrintable(nameText(*stored.failure)) : "");
         auto recent = test::runTask(container.read(recordingRepositoryProvider).getRecent(1));

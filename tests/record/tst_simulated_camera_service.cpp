@@ -3,6 +3,7 @@
 #include "core/logging/app_logger.h"
 #include "features/record/data/live_recorder.h"
 #include "features/record/data/simulated_camera_service.h"
+#include "features/record/data/simulated_capture_source.h"
 #include "features/record/domain/camera_preview.h"
 #include "record/media_probe.h"
 #include "support/run_task.h"
@@ -15,6 +16,9 @@
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
+
+#include <mutex>
+#include <thread>
 
 using namespace corvanta;
 using namespace std::chrono_literals;
@@ -125,6 +129,38 @@ private Q_SLOTS:
         const QImage after = preview->videoSink()->videoFrame().toImage();
         QCOMPARE(before.size(), QSize(320, 240));
         QVERIFY2(before != after, "the picture moves");
+    }
+
+    // A busy machine holds the camera's thread up: the pictures it missed are dropped, and every
+    // later picture is stamped with the moment it is taken. Pictures stamped ever earlier than they
+    // come would look to the capture's stall watchdog like a camera that stopped.
+    void aCameraHeldUpDropsWhatItMissedRatherThanFallingBehind() {
+        SimulatedCaptureSource source({.name = QStringLiteral("held up"), .size = {64, 48}, .fps = 30, .withSound = false});
+        std::mutex mutex;
+        int frames = 0;
+        qint64 worstLateNs = 0;
+        int afterHold = 0;
+        CaptureSource::Handlers handlers;
+        handlers.frame = [&](const CapturedFrame& frame) {
+            std::lock_guard lock(mutex);
+            if (++frames == 3) {
+                std::this_thread::sleep_for(600ms);
+                return;
+            }
+            if (frames < 3) return;
+            worstLateNs = qMax(worstLateNs, captureClockNs() - frame.capturedNs);
+            ++afterHold;
+        };
+        source.setHandlers(handlers);
+        test::runTask(source.open());
+        const bool delivered = test::waitUntil([&] {
+            std::lock_guard lock(mutex);
+            return afterHold >= 10;
+        }, 10s);
+        test::runTask(source.close());
+        QVERIFY2(delivered, "the camera sent no pictures after it was held up");
+        // Stamps that wait for the missed pictures are over half a second behind here.
+        QVERIFY2(worstLateNs < 250'000'000, qPrintable(QStringLiteral("%1 ms behind").arg(worstLateNs / 1'000'000)));
     }
 
     void recordsAPlayableClipOfTheRecordedLength_data() {

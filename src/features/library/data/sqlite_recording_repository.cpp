@@ -88,9 +88,9 @@ private:
 };
 
 // Reads one row into a Recording; a required column without a value of its type fails the row.
-class RowReader {
+class SqliteRowReader {
 public:
-    explicit RowReader(sqlite3_stmt* statement) : m_statement(statement) {}
+    explicit SqliteRowReader(sqlite3_stmt* statement) : m_statement(statement) {}
 
     // Fills `r` where it lies: moving a finished Recording into a long listing costs as much as
     // reading it.
@@ -249,15 +249,15 @@ private:
 // Runs a query straight on the C interface: rows are read column by column without the wrapper's
 // per-column objects (a full library listing reads millions of cells). Errors are the access
 // layer's own exception.
-class Query {
+class SqliteQuery {
 public:
-    Query(SQLite::Database& db, const std::string& sql) : m_db(db.getHandle()) {
+    SqliteQuery(SQLite::Database& db, const std::string& sql) : m_db(db.getHandle()) {
         const int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &m_statement, nullptr);
         if (rc != SQLITE_OK) throw SQLite::Exception(m_db, rc);
     }
-    ~Query() { sqlite3_finalize(m_statement); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
+    ~SqliteQuery() { sqlite3_finalize(m_statement); }
+    SqliteQuery(const SqliteQuery&) = delete;
+    SqliteQuery& operator=(const SqliteQuery&) = delete;
 
     void bindText(int index, const std::string& text) {
         check(sqlite3_bind_text(m_statement, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
@@ -266,7 +266,7 @@ public:
 
     std::vector<Recording> readAll() {
         std::vector<Recording> rows;
-        RowReader reader(m_statement);
+        SqliteRowReader reader(m_statement);
         for (;;) {
             const int rc = sqlite3_step(m_statement);
             if (rc == SQLITE_DONE) break;
@@ -308,7 +308,7 @@ QCoro::Task<> SqliteRecordingRepository::insert(Recording r) {
 QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getRecent(int limit) {
     // The rows travel back behind a pointer: a future hands its result out by copy.
     auto query = m_database->run([limit](SQLite::Database& db) {
-        Query q(db, std::string(kSelectColumns) + "WHERE deleted_at IS NULL ORDER BY finished_at DESC LIMIT ?");
+        SqliteQuery q(db, std::string(kSelectColumns) + "WHERE deleted_at IS NULL ORDER BY finished_at DESC LIMIT ?");
         q.bindInteger(1, limit);
         return std::make_shared<std::vector<Recording>>(q.readAll());
     });
@@ -320,7 +320,7 @@ QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getByUuids(QStrin
     auto query = m_database->run([uuids](SQLite::Database& db) {
         std::string placeholders = uuids.isEmpty() ? "NULL" : "?";
         for (qsizetype i = 1; i < uuids.size(); ++i) placeholders += ",?";
-        Query q(db, std::string(kSelectColumns) + "WHERE deleted_at IS NULL AND uuid IN (" + placeholders +
+        SqliteQuery q(db, std::string(kSelectColumns) + "WHERE deleted_at IS NULL AND uuid IN (" + placeholders +
                         ") ORDER BY finished_at DESC");
         for (qsizetype i = 0; i < uuids.size(); ++i) q.bindText(static_cast<int>(i + 1), utf8(uuids[i]));
         return std::make_shared<std::vector<Recording>>(q.readAll());
@@ -352,7 +352,7 @@ QCoro::Task<> SqliteRecordingRepository::markDeleted(QString uuid) {
 QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getExpiredBefore(QDateTime cutoff) {
     const auto cutoffText = toIsoLocalText(cutoff);
     auto query = m_database->run([cutoffText](SQLite::Database& db) {
-        Query q(db, std::string(kSelectColumns) + "WHERE deleted_at IS NULL AND finished_at <= ? ORDER BY finished_at ASC");
+        SqliteQuery q(db, std::string(kSelectColumns) + "WHERE deleted_at IS NULL AND finished_at <= ? ORDER BY finished_at ASC");
         q.bindText(1, utf8(cutoffText));
         return std::make_shared<std::vector<Recording>>(q.readAll());
     });
@@ -368,7 +368,7 @@ QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getUnderPath(QStr
     const std::string slash = utf8(folder + QLatin1Char('/'));
     const std::string backslash = utf8(folder + QLatin1Char('\\'));
     auto query = m_database->run([exact, slash, backslash](SQLite::Database& db) {
-        Query q(db, std::string(kSelectColumns) +
+        SqliteQuery q(db, std::string(kSelectColumns) +
                         "WHERE deleted_at IS NULL AND (local_path = ?1 OR substr(local_path, 1, length(?2)) = ?2 "
                         "OR substr(local_path, 1, length(?3)) = ?3) ORDER BY finished_at ASC");
         q.bindText(1, exact);
@@ -383,7 +383,7 @@ QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getUnderPath(QStr
 QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getByCompressionStatus(CompressionStatus status) {
     const auto statusText = nameText(status);
     auto query = m_database->run([statusText](SQLite::Database& db) {
-        Query q(db, std::string(kSelectColumns) +
+        SqliteQuery q(db, std::string(kSelectColumns) +
                         "WHERE deleted_at IS NULL AND compression_status = ? ORDER BY finished_at ASC");
         q.bindText(1, utf8(statusText));
         return std::make_shared<std::vector<Recording>>(q.readAll());
@@ -395,7 +395,7 @@ QCoro::Task<std::vector<Recording>> SqliteRecordingRepository::getByCompressionS
 QCoro::Task<std::optional<Recording>> SqliteRecordingRepository::getLatestByTrackingNumber(QString trackingNumber) {
     const std::string code = utf8(trackingNumber);
     auto query = m_database->run([code](SQLite::Database& db) {
-        Query q(db, std::string(kSelectColumns) + kLatestByTrackingCondition);
+        SqliteQuery q(db, std::string(kSelectColumns) + kLatestByTrackingCondition);
         q.bindText(1, code);
         return std::make_shared<std::vector<Recording>>(q.readAll());
     });

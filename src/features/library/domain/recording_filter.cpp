@@ -32,8 +32,8 @@ void appendLowered(std::u16string& text, const QString& value) {
     for (const QChar c : value) text.push_back(lowerOf(c));
 }
 
-struct Query {
-    explicit Query(const RecordingFilter& filter) : text(filter.searchText.trimmed().toLower()), filter(filter) {}
+struct FilterQuery {
+    explicit FilterQuery(const RecordingFilter& filter) : text(filter.searchText.trimmed().toLower()), filter(filter) {}
 
     [[nodiscard]] bool matches(const Recording& r) const {
         if (!text.isEmpty() && !containsLowered(r.trackingNumber, text) &&
@@ -56,11 +56,11 @@ struct Query {
 
 } // namespace
 
-bool RecordingFilter::matches(const Recording& recording) const { return Query(*this).matches(recording); }
+bool RecordingFilter::matches(const Recording& recording) const { return FilterQuery(*this).matches(recording); }
 
 std::vector<int> RecordingFilter::apply(const std::vector<Recording>& recordings,
                                         const RecordingSearchIndex* index) const {
-    const Query query(*this);
+    const FilterQuery query(*this);
     const bool onlyText = !selectedDate && !returnedOnly && !compressedOnly && station.isEmpty();
     std::vector<int> passing;
     passing.reserve(recordings.size());

@@ -24,8 +24,9 @@ struct CapturedAudio {
 
 inline constexpr int captureAudioRate = 48000;
 
-// The steady clock every captured frame and sample is stamped with.
+// The steady clock every captured frame and sample is stamped with, in nanoseconds.
 [[nodiscard]] qint64 captureClockNs();
+inline constexpr qint64 captureClockNsPerSecond = 1'000'000'000;
 
 // Size in bytes of an I420 picture.
 [[nodiscard]] constexpr qsizetype i420Bytes(QSize size) {

@@ -30,8 +30,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr qint64 nsPerSecond = 1'000'000'000;
-
 QString tail(const QByteArray& output) { return QString::fromLocal8Bit(output.right(600)).trimmed(); }
 
 QByteArray blackI420(QSize size) {
@@ -66,7 +64,7 @@ public:
         std::lock_guard lock(m_mutex);
         if (m_closed || m_origin == 0) return;
         const qint64 count = audio.pcm.size() / 2;
-        const qint64 first = (audio.capturedNs - m_origin) * captureAudioRate / nsPerSecond;
+        const qint64 first = (audio.capturedNs - m_origin) * captureAudioRate / captureClockNsPerSecond;
         // Arrival times jitter by a few milliseconds: within that, sound simply continues.
         constexpr qint64 slack = captureAudioRate / 50;
         qint64 skip = 0;
@@ -166,7 +164,7 @@ public:
         // At least one picture: a stop right after the start still gives a clip.
         m_endSlots = qMax<qint64>(1, m_nextSlot);
         if (m_originNs > 0 && endNs > m_originNs)
-            m_endSlots = qMax(m_endSlots, qint64(std::llround(double(endNs - m_originNs) * m_fps / nsPerSecond)));
+            m_endSlots = qMax(m_endSlots, qint64(std::llround(double(endNs - m_originNs) * m_fps / captureClockNsPerSecond)));
         tick();
         settleIfDone();
     }
@@ -288,18 +286,18 @@ private:
     // still finishes), and the pictures of that moment are caught up soon after. An encoder is
     // judged from a second after it has taken its first second of pictures.
     bool fallingBehind(const Part& part, qint64 queued, qint64 now) {
-        if (queued <= m_maxQueuedBytes / 3 || part.takingSinceNs == 0 || now - part.takingSinceNs < nsPerSecond) {
+        if (queued <= m_maxQueuedBytes / 3 || part.takingSinceNs == 0 || now - part.takingSinceNs < captureClockNsPerSecond) {
             m_behindSinceNs = 0;
             return false;
         }
         if (m_behindSinceNs == 0 || queued < m_behindQueued) {
-            if (m_behindSinceNs == 0 || now - m_behindSinceNs >= nsPerSecond) {
+            if (m_behindSinceNs == 0 || now - m_behindSinceNs >= captureClockNsPerSecond) {
                 m_behindSinceNs = now;
                 m_behindQueued = queued;
             }
             return false;
         }
-        return now - m_behindSinceNs >= nsPerSecond;
+        return now - m_behindSinceNs >= captureClockNsPerSecond;
     }
 
     void tick() {
@@ -309,7 +307,7 @@ private:
         if (part->process->state() != QProcess::Running) return;
         const qint64 now = captureClockNs();
         const qint64 due =
-            m_ending ? m_endSlots : (now < m_originNs ? 0 : (now - m_originNs) * m_fps / nsPerSecond + 1);
+            m_ending ? m_endSlots : (now < m_originNs ? 0 : (now - m_originNs) * m_fps / captureClockNsPerSecond + 1);
         const qint64 droppedBefore = dropped;
         while (m_nextSlot < due) {
             const qint64 queued = part->process->bytesToWrite();
@@ -321,7 +319,7 @@ private:
                 stepDown(part);
                 return;
             }
-            const Picture picture = pictureFor(m_originNs + m_nextSlot * nsPerSecond / m_fps);
+            const Picture picture = pictureFor(m_originNs + m_nextSlot * captureClockNsPerSecond / m_fps);
             if (behind && !m_lastWritten.isEmpty() && picture.sequence != m_lastSequence) {
                 // At the fastest preset and still behind: the last picture again costs the
                 // encoder next to nothing; the new one is dropped, counted.

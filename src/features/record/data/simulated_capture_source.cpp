@@ -20,8 +20,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr qint64 nsPerSecond = 1'000'000'000;
-
 QVideoFrame toVideoFrame(const QImage& image) {
     QVideoFrame frame(QVideoFrameFormat(image.size(), QVideoFrameFormat::pixelFormatFromImageFormat(image.format())));
     if (!frame.map(QVideoFrame::WriteOnly)) return {};
@@ -121,9 +119,16 @@ void SimulatedCaptureSource::run() {
     qint64 samplesSent = 0;
     bool first = true;
     for (qint64 n = 0; m_running; ++n) {
-        const qint64 due = start + n * nsPerSecond / fps;
+        qint64 due = start + n * captureClockNsPerSecond / fps;
         std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(due)));
         if (!m_running) break;
+        // A camera that falls behind (a busy machine) drops the pictures it missed, as a real one
+        // does: pictures stamped ever later than they are delivered would look like a camera that
+        // stopped, and the capture's stall watchdog would cut the clip short.
+        if (const qint64 late = captureClockNs() - due; late >= captureClockNsPerSecond / fps) {
+            n += late * fps / captureClockNsPerSecond;
+            due = start + n * captureClockNsPerSecond / fps;
+        }
         const qint64 since = due - start;
 
         CapturedFrame frame;
@@ -139,14 +144,14 @@ void SimulatedCaptureSource::run() {
 
         if (m_options.withSound && m_handlers.audio) {
             // The tone up to this frame's time, in the same steps as the picture.
-            const qint64 until = since * captureAudioRate / nsPerSecond;
+            const qint64 until = since * captureAudioRate / captureClockNsPerSecond;
             if (until > samplesSent) {
                 CapturedAudio audio;
-                audio.capturedNs = start + samplesSent * nsPerSecond / captureAudioRate;
+                audio.capturedNs = start + samplesSent * captureClockNsPerSecond / captureAudioRate;
                 audio.pcm.resize(qsizetype(until - samplesSent) * 2);
                 auto* samples = reinterpret_cast<qint16*>(audio.pcm.data());
                 for (qint64 s = samplesSent; s < until; ++s) {
-                    const bool sounding = isMarked(s * nsPerSecond / captureAudioRate);
+                    const bool sounding = isMarked(s * captureClockNsPerSecond / captureAudioRate);
                     samples[s - samplesSent] =
                         sounding ? qint16(9000 * std::sin(2 * M_PI * 880.0 * double(s) / captureAudioRate)) : 0;
                 }
