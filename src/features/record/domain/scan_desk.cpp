@@ -16,6 +16,11 @@ bool isInTransition(RecordingStatus status) {
            status == RecordingStatus::saving;
 }
 
+// The code as the workflow compares it.
+QString parcelCode(const ScanDesk::Scan& scan) {
+    return trackingNumberValidator.normalize(scan.code).value_or(scan.code);
+}
+
 } // namespace
 
 ScanDesk::ScanDesk(std::shared_ptr<RecordingController> recording, std::shared_ptr<Clock> clock, QObject* parent)
@@ -37,7 +42,7 @@ bool ScanDesk::isBusy() const {
 void ScanDesk::submit(Scan scan) {
     scan.code = scan.code.trimmed();
     if (scan.code.isEmpty()) return;
-    const QString code = trackingNumberValidator.normalize(scan.code).value_or(scan.code);
+    const QString code = parcelCode(scan);
     const bool stopsAParcel = projectedParcel() == std::optional<QString>(code);
     m_held.push_back(std::move(scan));
     pump();
@@ -58,7 +63,7 @@ std::optional<QString> ScanDesk::projectedParcel() const {
     if (state.status == RecordingStatus::recording || state.status == RecordingStatus::starting)
         parcel = state.trackingNumber;
     for (const Scan& held : m_held) {
-        const QString code = trackingNumberValidator.normalize(held.code).value_or(held.code);
+        const QString code = parcelCode(held);
         if (!parcel) {
             parcel = code;
         } else if (*parcel == code) {
@@ -85,7 +90,7 @@ void ScanDesk::pump() {
 
 void ScanDesk::apply(const Scan& scan) {
     const RecordingState& state = m_recording->state();
-    const QString code = trackingNumberValidator.normalize(scan.code).value_or(scan.code);
+    const QString code = parcelCode(scan);
     const auto action = resolveBarcodeRecordingAction(state.trackingNumber, code, state.status);
 
     if (m_autoStopped && action == BarcodeRecordingAction::start) {
