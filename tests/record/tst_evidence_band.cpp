@@ -1,10 +1,14 @@
 #include "core/platform/installation_config.h"
 #include "features/record/data/video_overlay_service.h"
 #include "features/record/domain/evidence_band.h"
+#include "features/record/domain/evidence_band_request.h"
+#include "features/scale/domain/scale_state.h"
+#include "features/settings/domain/app_settings.h"
 #include "features/record/presentation/band_preview.h"
 #include "features/record/presentation/evidence_preview_bar.h"
 #include "support/media.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace corvanta;
@@ -250,6 +254,95 @@ private Q_SLOTS:
         const QImage image = renderEvidenceBand(band, font, true);
         QCOMPARE(image.width(), 640);
         QVERIFY(image.height() > band.bandHeight);
+    }
+
+    // The weight item while recording, from the scale's state.
+    void liveWeightText_data() {
+        QTest::addColumn<bool>("hasReading");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("simulated");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no reading yet") << false << true << false << QStringLiteral("WEIGHT  -");
+        QTest::newRow("no reading, no scale") << false << false << false << QStringLiteral("WEIGHT  -");
+        QTest::newRow("live") << true << true << false << QStringLiteral("WEIGHT  2.500 kg");
+        QTest::newRow("scale lost since") << true << false << false << QStringLiteral("WEIGHT  2.500 kg (STALE)");
+        QTest::newRow("simulator") << true << true << true << QStringLiteral("WEIGHT  2.500 kg (SIMULATED)");
+        QTest::newRow("simulator stopped") << true << false << true
+                                           << QStringLiteral("WEIGHT  2.500 kg (SIMULATED) (STALE)");
+    }
+    void liveWeightText() {
+        QFETCH(bool, hasReading);
+        QFETCH(bool, connected);
+        QFETCH(bool, simulated);
+        QFETCH(QString, expected);
+        ScaleState scale;
+        scale.connected = connected;
+        if (hasReading) scale.reading = ScaleReading{.weight = 2.5, .measuredAt = kStart, .simulated = simulated};
+        QCOMPARE(bandLiveWeightItemText(AppSettings{}, scale), expected);
+        // The room kept is at least as wide as any of these.
+        const BandFont font(m_fontFile);
+        AppSettings settings;
+        if (simulated) settings.scaleSettings.connectionType = ScaleConnectionType::simulator;
+        const QString reserve = bandWeightReserve(settings, scale.reading);
+        QVERIFY2(font.width(reserve, 14) >= font.width(expected, 14), qPrintable(reserve + " / " + expected));
+    }
+
+    // While recording the weight is drawn from its file, in the room kept for the widest weight:
+    // what follows it stays where the layout put it whatever the weight says, and the weight never
+    // runs into it. Drawn by ffmpeg with the recorder's filter.
+    void liveWeightKeepsItsRoom() {
+        QTemporaryDir folder;
+        const QSize frame(1280, 720);
+        const BandFont font(m_fontFile);
+        auto request = requestFor(QStringLiteral("ร้านดี"), QStringLiteral("โต๊ะ 1"), QStringLiteral("TH123456"),
+                                  QStringLiteral("SO-1"), QStringLiteral("1.000 kg"));
+        request.weightReserve = bandWeightReserve(AppSettings{}, std::nullopt);
+        request.liveWeightFile = folder.filePath(QStringLiteral("weight's file: 100%.txt"));
+        const auto band = VideoOverlayService::layout(request, font, frame);
+        QCOMPARE(band.lines.size(), 1);
+        const auto& line = band.lines.first();
+        qsizetype weight = -1;
+        for (qsizetype i = 0; i < line.items.size(); ++i)
+            if (line.items[i].kind == BandItemKind::weight) weight = i;
+        QVERIFY(weight >= 0 && weight + 1 < line.items.size());
+        const int roomEnd = band.textX + line.offsets[weight] + line.widths[weight];
+        const int rowsFrom = line.baseline - font.ascent(band.fontSize);
+        const int rowsTo = line.baseline + font.descent(band.fontSize);
+
+        QByteArray after;
+        for (const QString& text : {QStringLiteral("WEIGHT  -"), QStringLiteral("WEIGHT  1.000 kg"),
+                                    QStringLiteral("WEIGHT  9999.999 kg (STALE)")}) {
+            QFile file(*request.liveWeightFile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text.toUtf8());
+            file.close();
+            QStringList args{"-v", "error", "-f", "lavfi", "-i",
+                             QStringLiteral("color=c=black:size=%1x%2:rate=1").arg(frame.width()).arg(frame.height()),
+                             "-frames:v", "1"};
+            args << VideoOverlayService::filterArguments(request, band, m_fontFile, false)
+                 << QStringList{"-f", "rawvideo", "-pix_fmt", "gray", "-"};
+            const auto drawn = test::runTool("ffmpeg", args);
+            QVERIFY2(drawn.exitCode == 0 && drawn.err.trimmed().isEmpty(), drawn.err.constData());
+            // The weight's own ink ends inside its room, where the layout measured the text.
+            const Ink ink = inkIn(drawn.out, frame, band.textX + line.offsets[weight], rowsFrom, rowsTo);
+            QByteArray weightOnly;
+            for (int y = rowsFrom; y < rowsTo; ++y)
+                weightOnly += drawn.out.mid(qsizetype(y) * frame.width() + band.textX + line.offsets[weight],
+                                            line.widths[weight]);
+            int right = -1;
+            for (qsizetype i = 0; i < weightOnly.size(); ++i)
+                if (quint8(weightOnly[i]) >= 128) right = std::max<int>(right, int(i % line.widths[weight]));
+            const int measured = font.width(text, band.fontSize);
+            QVERIFY2(right <= measured && right >= measured - 4,
+                     qPrintable(QStringLiteral("%1: drawn to %2, measured %3").arg(text).arg(right).arg(measured)));
+            QVERIFY(ink.right > roomEnd); // the clock follows
+            // Everything right of the room is the same whatever the weight says.
+            QByteArray rest;
+            for (int y = rowsFrom; y < rowsTo; ++y)
+                rest += drawn.out.mid(qsizetype(y) * frame.width() + roomEnd, frame.width() - roomEnd);
+            if (after.isEmpty()) after = rest;
+            QVERIFY2(rest == after, qPrintable(text + ": the items after the weight moved"));
+        }
     }
 };
 

@@ -13,6 +13,7 @@
 #include "features/record/domain/camera_service.h"
 #include "features/record/domain/camera_session_controller.h"
 #include "features/record/domain/recording_controller.h"
+#include "features/record/domain/evidence_band_request.h"
 #include "features/record/domain/waiting_clips.h"
 #include "features/record/data/capture_recovery.h"
 #include "features/library/domain/recent_recordings.h"
@@ -44,6 +45,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -239,6 +241,7 @@ private Q_SLOTS:
         // What the controller reads from the scale is what the scale holds once saving begins;
         // meanwhile a fast timer shows whether the event loop keeps turning while the clip is
         // finished and saved.
+        // The reading the row must store: the scale's at the stop.
         std::optional<ScaleReading> readingAtSave;
         int ticksWhileSaving = 0;
         QTimer ticker;
@@ -248,10 +251,16 @@ private Q_SLOTS:
         });
         ticker.start(10);
         QObject::connect(&controller, &ControllerBase::changed, &ticker, [&] {
-            if (controller.state().status == RecordingStatus::saving) readingAtSave = scaleController.state().reading;
+            if (controller.state().status == RecordingStatus::stopping) readingAtSave = scaleController.state().reading;
         });
 
         QTest::qWait(1200);
+        if (scale) {
+            // A reading a moment before the stop: the clip's last pictures were taken after it.
+            QSignalSpy readings(&scaleController, &ControllerBase::changed);
+            QVERIFY(readings.wait(2000));
+            QTest::qWait(120);
+        }
         const auto beforeStop = QDateTime::currentDateTime();
         test::runTask(controller.stopRecording(), 60s);
         const auto afterStop = QDateTime::currentDateTime();
@@ -306,6 +315,24 @@ private Q_SLOTS:
         QCOMPARE(row.fps, 15);
         QVERIFY(row.audioEnabled);
         if (scale) {
+            // The clip's last pictures show the weight the row stores (the simulator's reading
+            // falls to its settled weight while the parcel records, so the band changed).
+            auto stopped = *readingAtSave;
+            const test::BandWeightReader reader(
+                evidenceBandRequest(s.settings, row.trackingNumber, row.orderNumber, stopped, row.startedAt, returned),
+                s.config.overlayFontFile, QSize(probe.width, probe.height));
+            QVERIFY(reader.isValid());
+            const auto stored = reader.drawn(bandWeightItemText(bandWeightText(s.settings, stopped)), s.profile.file("w.txt"));
+            stopped.weight += 0.13;
+            const auto other = reader.drawn(bandWeightItemText(bandWeightText(s.settings, stopped)), s.profile.file("w.txt"));
+            const auto last = reader.inClip(path, probe.videoSeconds - 0.1);
+            QVERIFY(!last.isEmpty() && !stored.isEmpty());
+            const auto [near, far] = test::BandWeightReader::agreement(last, stored, other);
+            QVERIFY2(near > 3 * far, qPrintable(QStringLiteral("of the pixels telling %1 kg apart, the clip's last picture "
+                                                               "has %2 as the stored weight, %3 as another")
+                                                    .arg(stopped.weight - 0.13)
+                                                    .arg(near)
+                                                    .arg(far)));
             QCOMPARE(row.weightValue, std::optional(readingAtSave->weight));
             QCOMPARE(row.weightUnit, std::optional<QString>(QStringLiteral("kg")));
             QVERIFY(row.weightMeasuredAt.has_value());
@@ -703,6 +730,39 @@ private Q_SLOTS:
             QVERIFY2(brightest >= 0 && brightest <= 205, qPrintable(QString("brightest %1").arg(brightest)));
         }
         QVERIFY2(s.captureFiles().isEmpty(), qPrintable(s.captureFiles().join(' ')));
+    }
+
+    // A desk without a microphone: sound was asked for, none was recorded, and the row and the
+    // metadata say so.
+    void aSilentDeskSaysItsClipsHaveNoSound() {
+        Station s;
+        s.config.simulatedMicrophone = QStringLiteral("none");
+        s.start();
+        s.record(1000ms);
+        QCOMPARE(s.state().status, RecordingStatus::completed);
+        const QString path = *s.state().outputPath;
+        QVERIFY(test::probeMedia(path).audioCodec.isEmpty());
+        const auto rows = s.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QVERIFY(!rows.front().audioEnabled);
+        QCOMPARE(metadataBeside(path).value("audioEnabled").toBool(true), false);
+    }
+
+    // Another camera chosen while a clip records: the row names the camera that filmed the clip.
+    void theRowNamesTheCameraThatFilmed() {
+        Station s;
+        s.config.simulatedCameraDevices = QStringLiteral("Front desk|Side desk");
+        auto& controller = s.start();
+        test::runTask(controller.startRecording(false, QString(), QString::fromLatin1(kTracking)), 30s);
+        QCOMPARE(s.state().status, RecordingStatus::recording);
+        test::runTask(s.container->read(cameraSessionControllerProvider).selectDevice(QStringLiteral("1")));
+        QTest::qWait(500);
+        test::runTask(controller.stopRecording(), 60s);
+        QCOMPARE(s.state().status, RecordingStatus::completed);
+        const auto rows = s.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows.front().cameraId, std::optional<QString>(QStringLiteral("0")));
+        QCOMPARE(rows.front().cameraName, std::optional<QString>(QStringLiteral("Front desk")));
     }
 
     // The encoder dying mid-recording is shown at once; what it wrote is saved.

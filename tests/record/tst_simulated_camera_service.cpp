@@ -4,6 +4,11 @@
 #include "features/record/data/live_recorder.h"
 #include "features/record/data/simulated_camera_service.h"
 #include "features/record/data/simulated_capture_source.h"
+#include "features/record/data/video_overlay_service.h"
+#include "features/record/domain/evidence_band_request.h"
+#include "features/scale/domain/scale_reading.h"
+#include "features/settings/domain/app_settings.h"
+#include "support/media.h"
 #include "features/record/domain/camera_preview.h"
 #include "record/media_probe.h"
 #include "support/run_task.h"
@@ -319,6 +324,53 @@ private Q_SLOTS:
         test::runTask(service.initialize("0", small));
         QVERIFY_THROWS_EXCEPTION(ProcessError, test::runTask(service.startVideoRecording(), 10s));
         QVERIFY(!service.isCapturing());
+    }
+
+    // The scale's reading changes while a parcel records: the band shows each weight in turn, and
+    // the clip's last pictures the one set last (what the row stores). Read back from the picture
+    // against the same texts drawn by the same filter on a black frame.
+    void theBandsWeightFollowsTheScale() {
+        test::TempProfile profile;
+        SimulatedCameraService service(quickOptions(profile));
+        (void)test::runTask(service.discoverDevices());
+        test::runTask(service.initialize("0", small));
+        AppSettings settings;
+        const ScaleReading first{.weight = 1.0, .unit = ScaleWeightUnit::kg, .measuredAt = QDateTime::currentDateTime()};
+        EvidenceOverlayRequest band = evidenceBandRequest(settings, QStringLiteral("TH123456"), QStringLiteral("SO-1"),
+                                                          first, QDateTime::currentDateTime());
+        RecordingRequest request;
+        request.band = band;
+        request.fontFile = InstallationConfig::defaultOverlayFontFile();
+        const QString early = bandWeightItemText(bandWeightText(settings, first));
+        const QString late = QStringLiteral("WEIGHT  27.350 kg") + QLatin1String(staleWeightMark);
+        test::runTask(service.startVideoRecording(request));
+        QTest::qWait(1500);
+        service.setBandWeight(late);
+        QTest::qWait(1500);
+        const QString path = test::runTask(service.stopVideoRecording(), 30s);
+        QVERIFY(QDir(profile.folders().captures).entryList({"capture-*"}).isEmpty());
+
+        const auto probe = test::probeMedia(path);
+        QVERIFY2(probe.readable && probe.width > 0, qPrintable(path));
+        const test::BandWeightReader reader(band, request.fontFile, QSize(probe.width, probe.height));
+        QVERIFY2(reader.isValid(), "the band has a weight item");
+        const auto earlyInk = reader.drawn(early, profile.file("weight-reference.txt"));
+        const auto lateInk = reader.drawn(late, profile.file("weight-reference.txt"));
+        QVERIFY2(test::BandWeightReader::differing(earlyInk, lateInk) > 30, "the two weights look different");
+
+        const auto check = [&](double at, const QList<bool>& expected, const QList<bool>& other, const char* what) {
+            const auto seen = reader.inClip(path, at);
+            QVERIFY2(!seen.isEmpty() && !expected.isEmpty(), "a picture to compare");
+            const auto [near, far] = test::BandWeightReader::agreement(seen, expected, other);
+            QVERIFY2(near > 3 * far, qPrintable(QStringLiteral("%1 at %2 s: of the pixels telling the weights apart, %3 "
+                                                               "show the expected one, %4 the other")
+                                                    .arg(QLatin1String(what))
+                                                    .arg(at)
+                                                    .arg(near)
+                                                    .arg(far)));
+        };
+        check(0.7, earlyInk, lateInk, "the first reading");
+        check(probe.videoSeconds - 0.2, lateInk, earlyInk, "the reading at the stop");
     }
 
     void disposeDuringCaptureFinishesTheFile() {

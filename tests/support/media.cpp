@@ -1,5 +1,9 @@
 #include "support/media.h"
 
+#include "features/record/data/video_overlay_service.h"
+#include "features/record/domain/evidence_band.h"
+
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,6 +73,66 @@ QByteArray greyBand(const QString& path, int height, double atSeconds) {
                                  "-frames:v", "1", "-vf", QStringLiteral("crop=iw:%1:0:0").arg(height), "-f",
                                  "rawvideo", "-pix_fmt", "gray", "-"});
     return result.out;
+}
+
+BandWeightReader::BandWeightReader(const EvidenceOverlayRequest& band, QString fontFile, QSize frame)
+    : m_fontFile(std::move(fontFile)), m_frame(frame), m_band(std::make_shared<EvidenceOverlayRequest>(band)) {
+    const BandFont font(m_fontFile);
+    m_layout = std::make_shared<EvidenceBandLayout>(VideoOverlayService::layout(band, font, frame));
+    for (const auto& line : m_layout->lines)
+        for (qsizetype i = 0; i < line.items.size() && i < line.offsets.size(); ++i)
+            if (line.items[i].kind == BandItemKind::weight)
+                m_area = QRect(m_layout->textX + line.offsets[i], line.baseline - font.ascent(m_layout->fontSize),
+                               line.widths[i], font.ascent(m_layout->fontSize) + font.descent(m_layout->fontSize));
+}
+
+QList<bool> BandWeightReader::lettering(const QByteArray& grey) const {
+    QList<bool> ink;
+    // No picture there (a time past the clip's last frame): nothing to compare.
+    if (grey.size() < qsizetype(m_area.bottom() + 1) * m_frame.width()) return ink;
+    for (int y = m_area.top(); y <= m_area.bottom(); ++y)
+        for (int x = m_area.left(); x <= m_area.right(); ++x) {
+            const qsizetype at = qsizetype(y) * m_frame.width() + x;
+            // Under the band's dark fill no picture is brighter than about 80; its lettering is white.
+            ink << (quint8(grey[at]) >= 128);
+        }
+    return ink;
+}
+
+QList<bool> BandWeightReader::drawn(const QString& text, const QString& scratchFile) const {
+    QFile file(scratchFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+    file.write(text.toUtf8());
+    file.close();
+    auto band = *m_band;
+    band.liveWeightFile = scratchFile;
+    QStringList args{"-v", "error", "-f", "lavfi", "-i",
+                     QStringLiteral("color=c=black:size=%1x%2:rate=1").arg(m_frame.width()).arg(m_frame.height()),
+                     "-frames:v", "1"};
+    args << VideoOverlayService::filterArguments(band, *m_layout, m_fontFile, false)
+         << QStringList{"-f", "rawvideo", "-pix_fmt", "gray", "-"};
+    return lettering(runTool(QStringLiteral("ffmpeg"), args).out);
+}
+
+QList<bool> BandWeightReader::inClip(const QString& clip, double seconds) const {
+    // The picture's rows go in pairs (4:2:0): an odd crop loses its last row.
+    return lettering(greyBand(clip, (m_area.bottom() + 2) & ~1, seconds));
+}
+
+std::pair<int, int> BandWeightReader::agreement(const QList<bool>& seen, const QList<bool>& a, const QList<bool>& b) {
+    std::pair<int, int> counts{0, 0};
+    if (seen.size() != a.size() || a.size() != b.size()) return counts;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        (seen[i] == a[i] ? counts.first : counts.second) += 1;
+    }
+    return counts;
+}
+
+int BandWeightReader::differing(const QList<bool>& a, const QList<bool>& b) {
+    int count = int(qAbs(a.size() - b.size()));
+    for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i) count += a[i] != b[i] ? 1 : 0;
+    return count;
 }
 
 } // namespace corvanta::test

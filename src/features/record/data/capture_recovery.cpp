@@ -53,7 +53,7 @@ void removeCaptureFiles(const QString& base) {
     QFile::remove(capture);
     for (int part = 1; QFile::remove(LiveRecorder::partPath(capture, part)); ++part) {
     }
-    for (const char* suffix : {".pcm", ".recovered.mp4", ".recovered.mp4.parts.txt"})
+    for (const char* suffix : {".pcm", ".weight.txt", ".weight.txt.new", ".recovered.mp4", ".recovered.mp4.parts.txt"})
         QFile::remove(base + QLatin1String(suffix));
 }
 
@@ -261,6 +261,10 @@ QCoro::Task<std::vector<WaitingClip>> collectLeftovers(QString folder, QString f
         }
         auto measuring = pictureSeconds(output);
         const double seconds = co_await std::move(measuring);
+        if (request->audioEnabled) {
+            auto sound = holdsSound(output);
+            request->audioEnabled = co_await std::move(sound);
+        }
         request->tempVideoPath = leftover.clipPath;
         request->finishedAt = request->startedAt.addMSecs(qint64(seconds * 1000));
         request->recovered = true;

@@ -101,6 +101,10 @@ QCoro::Task<QString> FeedCameraService::stopVideoRecording() {
     co_return path;
 }
 
+void FeedCameraService::setBandWeight(const QString& itemText) {
+    if (m_feed && m_feed->recorder()) m_feed->recorder()->setBandWeight(itemText);
+}
+
 QCoro::Task<> FeedCameraService::dispose() {
     auto closing = closeFeed();
     co_await std::move(closing);

@@ -32,6 +32,7 @@ public:
     QCoro::Task<> initialize(QString deviceId, CameraConfiguration configuration) override;
     QCoro::Task<> startVideoRecording(RecordingRequest request = {}) override;
     QCoro::Task<QString> stopVideoRecording() override;
+    void setBandWeight(const QString& itemText) override;
     QCoro::Task<> dispose() override;
     [[nodiscard]] CameraPreview* controller() const override;
     [[nodiscard]] bool isCapturing() const override;

@@ -8,6 +8,7 @@
 #include "core/platform/durable_files.h"
 #include "features/record/data/mp4_inspection.h"
 #include "features/record/data/video_overlay_service.h"
+#include "features/record/domain/evidence_band_request.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 
@@ -383,6 +385,87 @@ private:
     qint64 m_lastArrivalNs = 0;
 };
 
+// A band item that changes while recording. ffmpeg reads the file again before every picture, so
+// it is replaced whole (written aside, then renamed over it), never rewritten in place. Texts are
+// written off the calling thread, in order; only the newest waiting one is written.
+class LiveBandText final {
+public:
+    explicit LiveBandText(QString path) : m_shared(std::make_shared<Shared>()) { m_shared->path = std::move(path); }
+
+    [[nodiscard]] const QString& path() const { return m_shared->path; }
+
+    // Blocking: the text the encoder starts with. Throws FileSystemError.
+    void writeFirst(const QString& text) {
+        m_last = text;
+        if (!write(*m_shared, text))
+            throw FileSystemError(QStringLiteral("Cannot write %1").arg(m_shared->path), m_shared->path);
+    }
+
+    void set(const QString& text) {
+        if (text == m_last) return;
+        m_last = text;
+        {
+            const std::lock_guard lock(m_shared->mutex);
+            m_shared->pending = text;
+            if (m_shared->busy) return; // the running writer takes it
+            m_shared->busy = true;
+        }
+        m_running = QtConcurrent::run([shared = m_shared] {
+            for (;;) {
+                QString next;
+                {
+                    const std::lock_guard lock(shared->mutex);
+                    if (!shared->pending) {
+                        shared->busy = false;
+                        return;
+                    }
+                    next = *std::exchange(shared->pending, std::nullopt);
+                }
+                write(*shared, next);
+            }
+        });
+    }
+
+    // Once every text set so far is in the file.
+    [[nodiscard]] QFuture<void> settled() const { return m_running; }
+
+private:
+    struct Shared {
+        QString path;
+        std::mutex mutex;
+        std::optional<QString> pending;
+        bool busy = false;
+    };
+
+    static bool write(const Shared& shared, const QString& text) {
+        // Read by drawtext, which expands backslashes and per-cent signs.
+        QString drawn = text;
+        drawn.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        drawn.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+        const QString aside = shared.path + QStringLiteral(".new");
+        QFile file(aside);
+        const QByteArray bytes = drawn.toUtf8();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            file.write(bytes) != bytes.size())
+            return false;
+        file.close();
+        // Windows refuses to replace a file while the encoder reads it: a moment later it can.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            std::error_code error;
+            std::filesystem::rename(QFile::encodeName(aside).toStdString(), QFile::encodeName(shared.path).toStdString(),
+                                    error);
+            if (!error) return true;
+            QThread::msleep(5);
+        }
+        QFile::remove(aside);
+        return false;
+    }
+
+    std::shared_ptr<Shared> m_shared;
+    QString m_last;
+    QFuture<void> m_running;
+};
+
 LiveRecorder::LiveRecorder(Settings settings, std::shared_ptr<AppLogger> logger, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)), m_logger(std::move(logger)) {
     // Never the shared temporary folder itself: the capture folder is made private.
@@ -394,6 +477,10 @@ LiveRecorder::LiveRecorder(Settings settings, std::shared_ptr<AppLogger> logger,
     m_soundPath = base + QStringLiteral(".pcm");
     m_descriptionPath = base + QStringLiteral(".json");
     if (m_settings.withSound) m_sound = std::make_shared<CaptureSoundTrack>(m_soundPath, m_settings.originNs);
+    if (m_settings.band && m_settings.band->showWeightOverlay && VideoOverlayService::hasTextItems(*m_settings.band)) {
+        m_weight = std::make_shared<LiveBandText>(base + QStringLiteral(".weight.txt"));
+        m_settings.band->liveWeightFile = m_weight->path();
+    }
     if (m_settings.band && !m_settings.bandLayout)
         m_settings.bandLayout = VideoOverlayService::layout(*m_settings.band, BandFont(m_settings.fontFile), m_settings.frameSize);
     const Settings copy = m_settings;
@@ -498,7 +585,9 @@ QCoro::Task<> LiveRecorder::start() {
     const QString descriptionPath = m_descriptionPath;
     const QByteArray description = m_settings.description;
     auto sound = m_sound;
-    auto prepare = runInBackground([folder, descriptionPath, description, sound] {
+    auto weight = m_weight;
+    const QString firstWeight = m_settings.band ? bandWeightItemText(m_settings.band->weightText) : QString();
+    auto prepare = runInBackground([folder, descriptionPath, description, sound, weight, firstWeight] {
         // Only the user's own folder: what lies there is taken into the library after a crash.
         preparePrivateFolder(folder);
         QFile file(descriptionPath);
@@ -507,6 +596,8 @@ QCoro::Task<> LiveRecorder::start() {
             throw FileSystemError(QStringLiteral("Cannot write %1").arg(descriptionPath), descriptionPath);
         if (sound && !sound->open())
             throw FileSystemError(QStringLiteral("Cannot write the sound beside the capture."), folder);
+        // The encoder cannot start without its weight file.
+        if (weight) weight->writeFirst(firstWeight);
     });
     QPointer<LiveRecorder> self(this);
     co_await std::move(prepare);
@@ -544,6 +635,10 @@ QCoro::Task<> LiveRecorder::start() {
 
 void LiveRecorder::pushFrame(const CapturedFrame& frame) { m_worker->offer(frame); }
 
+void LiveRecorder::setBandWeight(const QString& itemText) {
+    if (m_weight && m_thread && !m_finished) m_weight->set(itemText);
+}
+
 void LiveRecorder::pushAudio(const CapturedAudio& audio) {
     if (m_sound) m_sound->add(audio);
 }
@@ -552,10 +647,16 @@ QCoro::Task<QString> LiveRecorder::finish() {
     if (!m_thread) throw StateError(QStringLiteral("No video recording is running."));
     m_finished = true;
     const qint64 endNs = captureClockNs();
+    QPointer<LiveRecorder> self(this);
+    if (m_weight) {
+        // The pictures still waiting for the encoder show the weight as it was at the stop.
+        QFuture<void> written = m_weight->settled();
+        co_await written;
+        if (!self) throw StateError(QStringLiteral("The recording was abandoned."));
+    }
     EncoderWorker* worker = m_worker;
     QMetaObject::invokeMethod(worker, [worker, endNs] { worker->end(endNs); }, Qt::QueuedConnection);
     QFuture<EncoderResult> ended = worker->ended();
-    QPointer<LiveRecorder> self(this);
     const EncoderResult result = co_await ended;
     if (!self) throw StateError(QStringLiteral("The recording was abandoned."));
     if (m_sound) m_sound->close();
@@ -579,6 +680,7 @@ QCoro::Task<QString> LiveRecorder::finish() {
     co_await std::move(finishing);
     QStringList leftovers = result.parts;
     leftovers << m_soundPath;
+    if (m_weight) leftovers << m_weight->path();
     // The description stays with the finished clip until the library has it: a program stopped
     // before the save ends finds the clip at its next start.
     auto cleanup = runInBackground([leftovers, description = m_descriptionPath, output] {

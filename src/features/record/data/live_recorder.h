@@ -24,6 +24,7 @@ namespace corvanta {
 class AppLogger;
 class EncoderWorker;
 class CaptureSoundTrack;
+class LiveBandText;
 
 // One recording: camera frames at a constant rate from the clip's origin (each frame time gets
 // the newest picture taken by then, so a late frame repeats the last one and an early one waits
@@ -73,6 +74,9 @@ public:
     [[nodiscard]] QCoro::Task<> start();
     void pushFrame(const CapturedFrame& frame);
     void pushAudio(const CapturedAudio& audio);
+    // The band's weight item from now on (the encoder reads it before every picture); nothing
+    // when the band shows no weight. The last one set before `finish` is on the clip's last pictures.
+    void setBandWeight(const QString& itemText);
     // Ends the picture, joins the sound and moves the index to the front; returns the finished
     // clip. Also after an interruption: what was captured is kept. Throws CameraError
     // "RecordingFailed" when nothing usable was written.
@@ -113,6 +117,7 @@ private:
     QThread* m_thread = nullptr;
     EncoderWorker* m_worker = nullptr;
     std::shared_ptr<CaptureSoundTrack> m_sound;
+    std::shared_ptr<LiveBandText> m_weight;
     bool m_interrupted = false;
     bool m_finished = false;
     qint64 m_nextDropReport = 1;

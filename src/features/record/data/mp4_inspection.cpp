@@ -175,6 +175,20 @@ QCoro::Task<> ensureUsableRecording(QString path, std::optional<double> recorded
     }
 }
 
+QCoro::Task<bool> holdsSound(QString path) {
+    auto inspection = runInBackground([path] {
+        try {
+            const Mp4Summary summary = inspectMp4File(path);
+            return std::any_of(summary.tracks.begin(), summary.tracks.end(), [](const Mp4Track& track) {
+                return track.handler == "soun" && track.sampleEntries > 0 && track.sampleCount > 0;
+            });
+        } catch (const FileSystemError&) {
+            return false;
+        }
+    });
+    co_return co_await std::move(inspection);
+}
+
 qint64 completeFragmentsLength(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -38,6 +38,10 @@ struct Mp4Summary {
 // naming the file (which is kept for inspection) when it cannot be used.
 [[nodiscard]] QCoro::Task<> ensureUsableRecording(QString path, std::optional<double> recordedSeconds);
 
+// Whether the clip holds a sound track with sound in it, read off the calling thread. False for a
+// file that is no MP4 or cannot be read.
+[[nodiscard]] QCoro::Task<bool> holdsSound(QString path);
+
 // Blocking: the length of a fragmented MP4's beginning that holds only whole fragments (index,
 // then complete moof+mdat pairs); 0 when there is no index or no complete fragment. A writer stopped mid-fragment leaves a
 // tail that players choke on; cutting here keeps every complete fragment.

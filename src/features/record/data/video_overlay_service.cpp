@@ -60,11 +60,7 @@ QList<BandItem> VideoOverlayService::bandItems(const EvidenceOverlayRequest& r) 
         const auto order = r.orderNumber.value_or(QString());
         items << BandItem{BandItemKind::order, QStringLiteral("ORDER  ") + (order.isEmpty() ? QStringLiteral("-") : order)};
     }
-    if (r.showWeightOverlay) {
-        const auto weight = r.weightText.value_or(QString());
-        items << BandItem{BandItemKind::weight,
-                          QStringLiteral("WEIGHT  ") + (weight.isEmpty() ? QStringLiteral("-") : weight)};
-    }
+    if (r.showWeightOverlay) items << BandItem{BandItemKind::weight, bandWeightItemText(r.weightText), r.weightReserve};
     if (r.showDateTimeOverlay) {
         // What ffmpeg writes at the clip's first frame.
         items << BandItem{BandItemKind::clock, QLocale::c().toString(r.startedAt, QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
@@ -103,13 +99,34 @@ QStringList VideoOverlayService::filterChain(const EvidenceOverlayRequest& r, co
     // One text per line, each placed by its baseline (ffmpeg's y is the top of the text's
     // tallest glyph, so "baseline - ascent" keeps lines with and without Thai marks level).
     const auto lines = band.lines.isEmpty() ? QList<EvidenceBandLayout::Line>{{}} : band.lines;
+    const auto draw = [&](const QString& source, int x, int baseline) {
+        return QStringLiteral("drawtext=") + font + QLatin1Char(':') + source +
+               QStringLiteral(":x=%1:y=%2-ascent:fontsize=%3:fontcolor=").arg(x).arg(baseline).arg(band.fontSize) + colour;
+    };
+    const auto text = [](const QString& drawn) { return QStringLiteral("text='") + drawn + QLatin1Char('\''); };
     for (const auto& line : lines) {
-        chain << QStringLiteral("drawtext=") + font + QStringLiteral(":text='") + drawnText(line.items, r.startedAt) +
-                     QStringLiteral("':x=%1:y=%2-ascent:fontsize=%3:fontcolor=")
-                         .arg(band.textX)
-                         .arg(line.baseline)
-                         .arg(band.fontSize) +
-                     colour;
+        qsizetype weight = -1;
+        if (r.liveWeightFile && line.offsets.size() == line.items.size()) {
+            for (qsizetype i = 0; i < line.items.size(); ++i)
+                if (line.items[i].kind == BandItemKind::weight) weight = i;
+        }
+        if (weight < 0) {
+            chain << draw(text(drawnText(line.items, r.startedAt)), band.textX, line.baseline);
+            continue;
+        }
+        // The weight is drawn apart, from its file, in the room kept for it; the items around it
+        // stay where the layout put them, whatever the weight's width.
+        const auto before = line.items.mid(0, weight);
+        const auto after = line.items.mid(weight + 1);
+        if (!before.isEmpty())
+            chain << draw(text(drawnText(before, r.startedAt) + EvidenceBandLayout::separator), band.textX, line.baseline);
+        const int weightX = band.textX + line.offsets[weight];
+        chain << draw(QStringLiteral("textfile='") + escapeInsideQuotes(escapeOptionValue(*r.liveWeightFile)) +
+                          QStringLiteral("':reload=1"),
+                      weightX, line.baseline);
+        if (!after.isEmpty())
+            chain << draw(text(EvidenceBandLayout::separator + drawnText(after, r.startedAt)),
+                          weightX + line.widths[weight], line.baseline);
     }
     return chain;
 }

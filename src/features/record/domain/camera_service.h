@@ -49,6 +49,9 @@ public:
     // front); it belongs to the caller from now on. Also after `captureInterrupted`: what was
     // captured until then is kept.
     [[nodiscard]] virtual QCoro::Task<QString> stopVideoRecording() = 0;
+    // The band's weight item for the running capture's next pictures (the scale changed); nothing
+    // without a capture or a weight on its band.
+    virtual void setBandWeight(const QString& itemText) { Q_UNUSED(itemText) }
     // Closes the camera held, if any; safe to call again.
     [[nodiscard]] virtual QCoro::Task<> dispose() = 0;
 

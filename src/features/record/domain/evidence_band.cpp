@@ -49,7 +49,22 @@ public:
     }
 
     int itemWidth(const BandItem& item, int size) const {
-        return item.kind == BandItemKind::clock ? clockWidth(size) : m_font.width(item.text, size);
+        if (item.kind == BandItemKind::clock) return clockWidth(size);
+        const int own = m_font.width(item.text, size);
+        if (item.reserve.isEmpty()) return own;
+        QChar widest(QLatin1Char('0'));
+        int digit = 0;
+        for (char c = '0'; c <= '9'; ++c) {
+            const int w = m_font.width(QString(QLatin1Char(c)), size);
+            if (w > digit) {
+                digit = w;
+                widest = QLatin1Char(c);
+            }
+        }
+        QString room = item.reserve;
+        for (auto& ch : room)
+            if (ch.isDigit()) ch = widest;
+        return std::max(own, m_font.width(room, size));
     }
 
     // A name cut at its `keep`-th cut point, with the ellipsis; the name itself when nothing is cut.
@@ -267,6 +282,18 @@ EvidenceBandLayout layoutEvidenceBand(const QList<BandItem>& items, QSize frame,
     const auto all = layout.items();
     for (qsizetype i = 0; i < all.size() && i < items.size(); ++i)
         if (all[i].text != items[i].text) layout.namesShortened = true;
+
+    // Where each item starts: what draws one item apart from its line (the live weight) needs it.
+    const int sep = font.width(EvidenceBandLayout::separator, size);
+    for (auto& line : layout.lines) {
+        int x = 0;
+        for (const auto& item : line.items) {
+            const int w = packer.itemWidth(item, size);
+            line.offsets << x;
+            line.widths << w;
+            x += w + sep;
+        }
+    }
 
     // Lines are spaced by the font's whole height and centred above the rule; one line at the
     // base size keeps the band at 54 px (scaled).

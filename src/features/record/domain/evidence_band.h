@@ -21,6 +21,9 @@ struct BandItem {
     // As drawn. The clock's text is only shown in previews: the layout reserves the width of its
     // widest form ("2088-08-08 08:08:08" in the widest digit), since the video tool writes it.
     QString text;
+    // Room kept for a text that changes while recording (the live weight): the item is at least
+    // this wide, each digit counted as the font's widest. Empty: the text's own width.
+    QString reserve;
 
     [[nodiscard]] bool isName() const { return kind == BandItemKind::shopName || kind == BandItemKind::stationName; }
     bool operator==(const BandItem&) const = default;
@@ -64,6 +67,9 @@ struct EvidenceBandLayout {
         QList<BandItem> items;
         int baseline = 0; // from the frame's top
         int width = 0;    // drawn width, separators included
+        // Where each item starts, from the line's start, and the room it takes.
+        QList<int> offsets;
+        QList<int> widths;
     };
 
     static inline const QString separator = QStringLiteral("  |  ");

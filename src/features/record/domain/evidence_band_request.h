@@ -11,6 +11,7 @@ namespace corvanta {
 
 struct AppSettings;
 struct ScaleReading;
+struct ScaleState;
 
 // A reading from the scale simulator says so wherever a weight is shown as evidence.
 inline constexpr auto simulatedWeightMark = " (SIMULATED)";
@@ -23,6 +24,21 @@ inline constexpr auto returnedProductMark = " (RETURN)";
 
 // The weight as the band writes it: formatted with the settings' places, marked when simulated.
 [[nodiscard]] std::optional<QString> bandWeightText(const AppSettings& settings, const std::optional<ScaleReading>& reading);
+
+// A reading the scale no longer confirms (it reported an error or was disconnected since):
+// marked on the band, which shows it until a new one comes.
+inline constexpr auto staleWeightMark = " (STALE)";
+
+// The weight item as the band writes it: "WEIGHT  " and the weight, or "-" without one.
+[[nodiscard]] QString bandWeightItemText(const std::optional<QString>& weightText);
+
+// The weight item while recording, from the scale's state: its reading, marked when the scale
+// no longer confirms it.
+[[nodiscard]] QString bandLiveWeightItemText(const AppSettings& settings, const ScaleState& scale);
+
+// The widest weight text expected from the scale's unit and places (digits as '0'), with the
+// marks the reading may carry: the room the band keeps for the live weight.
+[[nodiscard]] QString bandWeightReserve(const AppSettings& settings, const std::optional<ScaleReading>& reading);
 
 // What the band of a recording of `trackingNumber` says, from the settings' texts and switches.
 [[nodiscard]] EvidenceOverlayRequest evidenceBandRequest(const AppSettings& settings, const QString& trackingNumber,

@@ -13,6 +13,11 @@ struct EvidenceOverlayRequest {
     bool returnedProduct = false;
     std::optional<QString> orderNumber;
     std::optional<QString> weightText;
+    // The weight follows the scale while recording: room is kept for the widest weight expected
+    // (digits as '0'; empty: the weight is fixed), and the encoder reads the weight item from
+    // `liveWeightFile` before every picture (set by the recorder, which writes that file).
+    QString weightReserve;
+    std::optional<QString> liveWeightFile;
     QString shopName;
     QString stationName;
     QDateTime startedAt;

@@ -7,6 +7,7 @@
 #include "features/record/capture/captured_media.h"
 #include "features/library/domain/recording_storage.h"
 #include "features/record/data/capture_recovery.h"
+#include "features/record/data/mp4_inspection.h"
 #include "features/record/data/video_overlay_service.h"
 #include "features/record/domain/camera_service.h"
 #include "features/record/domain/evidence_band_request.h"
@@ -84,9 +85,18 @@ RecordingController::RecordingController(Collaborators collaborators, QObject* p
         m_stopIsAutomatic = true;
         fireAndForget(stopRecording());
     });
+    followScale();
 }
 
 RecordingController::~RecordingController() = default;
+
+void RecordingController::followScale() {
+    if (!m_with.scale) return;
+    connect(m_with.scale.get(), &ControllerBase::changed, this, [this] {
+        if (m_disposed || state().status != RecordingStatus::recording || !m_with.camera) return;
+        m_with.camera->setBandWeight(bandLiveWeightItemText(m_with.settings->state(), m_with.scale->state()));
+    });
+}
 
 void RecordingController::dispose() {
     m_disposed = true;
@@ -165,8 +175,8 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
 
         co_await session->activate();
         if (!self) co_return;
-        // The band is burned while recording, so everything it shows is fixed now: the weight is
-        // the reading at the start scan (the stored weight stays the reading at the stop).
+        // The band is burned while recording: everything it shows is fixed now but the weight,
+        // which starts with the reading at the start scan and follows the scale from here on.
         const std::optional<ScaleReading> reading = m_with.scale->state().reading;
         RecordingRequest request;
         request.originNs = scanNs;
@@ -175,7 +185,10 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
         request.fontFile = overlay->fontFile();
         request.logoPath = co_await overlay->resolveLogoPath();
         if (!self) co_return;
-        request.description = describeCapture(describeRecording(settings, state(), *session, reading, scanAt));
+        const auto described = describeRecording(settings, state(), *session, reading, scanAt);
+        m_filmingCameraId = described.cameraId;
+        m_filmingCameraName = described.cameraName;
+        request.description = describeCapture(described);
         m_interrupted = false;
         co_await camera->startVideoRecording(std::move(request));
         if (!self) co_return;
@@ -183,6 +196,8 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
         m_startedAt = scanAt;
         scheduleAutomaticStop();
         publish(state().copyWith({.status = RecordingStatus::recording}));
+        // The scale may have moved while the camera opened, or lost its connection.
+        camera->setBandWeight(bandLiveWeightItemText(settings, m_with.scale->state()));
         // Only now: the lookup must not delay the capture, and its answer is a notice, no reason
         // to refuse the start (a parcel is packed again when it was opened or repacked).
         fireAndForget(lookForEarlierClip(*normalized, ++m_starts), logger.get());
@@ -273,6 +288,9 @@ QCoro::Task<> RecordingController::stopRecording() {
 
         // The clip ends at the stop: its end time is now, not when the encoder has caught up.
         const QDateTime finishedAt = m_with.clock->now();
+        // The weight stored is the reading at the stop, and the clip's last pictures show it.
+        const ScaleState scaleAtStop = m_with.scale->state();
+        camera->setBandWeight(bandLiveWeightItemText(m_with.settings->state(), scaleAtStop));
         const QString capturedPath = co_await camera->stopVideoRecording();
         if (!self) co_return;
         // The camera is released before any processing.
@@ -281,12 +299,20 @@ QCoro::Task<> RecordingController::stopRecording() {
         publish(state().copyWith({.status = RecordingStatus::saving}));
 
         const AppSettings settings = m_with.settings->state();
-        const std::optional<ScaleReading> reading = m_with.scale->state().reading;
+        const std::optional<ScaleReading> reading = scaleAtStop.reading;
         const RecordingState current = state();
         if (!current.trackingNumber) throw StateError(QStringLiteral("The recording has no tracking number."));
         const QDateTime startedAt = m_startedAt.value_or(finishedAt);
 
         RecordingStorage::FinalizeRequest finalizeRequest = describeRecording(settings, current, *session, reading, startedAt);
+        finalizeRequest.cameraId = m_filmingCameraId;
+        finalizeRequest.cameraName = m_filmingCameraName;
+        // Said by the clip itself: a desk without a microphone records no sound, whatever was asked.
+        if (finalizeRequest.audioEnabled) {
+            auto sound = holdsSound(capturedPath);
+            finalizeRequest.audioEnabled = co_await std::move(sound);
+            if (!self) co_return;
+        }
         finalizeRequest.tempVideoPath = capturedPath;
         finalizeRequest.finishedAt = finishedAt;
         toSave = finalizeRequest;

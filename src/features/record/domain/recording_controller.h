@@ -79,6 +79,8 @@ public:
 
 private:
     void watchCamera(CameraService* camera);
+    // While a clip records, the band's weight follows the scale.
+    void followScale();
     void scheduleAutomaticStop();
     // Publishes the newest saved clip of `trackingNumber` when there is one and start number
     // `start` is still the one under way.
@@ -87,6 +89,9 @@ private:
 
     Collaborators m_with;
     std::optional<QDateTime> m_startedAt;
+    // The camera that films the running clip (another may be chosen meanwhile).
+    std::optional<QString> m_filmingCameraId;
+    std::optional<QString> m_filmingCameraName;
     QTimer m_autoStopTimer; // one-shot, precise: a coarse timer may fire up to 5 % early
     bool m_disposed = false;
     bool m_interrupted = false;
