@@ -98,13 +98,14 @@ private Q_SLOTS:
         }
         // Keys in a fixed order: the format is read by tools outside the program.
         std::vector<std::string> keys;
-        for (const auto& [key, value] : entryOf(lines[1]).items()) keys.push_back(key);
+        const Json second = entryOf(lines[1]);
+        for (const auto& [key, value] : second.items()) keys.push_back(key);
         QCOMPARE(keys, (std::vector<std::string>{"seq", "time", "kind", "details", "prev"}));
         QCOMPARE(textOf(entryOf(lines[0])["kind"]), QStringLiteral("signInRefused"));
         QVERIFY2(!entryOf(lines[0])["details"].contains("account"), "a refusal happens to nobody signed in");
         QCOMPARE(textOf(entryOf(lines[40])["details"]["trackingNumber"]), QStringLiteral("TH40"));
         QCOMPARE(textOf(entryOf(lines[40])["details"]["account"]), QStringLiteral("packer"));
-        QCOMPARE(textOf(entryOf(lines[41])["details"]["fields"]), QStringLiteral(R"(["cameraFps","recordAudio"])"));
+        QCOMPARE(textOf(entryOf(lines[41])["details"]["fields"]), QStringLiteral("[\"cameraFps\",\"recordAudio\"]"));
 
         const auto check = test::runTask(f.journal->check());
         QVERIFY(check.intact());
@@ -206,7 +207,7 @@ private Q_SLOTS:
         f.saves(3);
         f.flush();
         // A power cut in the middle of the fourth entry.
-        const QByteArray torn = R"({"seq":4,"time":"2026-01-02T10:)";
+        const QByteArray torn = "{\"seq\":4,\"time\":\"2026-01-02T10:";
         {
             QFile file(f.file());
             QVERIFY(file.open(QIODevice::Append));

@@ -93,7 +93,7 @@ private Q_SLOTS:
         const Json* changed = lastOfKind(entries, "settingsChanged");
         QVERIFY(changed);
         QCOMPARE(textOf((*changed)["details"]["page"]), QStringLiteral("general"));
-        QCOMPARE(textOf((*changed)["details"]["fields"]), QStringLiteral(R"(["stationName"])"));
+        QCOMPARE(textOf((*changed)["details"]["fields"]), QStringLiteral("[\"stationName\"]"));
         QCOMPARE(textOf((*changed)["details"]["account"]), QStringLiteral("admin"));
 
         const Json* saved = lastOfKind(entries, "clipSaved");
