@@ -10,6 +10,7 @@
 #include "app/startup/startup_window.h"
 #include "core/logging/app_logger.h"
 #include "app/wiring/auth_providers.h"
+#include "app/wiring/library_providers.h"
 #include "app/wiring/record_providers.h"
 #include "app/wiring/scale_providers.h"
 #include "app/wiring/settings_providers.h"
@@ -17,6 +18,7 @@
 #include "features/auth/data/shared_preferences_user_repository.h"
 #include "features/auth/domain/user_repository.h"
 #include "app/frame/app_shell.h"
+#include "features/library/domain/evidence_alerts.h"
 #include "features/record/presentation/camera_preview_card.h"
 #include "features/record/presentation/control_card.h"
 #include "features/record/presentation/record_screen.h"
@@ -221,6 +223,16 @@ void recordScreens(AppThemeModePreference mode, QSize size) {
         test::waitUntil([&] { return station.status() == RecordingStatus::error; }, std::chrono::seconds(60));
         QTest::qWait(200);
         save(station.app(), QStringLiteral("record_save_waiting") + suffix);
+    }
+    {
+        // The start-up evidence check found clips changed or gone: the page asks for the administrator.
+        RecordStation station(mode, size);
+        station.container().read(evidenceAlertsProvider).add(
+            {{QStringLiteral("a.mp4"), EvidenceVerdict::altered, QStringLiteral("size differs")},
+             {QStringLiteral("b.mp4"), EvidenceVerdict::missing, QStringLiteral("the clip file is gone")},
+             {QStringLiteral("c.mp4"), EvidenceVerdict::missing, QStringLiteral("the clip file is gone")}});
+        QApplication::processEvents();
+        save(station.app(), QStringLiteral("record_evidence_alert") + suffix);
     }
     {
         RecordStation station(mode, size, QStringLiteral("simulated_devices = none\n"));

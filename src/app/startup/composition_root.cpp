@@ -89,6 +89,8 @@ QCoro::Task<StartedApp> CompositionRoot::initialize() {
         .set(appFoldersProvider, std::make_shared<AppFolders>(folders))
         .set(preferencesStoreProvider, preferences);
     auto container = std::make_unique<ServiceContainer>(std::move(overrides));
+    // The journal first: everything after this may write to it, and it is flushed last at the end.
+    auto journal = container->readShared(stationJournalProvider);
     // Compressions the last run was killed in the middle of, before any new one can start.
     auto settling = VideoCompressionService::settleInterrupted(container->readShared(recordingRepositoryProvider));
     const QStringList partialCopies = co_await std::move(settling);
@@ -102,9 +104,11 @@ QCoro::Task<StartedApp> CompositionRoot::initialize() {
     auto& autoDelete = container->read(recordingAutoDeleteServiceProvider);
     const AppSettings current = container->read(settingsControllerProvider).state();
     co_await autoDelete.applySettings(current);
-    // The last day's clips against their metadata and rows, in the background; findings are logged.
+    // The last day's clips against their metadata and rows, in the background; findings are logged,
+    // journaled and shown on the record page.
     fireAndForget(checkRecentEvidence(container->readShared(recordingRepositoryProvider),
-                                      RecordingStorage(folders.documents).resolveRoot(current.storageFolder), logger),
+                                      RecordingStorage(folders.documents).resolveRoot(current.storageFolder), logger,
+                                      journal, container->readShared(evidenceAlertsProvider)),
                   logger.get());
     // 12–13.
     logger->info(QStringLiteral("Corvanta %1 started on %2").arg(QLatin1String(CORVANTA_VERSION), platform->operatingSystem));

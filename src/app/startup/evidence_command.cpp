@@ -3,10 +3,12 @@
 #include "app/startup/composition_root.h"
 #include "core/database/app_database.h"
 #include "core/errors/app_error.h"
+#include "core/journal/station_journal.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/preferences_store.h"
 #include "features/library/data/recordings_schema.h"
 #include "features/library/data/sqlite_recording_repository.h"
+#include "features/library/domain/evidence_alerts.h"
 #include "features/library/domain/evidence_check.h"
 #include "features/library/domain/recording_storage.h"
 #include "features/settings/data/settings_repository.h"
@@ -49,8 +51,19 @@ QCoro::Task<int> runEvidenceCommand(QStringList paths, AppFolders folders, std::
     }
 }
 
+namespace {
+
+void journalFinding(StationJournal& journal, const EvidenceFinding& finding) {
+    if (finding.verdict != EvidenceVerdict::altered && finding.verdict != EvidenceVerdict::missing) return;
+    journal.record(finding.verdict == EvidenceVerdict::altered ? JournalKind::clipAltered : JournalKind::clipMissing,
+                   {{QStringLiteral("file"), finding.clipPath}, {QStringLiteral("reason"), finding.reason}});
+}
+
+} // namespace
+
 QCoro::Task<> checkRecentEvidence(std::shared_ptr<RecordingRepository> repository, QString root,
-                                  std::shared_ptr<AppLogger> logger) {
+                                  std::shared_ptr<AppLogger> logger, std::shared_ptr<StationJournal> journal,
+                                  std::shared_ptr<EvidenceAlerts> alerts) {
     EvidenceCheck check(std::move(repository));
     const QDate today = QDate::currentDate();
     for (const QDate day : {today.addDays(-1), today}) {
@@ -62,7 +75,9 @@ QCoro::Task<> checkRecentEvidence(std::shared_ptr<RecordingRepository> repositor
             for (const auto& finding : findings) {
                 if (finding.verdict != EvidenceVerdict::intact)
                     logger->warning(QStringLiteral("Evidence check: ") + EvidenceCheck::reportLine(finding));
+                if (journal) journalFinding(*journal, finding);
             }
+            if (alerts) alerts->add(findings);
             logger->info(QStringLiteral("Evidence check of %1: %2").arg(folder, EvidenceCheck::summaryLine(findings)));
         } catch (...) {
             logger->warning(QStringLiteral("Evidence check of %1 failed: %2").arg(folder, errorText(std::current_exception())));

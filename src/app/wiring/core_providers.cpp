@@ -3,11 +3,14 @@
 #include "core/async/clock.h"
 #include "core/container/route_leave_hooks.h"
 #include "core/database/app_database.h"
+#include "core/journal/station_journal.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/installation_config.h"
 #include "core/platform/media_permission_service.h"
 #include "core/platform/platform_info.h"
+
+#include <QDir>
 
 namespace corvanta {
 
@@ -33,5 +36,25 @@ const Provider<MediaPermissionService> mediaPermissionServiceProvider{
 
 const Provider<RouteLeaveHooks> routeLeaveHooksProvider{
     "routeLeaveHooksProvider", [](ServiceContainer&) { return std::make_shared<RouteLeaveHooks>(); }};
+
+const Provider<StationJournal> stationJournalProvider{"stationJournalProvider", [](ServiceContainer& c) {
+    auto clock = c.readShared(clockProvider);
+    auto journal = std::make_shared<StationJournal>(StationJournal::Options{
+        .folder = QDir(c.read(appFoldersProvider).applicationSupport).filePath(QStringLiteral("journal")),
+        .now = [clock] { return clock->now(); },
+        .logger = c.readSharedIfSet(appLoggerProvider),
+    });
+    // The last entries (a sign-out, the last save) reach the disk before the program ends.
+    std::weak_ptr<StationJournal> weak = journal;
+    c.onDispose(stationJournalProvider, [weak]() -> QCoro::Task<> {
+        if (auto alive = weak.lock()) co_await alive->flushed();
+    });
+    return journal;
+}};
+
+std::shared_ptr<StationJournal> stationJournalIfSet(ServiceContainer& container) {
+    if (!container.readSharedIfSet(appFoldersProvider)) return nullptr;
+    return container.readShared(stationJournalProvider);
+}
 
 } // namespace corvanta

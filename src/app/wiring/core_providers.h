@@ -13,6 +13,7 @@ class PreferencesStore;
 class Clock;
 class MediaPermissionService;
 class RouteLeaveHooks;
+class StationJournal;
 
 // Start-up values: start-up overrides them; reading one that was not fails with its message.
 extern const Provider<AppLogger> appLoggerProvider;
@@ -30,5 +31,9 @@ extern const Provider<Clock> clockProvider;
 extern const Provider<MediaPermissionService> mediaPermissionServiceProvider;
 // Work the frame runs before a route is left; features register what they must release.
 extern const Provider<RouteLeaveHooks> routeLeaveHooksProvider;
+// The station journal in the data folder: what happened to the evidence, kept in every build.
+extern const Provider<StationJournal> stationJournalProvider;
+// The journal, or none in a container made without the program's folders (a test of one service).
+[[nodiscard]] std::shared_ptr<StationJournal> stationJournalIfSet(ServiceContainer& container);
 
 } // namespace corvanta

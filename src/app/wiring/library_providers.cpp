@@ -10,6 +10,7 @@
 #include "features/library/data/postgres_recording_repository.h"
 #include "features/library/data/recording_file_service.h"
 #include "features/library/data/sqlite_recording_repository.h"
+#include "features/library/domain/evidence_alerts.h"
 #include "features/library/domain/recent_recordings.h"
 #include "features/library/domain/recording_auto_delete_service.h"
 #include "features/library/domain/recording_registry_events.h"
@@ -75,7 +76,7 @@ const Provider<RecordingAutoDeleteService> recordingAutoDeleteServiceProvider{
         auto recordingsChanged = recordingsChangedNotice(c);
         auto service = std::make_shared<RecordingAutoDeleteService>(
             c.readShared(recordingRepositoryProvider), c.readShared(appLoggerProvider), c.readShared(clockProvider),
-            std::move(recordingsChanged));
+            std::move(recordingsChanged), stationJournalIfSet(c));
         std::weak_ptr<RecordingAutoDeleteService> weak = service;
         c.onDispose(recordingAutoDeleteServiceProvider, [weak]() -> QCoro::Task<> {
             if (auto s = weak.lock()) s->dispose();
@@ -88,6 +89,9 @@ const Provider<RecordingFileService> recordingFileServiceProvider{
     "recordingFileServiceProvider", [](ServiceContainer& c) {
         return std::make_shared<RecordingFileService>(std::make_shared<DesktopShell>(), c.readShared(clockProvider));
     }};
+
+const Provider<EvidenceAlerts> evidenceAlertsProvider{
+    "evidenceAlertsProvider", [](ServiceContainer&) { return std::make_shared<EvidenceAlerts>(); }};
 
 std::function<void()> recordingsChangedNotice(ServiceContainer& container) {
     return [alive = QPointer<ServiceContainer>(&container)] {

@@ -12,6 +12,7 @@ class RecordingStorage;
 class RecordingAutoDeleteService;
 class RecordingFileService;
 class RecordingRegistryEvents;
+class EvidenceAlerts;
 
 // Recordings library: repository, recent list, storage and the daily clean-up. The repository is
 // the desk's own SQLite library, or the shared PostgreSQL registry when the installation
@@ -24,6 +25,8 @@ extern const Provider<RecordingStorage> recordingStorageProvider;
 extern const Provider<RecordingAutoDeleteService> recordingAutoDeleteServiceProvider;
 // The clip file actions (trash, show in folder, play, share) through the desktop shell.
 extern const Provider<RecordingFileService> recordingFileServiceProvider;
+// What the start-up evidence check found wrong, shown on the record page.
+extern const Provider<EvidenceAlerts> evidenceAlertsProvider;
 
 // What a writer of rows calls afterwards: the recent list reloads, when somebody has read it.
 void invalidateRecentRecordings(ServiceContainer& container);

@@ -114,6 +114,7 @@ const Provider<RecordingController> recordingControllerProvider{
             .logger = c.readShared(appLoggerProvider),
             .waiting = c.readShared(waitingClipsProvider),
             .recordingsChanged = recordingsChangedNotice(c),
+            .journal = stationJournalIfSet(c),
         });
         // Operators watch the parcel, not the screen: each step is heard, unless switched off.
         new RecordingCues(
@@ -140,6 +141,7 @@ const Provider<WaitingClips> waitingClipsProvider{"waitingClipsProvider", [](Ser
         .logger = c.readShared(appLoggerProvider),
         .storageFolder = [settings = c.readShared(settingsControllerProvider)] { return settings->state().storageFolder; },
         .recordingsChanged = recordingsChangedNotice(c),
+        .journal = stationJournalIfSet(c),
     });
     std::weak_ptr<WaitingClips> weak = waiting;
     c.onDispose(waitingClipsProvider, [weak]() -> QCoro::Task<> {

@@ -49,6 +49,7 @@ RecordScreen::Services recordScreenServices(ServiceContainer& c) {
         .auth = c.read(authControllerProvider),
         .registry = c.read(recordingRegistryEventsProvider),
         .waiting = c.read(waitingClipsProvider),
+        .evidence = c.read(evidenceAlertsProvider),
         .mediaPermissions = c.read(mediaPermissionServiceProvider),
         .clock = c.read(clockProvider),
         .logger = c.read(appLoggerProvider),
@@ -65,6 +66,7 @@ RecordingsScreen::Services recordingsScreenServices(ServiceContainer& c) {
         .files = c.readShared(recordingFileServiceProvider),
         .repository = c.readShared(recordingRepositoryProvider),
         .sharedRegistry = c.read(recordingRegistryEventsProvider).isShared(),
+        .journal = stationJournalIfSet(c),
     };
 }
 

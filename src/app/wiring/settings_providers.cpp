@@ -1,6 +1,7 @@
 #include "app/wiring/settings_providers.h"
 
 #include "features/library/domain/recording_auto_delete_service.h"
+#include "app/wiring/core_providers.h"
 #include "app/wiring/library_providers.h"
 #include "features/settings/data/settings_repository.h"
 #include "features/settings/domain/settings_controller.h"
@@ -19,7 +20,7 @@ const Provider<SettingsController> settingsControllerProvider{
             return c.read(recordingAutoDeleteServiceProvider).applySettings(settings);
         };
         return std::make_shared<SettingsController>(c.read(settingsRepositoryProvider), c.read(initialSettingsProvider),
-                                                    std::move(applySchedule));
+                                                    std::move(applySchedule), stationJournalIfSet(c));
     }};
 
 } // namespace corvanta

@@ -4,6 +4,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/async/run_on.h"
 #include "core/errors/app_error.h"
+#include "core/journal/station_journal.h"
 #include "core/logging/app_logger.h"
 #include "features/auth/domain/password_hashing.h"
 #include "features/auth/domain/password_rules.h"
@@ -26,8 +27,9 @@ const QString unknownNameSalt = QStringLiteral("00000000000000000000000000000000
 } // namespace
 
 AuthController::AuthController(std::shared_ptr<UserRepository> users, std::shared_ptr<Clock> clock,
-                               std::shared_ptr<AppLogger> logger)
-    : StateController(AuthState{}), m_users(std::move(users)), m_clock(std::move(clock)), m_logger(std::move(logger)) {
+                               std::shared_ptr<AppLogger> logger, std::shared_ptr<StationJournal> journal)
+    : StateController(AuthState{}), m_users(std::move(users)), m_clock(std::move(clock)), m_logger(std::move(logger)),
+      m_journal(std::move(journal)) {
     fireAndForget(initialize());
 }
 
@@ -56,6 +58,7 @@ QCoro::Task<bool> AuthController::signIn(QString username, QString password) {
     QPointer<AuthController> self(this);
     const auto name = username.trimmed().toLower();
     if (isWaiting(name)) {
+        if (m_journal) m_journal->record(JournalKind::signInRefused, {{"name", username.trimmed()}, {"reason", "waiting"}});
         publish(AuthState{.initialized = state().initialized,
                           .currentUser = std::nullopt,
                           .errorMessage = tooManyAttemptsMessage,
@@ -100,12 +103,15 @@ QCoro::Task<bool> AuthController::signIn(QString username, QString password) {
             co_await upgradeStoredHash(*match, password);
             if (!self) co_return false;
         }
+        if (m_journal) m_journal->record(JournalKind::signedIn, {{"account", match->username}});
         publish(AuthState{.initialized = true, .currentUser = *match, .errorMessage = std::nullopt});
         co_return true;
     }
 
     std::optional<QDateTime> retryAt;
     if (!failure) retryAt = countFailure(name);
+    const char* reason = failure ? "accountsUnreadable" : "wrongCredentials";
+    if (m_journal) m_journal->record(JournalKind::signInRefused, {{"name", username.trimmed()}, {"reason", reason}});
     publish(AuthState{.initialized = state().initialized,
                       .currentUser = std::nullopt,
                       .errorMessage = failure.value_or(wrongCredentialsMessage),
@@ -187,7 +193,10 @@ QCoro::Task<std::optional<QString>> AuthController::changeOwnPassword(QString cu
     co_return std::nullopt;
 }
 
-void AuthController::signOut() { publish(AuthState{.initialized = true}); }
+void AuthController::signOut() {
+    if (m_journal && state().currentUser) m_journal->record(JournalKind::signedOut);
+    publish(AuthState{.initialized = true});
+}
 
 void AuthController::refreshCurrentUser(UserAccount account) {
     if (!state().currentUser || state().currentUser->username != account.username) return;

@@ -14,6 +14,7 @@ namespace corvanta {
 
 class AppLogger;
 class Clock;
+class StationJournal;
 class UserRepository;
 
 // The sign-in state. Starts not ready, initialises the account store, then waits for sign-ins.
@@ -36,9 +37,9 @@ public:
     static inline const QString accountChangedMessage =
         QStringLiteral("บัญชีนี้เพิ่งถูกแก้ไขจากที่อื่น กรุณาเปลี่ยนรหัสผ่านอีกครั้ง");
 
-    // `logger` may be null (nothing is logged then).
+    // `logger` and `journal` may be null (nothing is logged or journaled then).
     AuthController(std::shared_ptr<UserRepository> users, std::shared_ptr<Clock> clock,
-                   std::shared_ptr<AppLogger> logger);
+                   std::shared_ptr<AppLogger> logger, std::shared_ptr<StationJournal> journal = nullptr);
 
     // True when an account matched; otherwise publishes the failed state. While the typed name
     // is still waiting after repeated failures, refuses without checking the password.
@@ -71,6 +72,7 @@ private:
     std::shared_ptr<UserRepository> m_users;
     std::shared_ptr<Clock> m_clock;
     std::shared_ptr<AppLogger> m_logger;
+    std::shared_ptr<StationJournal> m_journal;
     // By trimmed, lower-case name; in memory only, so a restart forgets it.
     QHash<QString, Attempts> m_attempts;
 };

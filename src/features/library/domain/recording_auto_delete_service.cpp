@@ -4,6 +4,7 @@
 #include "core/async/run_on.h"
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"
+#include "features/library/domain/recording_journal.h"
 #include "features/library/domain/recording_repository.h"
 
 #include <QDir>
@@ -59,14 +60,18 @@ void pruneEmptyDirectoriesBlocking(const QString& directory) {
 
 QCoro::Task<> ignoreCount(QCoro::Task<int> pass) { (void)co_await std::move(pass); }
 
+std::pair<QString, QVariant> retention(int days) { return {QStringLiteral("retentionDays"), days}; }
+
 } // namespace
 
 RecordingAutoDeleteService::RecordingAutoDeleteService(std::shared_ptr<RecordingRepository> repository,
                                                        std::shared_ptr<AppLogger> logger,
                                                        std::shared_ptr<Clock> clock,
-                                                       std::function<void()> recordingsChanged)
+                                                       std::function<void()> recordingsChanged,
+                                                       std::shared_ptr<StationJournal> journal)
     : m_repository(std::move(repository)), m_logger(std::move(logger)), m_clock(std::move(clock)),
-      m_recordingsChanged(std::move(recordingsChanged)), m_settings(defaultAppSettings()) {}
+      m_recordingsChanged(std::move(recordingsChanged)), m_journal(std::move(journal)),
+      m_settings(defaultAppSettings()) {}
 
 RecordingAutoDeleteService::~RecordingAutoDeleteService() = default;
 
@@ -143,8 +148,10 @@ QCoro::Task<int> RecordingAutoDeleteService::runCleanup(std::optional<QDateTime>
     QPointer<RecordingAutoDeleteService> self(this);
     auto repository = m_repository;
     auto logger = m_logger;
+    auto journal = m_journal;
+    const int retentionDays = m_settings.videoAutoDeleteRetentionDays;
     const QDateTime at = now.value_or(m_clock->now());
-    const QDateTime cutoff = at.addSecs(-kSecondsPerDay * m_settings.videoAutoDeleteRetentionDays);
+    const QDateTime cutoff = at.addSecs(-kSecondsPerDay * retentionDays);
     int handled = 0;
     bool failed = false;
     try {
@@ -152,6 +159,7 @@ QCoro::Task<int> RecordingAutoDeleteService::runCleanup(std::optional<QDateTime>
         for (const auto& recording : expired) {
             co_await deleteRecordingFiles(recording);
             co_await repository->markDeleted(recording.uuid);
+            if (journal) journal->record(JournalKind::clipExpired, journalDetailsOf(recording) << retention(retentionDays));
             ++handled;
         }
         if (handled > 0) {

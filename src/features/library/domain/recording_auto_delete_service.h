@@ -16,15 +16,18 @@ namespace corvanta {
 
 class AppLogger;
 class RecordingRepository;
+class StationJournal;
 
 // Deletes clips older than the retention period once a day at the set local time: the video, its
 // compressed copy, its metadata file and the dated folders this empties; the row is marked deleted.
 class RecordingAutoDeleteService final : public QObject {
     Q_OBJECT
 public:
-    // `recordingsChanged` is called after a pass that marked rows deleted (the recent list reloads).
+    // `recordingsChanged` is called after a pass that marked rows deleted (the recent list reloads);
+    // each deleted clip is journaled when there is a `journal`.
     RecordingAutoDeleteService(std::shared_ptr<RecordingRepository> repository, std::shared_ptr<AppLogger> logger,
-                               std::shared_ptr<Clock> clock, std::function<void()> recordingsChanged = {});
+                               std::shared_ptr<Clock> clock, std::function<void()> recordingsChanged = {},
+                               std::shared_ptr<StationJournal> journal = nullptr);
     ~RecordingAutoDeleteService() override;
 
     // Keeps the settings, cancels the planned pass and plans the next one; starts a pass at once
@@ -55,6 +58,7 @@ private:
     std::shared_ptr<AppLogger> m_logger;
     std::shared_ptr<Clock> m_clock;
     std::function<void()> m_recordingsChanged;
+    std::shared_ptr<StationJournal> m_journal;
     std::unique_ptr<Clock::Timer> m_timer;
     std::optional<QDateTime> m_nextRunAt;
     bool m_running = false;

@@ -6,6 +6,7 @@
 #include "features/auth/domain/auth_controller.h"
 #include "features/library/data/recording_file_service.h"
 #include "features/library/domain/recent_recordings.h"
+#include "features/library/domain/recording_journal.h"
 #include "features/library/domain/recording_registry_events.h"
 #include "features/library/domain/recording_repository.h"
 #include "features/library/presentation/recordings_dialogs.h"
@@ -530,10 +531,12 @@ QCoro::Task<> RecordingsScreen::moveToTrash(Recording recording) {
     // Only shared services from here on: the screen may close while the files move.
     auto files = m_services.files;
     auto repository = m_services.repository;
+    auto journal = m_services.journal;
     const QString trashed = co_await files->moveToTrash(recording.localPath);
     // The compressed copy goes too; where it went is not kept.
     if (recording.compressedPath) co_await files->moveToTrash(*recording.compressedPath);
     co_await repository->softDelete(recording.uuid, trashed);
+    if (journal) journal->record(JournalKind::clipDeleted, journalDetailsOf(recording));
 }
 
 QCoro::Task<> RecordingsScreen::deleteOne(Recording recording) {

@@ -36,6 +36,7 @@ class CompressionQueue;
 class RecentRecordings;
 class RecordingFileService;
 class RecordingRepository;
+class StationJournal;
 
 // The library at "/recordings": search, filter and page through every recording not deleted, and
 // play, share, show, copy, queue for upload, compress or move clips to the trash. Only the rows
@@ -65,6 +66,8 @@ public:
         std::shared_ptr<RecordingRepository> repository;
         // Several stations share the registry.
         bool sharedRegistry = false;
+        // Where a deletion is journaled; may be null.
+        std::shared_ptr<StationJournal> journal;
     };
 
     explicit RecordingsScreen(Services services, QWidget* parent = nullptr);

@@ -14,6 +14,7 @@
 #include "features/record/domain/tracking_number_validator.h"
 #include "features/record/domain/camera_session_controller.h"
 #include "features/record/domain/waiting_clips.h"
+#include "features/library/domain/recording_journal.h"
 #include "features/library/domain/recording_repository.h"
 #include "features/scale/domain/scale_controller.h"
 #include "features/settings/domain/settings_controller.h"
@@ -319,6 +320,7 @@ QCoro::Task<> RecordingController::stopRecording() {
         auto storage = m_with.storage;
         recording = co_await storage->finalize(std::move(finalizeRequest));
         if (!self) co_return;
+        if (m_with.journal) m_with.journal->record(JournalKind::clipSaved, journalDetailsOf(*recording));
         // In the library: what described it beside the capture has done its work.
         co_await settleClip(capturedPath);
         if (!self) co_return;

@@ -23,6 +23,7 @@ class RecordingRepository;
 class RecordingStorage;
 class ScaleController;
 class SettingsController;
+class StationJournal;
 class VideoOverlayService;
 class WaitingClips;
 
@@ -51,6 +52,7 @@ public:
         std::shared_ptr<WaitingClips> waiting;
         // Called once a row was added (the library's list reloads).
         std::function<void()> recordingsChanged;
+        std::shared_ptr<StationJournal> journal; // may be null
     };
 
     explicit RecordingController(Collaborators collaborators, QObject* parent = nullptr);

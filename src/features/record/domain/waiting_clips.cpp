@@ -4,8 +4,10 @@
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"
 #include "features/library/domain/recording.h"
+#include "features/library/domain/recording_journal.h"
 #include "features/library/domain/recording_repository.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
@@ -74,6 +76,9 @@ QCoro::Task<> WaitingClips::keep(RecordingStorage::FinalizeRequest request) {
     if (!self) co_return;
     m_with.logger->warning(
         QStringLiteral("The clip could not be saved into the library; it waits at %1").arg(clip.request.tempVideoPath));
+    if (m_with.journal)
+        m_with.journal->record(JournalKind::clipWaiting, {{"trackingNumber", clip.request.trackingNumber},
+                                                          {"file", QFileInfo(clip.request.tempVideoPath).fileName()}});
     add(std::move(clip));
     publishCount();
 }
@@ -114,6 +119,8 @@ QCoro::Task<int> WaitingClips::saveWaiting() {
                 continue;
             }
             m_lastProblem.clear();
+            const auto kind = clip.request.recovered ? JournalKind::clipRecovered : JournalKind::clipSavedLater;
+            if (m_with.journal) m_with.journal->record(kind, journalDetailsOf(*recording));
             const QString path = clip.request.tempVideoPath;
             m_clips.erase(std::remove_if(m_clips.begin(), m_clips.end(),
                                          [&](const WaitingClip& kept) { return kept.request.tempVideoPath == path; }),

@@ -18,6 +18,7 @@ namespace corvanta {
 
 class AppLogger;
 class RecordingRepository;
+class StationJournal;
 
 struct WaitingClipsState {
     // Finished clips kept in the capture folder because the library could not take them.
@@ -44,6 +45,7 @@ public:
         // Called once rows were added (the library's list reloads).
         std::function<void()> recordingsChanged;
         std::chrono::milliseconds retryInterval{10000};
+        std::shared_ptr<StationJournal> journal; // may be null
     };
 
     explicit WaitingClips(Collaborators collaborators, QObject* parent = nullptr);

@@ -15,6 +15,7 @@
 #include "features/record/domain/camera_session_controller.h"
 #include "features/record/presentation/control_card.h"
 #include "features/record/domain/recording_controller.h"
+#include "features/library/domain/evidence_alerts.h"
 #include "features/library/domain/recording_registry_events.h"
 #include "features/scale/domain/scale_controller.h"
 #include "features/settings/domain/settings_controller.h"
@@ -33,6 +34,16 @@ namespace corvanta {
 namespace {
 
 constexpr int kNarrowPreviewHeight = 380;
+
+// A line under the heading that appears only while there is something to say.
+QLabel* wrappedNotice(const QString& name, const char* role, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    AppTheme::setRole(label, role);
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
 
 } // namespace
 
@@ -60,12 +71,10 @@ RecordScreen::RecordScreen(Services services, QWidget* parent) : QWidget(parent)
     AppTheme::setRole(m_held, "strong");
     m_held->hide();
     layout->addWidget(m_held);
-    m_waiting = new QLabel(this);
-    m_waiting->setObjectName(QStringLiteral("waitingClips"));
-    AppTheme::setRole(m_waiting, "strong");
-    m_waiting->setWordWrap(true);
-    m_waiting->hide();
+    m_waiting = wrappedNotice(QStringLiteral("waitingClips"), "strong", this);
     layout->addWidget(m_waiting);
+    m_evidence = wrappedNotice(QStringLiteral("evidenceAlert"), "error", this);
+    layout->addWidget(m_evidence);
     layout->addSpacing(12);
 
     m_preview = new CameraPreviewCard(this);
@@ -133,6 +142,8 @@ RecordScreen::RecordScreen(Services services, QWidget* parent) : QWidget(parent)
     showBacklog(registry.backlog());
     connect(&m_services.waiting, &ControllerBase::changed, this, &RecordScreen::showWaitingClips);
     showWaitingClips();
+    connect(&m_services.evidence, &ControllerBase::changed, this, &RecordScreen::showEvidenceAlert);
+    showEvidenceAlert();
     observe(m_services.session);
     observe(m_services.preview);
     observe(m_services.scale);
@@ -215,6 +226,17 @@ void RecordScreen::showWaitingClips() {
         QStringLiteral("คลิปที่รอบันทึกลงโฟลเดอร์บันทึก: %1 คลิป เก็บไว้ในเครื่องแล้ว จะบันทึกให้เองเมื่อโฟลเดอร์บันทึกพร้อม")
             .arg(count));
     m_waiting->setVisible(count > 0);
+}
+
+void RecordScreen::showEvidenceAlert() {
+    // Only the check at start sees these; nobody else would hear of a clip changed or gone.
+    const auto& found = m_services.evidence.state();
+    QStringList parts;
+    if (found.altered > 0) parts << QStringLiteral("คลิปที่ถูกแก้ไข %1 คลิป").arg(found.altered);
+    if (found.missing > 0) parts << QStringLiteral("คลิปที่หายไป %1 คลิป").arg(found.missing);
+    m_evidence->setText(QStringLiteral("การตรวจหลักฐานตอนเปิดโปรแกรมพบ%1 กรุณาแจ้งผู้ดูแลระบบให้ตรวจสอบ")
+                            .arg(parts.join(QStringLiteral(" และ"))));
+    m_evidence->setVisible(found.any());
 }
 
 void RecordScreen::render() {

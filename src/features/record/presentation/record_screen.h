@@ -19,6 +19,7 @@ class CameraPreviewController;
 class CameraSessionController;
 class Clock;
 class ControlCard;
+class EvidenceAlerts;
 class MediaPermissionService;
 class RecordingController;
 class RecordingRegistryEvents;
@@ -52,6 +53,7 @@ public:
         AuthController& auth;
         RecordingRegistryEvents& registry;
         WaitingClips& waiting; // clips the library could not take yet
+        EvidenceAlerts& evidence; // what the start-up evidence check found wrong
         MediaPermissionService& mediaPermissions;
         Clock& clock;
         AppLogger& logger;
@@ -72,6 +74,8 @@ public:
     [[nodiscard]] QLabel* heldScansLabel() const { return m_held; }
     // "Clips waiting for the library", shown while any wait.
     [[nodiscard]] QLabel* waitingClipsLabel() const { return m_waiting; }
+    // Altered or missing clips the start-up evidence check found, shown while there are any.
+    [[nodiscard]] QLabel* evidenceAlertLabel() const { return m_evidence; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -85,6 +89,7 @@ private:
     void showBacklog(int count);
     void showHeldScans(int count);
     void showWaitingClips();
+    void showEvidenceAlert();
     void handleScan();
     void handleOrderEntered();
     void submitScan(const QString& code, const QString& orderNumber);
@@ -103,6 +108,7 @@ private:
     QLabel* m_backlog;
     QLabel* m_held; // scans waiting for the last clip's save
     QLabel* m_waiting;
+    QLabel* m_evidence;
     QWidget* m_body;
     QBoxLayout* m_bodyLayout;
     QScrollArea* m_scroll;

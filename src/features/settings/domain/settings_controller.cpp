@@ -1,17 +1,44 @@
 #include "features/settings/domain/settings_controller.h"
 
+#include "core/journal/station_journal.h"
 #include "features/settings/data/settings_repository.h"
 
 #include <QPointer>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
 
 namespace corvanta {
 
-SettingsController::SettingsController(SettingsRepository& repository, AppSettings initial,
-                                       ScheduleApplier applySchedule)
-    : StateController(std::move(initial)), m_repository(repository), m_applySchedule(std::move(applySchedule)) {}
+namespace {
 
-QCoro::Task<> SettingsController::apply(AppSettings::Changes changes, bool reapplySchedule) {
+// The stored names of the fields that differ, nested ones as "scaleSettings.port".
+QStringList changedFields(const nlohmann::ordered_json& before, const nlohmann::ordered_json& after,
+                          const QString& prefix = {}) {
+    QStringList fields;
+    for (const auto& [key, value] : after.items()) {
+        const QString name = prefix + QString::fromStdString(key);
+        const auto old = before.find(key);
+        if (old != before.end() && old->is_object() && value.is_object()) {
+            fields << changedFields(*old, value, name + u'.');
+        } else if (old == before.end() || *old != value) {
+            fields << name;
+        }
+    }
+    return fields;
+}
+
+} // namespace
+
+SettingsController::SettingsController(SettingsRepository& repository, AppSettings initial,
+                                       ScheduleApplier applySchedule, std::shared_ptr<StationJournal> journal)
+    : StateController(std::move(initial)), m_repository(repository), m_applySchedule(std::move(applySchedule)),
+      m_journal(std::move(journal)) {}
+
+QCoro::Task<> SettingsController::apply(QString page, AppSettings::Changes changes, bool reapplySchedule) {
     auto next = state().copyWith(changes);
+    const QStringList fields = changedFields(state().toJson(), next.toJson());
+    if (m_journal && !fields.isEmpty()) m_journal->record(JournalKind::settingsChanged, {{"page", page}, {"fields", fields}});
     publish(next);
     // The save starts before this coroutine first suspends, so back-to-back operations store in
     // the order they were called.
@@ -24,7 +51,8 @@ QCoro::Task<> SettingsController::apply(AppSettings::Changes changes, bool reapp
 }
 
 QCoro::Task<> SettingsController::setCameraSettings(CameraSettings c) {
-    return apply({.cameraDeviceId = c.cameraDeviceId,
+    return apply(QStringLiteral("camera"),
+                 {.cameraDeviceId = c.cameraDeviceId,
                   .cameraResolution = c.cameraResolution,
                   .previewAspectRatio = c.previewAspectRatio,
                   .cameraFps = c.cameraFps,
@@ -43,15 +71,16 @@ QCoro::Task<> SettingsController::setCameraSettings(CameraSettings c) {
 }
 
 QCoro::Task<> SettingsController::setScaleSettings(ScaleSettings settings) {
-    return apply({.scaleSettings = std::move(settings)}, true);
+    return apply(QStringLiteral("scale"), {.scaleSettings = std::move(settings)}, true);
 }
 
 QCoro::Task<> SettingsController::setCompressionSettings(CompressionSettings settings) {
-    return apply({.compressionSettings = std::move(settings)}, false);
+    return apply(QStringLiteral("compression"), {.compressionSettings = std::move(settings)}, false);
 }
 
 QCoro::Task<> SettingsController::setVideoAutoDeleteSettings(VideoAutoDeleteSettings c) {
-    return apply({.videoAutoDeleteEnabled = c.enabled,
+    return apply(QStringLiteral("autoDelete"),
+                 {.videoAutoDeleteEnabled = c.enabled,
                   .videoAutoDeleteRetentionDays = c.retentionDays,
                   .videoAutoDeleteHour = c.hour,
                   .videoAutoDeleteMinute = c.minute},
@@ -62,15 +91,15 @@ QCoro::Task<> SettingsController::setGeneralSettings(GeneralSettings c) {
     AppSettings::Changes changes;
     if (c.shopName) changes.shopName = c.shopName->trimmed();
     if (c.stationName) changes.stationName = c.stationName->trimmed();
-    return apply(changes, true);
+    return apply(QStringLiteral("general"), changes, true);
 }
 
 QCoro::Task<> SettingsController::setThemeMode(AppThemeModePreference mode) {
-    return apply({.themeMode = mode}, true);
+    return apply(QStringLiteral("theme"), {.themeMode = mode}, true);
 }
 
 QCoro::Task<> SettingsController::setStorageFolder(QString folder) {
-    return apply({.storageFolder = std::move(folder)}, true);
+    return apply(QStringLiteral("storage"), {.storageFolder = std::move(folder)}, true);
 }
 
 } // namespace corvanta

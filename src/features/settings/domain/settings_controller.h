@@ -6,13 +6,16 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 
 namespace corvanta {
 
 class SettingsRepository;
+class StationJournal;
 
 // Holds the current settings. Every operation publishes the new record at once, then saves it,
-// then re-plans the daily clean-up (all but the compression settings).
+// then re-plans the daily clean-up (all but the compression settings). Each change is journaled
+// with its page and the names of the fields it changed, never their values.
 class SettingsController final : public StateController<AppSettings> {
     Q_OBJECT
 public:
@@ -48,7 +51,8 @@ public:
         std::optional<QString> stationName;
     };
 
-    SettingsController(SettingsRepository& repository, AppSettings initial, ScheduleApplier applySchedule = {});
+    SettingsController(SettingsRepository& repository, AppSettings initial, ScheduleApplier applySchedule = {},
+                       std::shared_ptr<StationJournal> journal = nullptr);
 
     [[nodiscard]] QCoro::Task<> setCameraSettings(CameraSettings changes);
     [[nodiscard]] QCoro::Task<> setScaleSettings(ScaleSettings settings);
@@ -59,10 +63,11 @@ public:
     [[nodiscard]] QCoro::Task<> setStorageFolder(QString folder);
 
 private:
-    [[nodiscard]] QCoro::Task<> apply(AppSettings::Changes changes, bool reapplySchedule);
+    [[nodiscard]] QCoro::Task<> apply(QString page, AppSettings::Changes changes, bool reapplySchedule);
 
     SettingsRepository& m_repository;
     ScheduleApplier m_applySchedule;
+    std::shared_ptr<StationJournal> m_journal;
 };
 
 } // namespace corvanta
