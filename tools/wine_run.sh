@@ -55,7 +55,11 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 # test programs write it to a file, shown once they end.
 if [[ "$(basename "$1")" == tst_*.exe ]]; then
   log=$(mktemp --suffix=.txt)
-  wine "$@" -o "$(winepath -w "$log")",txt &
+  # Wine's server and services, started by the first program that needs them, outlive it and keep
+  # what it had open: had that been ctest's pipe, the test would not end for ctest until its
+  # time-out. Wine's own output goes to a file, shown with the log.
+  wine_output=$(mktemp --suffix=.wine.txt)
+  wine "$@" -o "$(winepath -w "$log")",txt </dev/null >"$wine_output" 2>&1 &
   pid=$!
   # A program that crashes under Wine can hang in Wine's crash handler (the thread-exit crashes
   # that once did so are mended). Once the log says the tests finished, the program gets 10 s to
@@ -67,10 +71,11 @@ if [[ "$(basename "$1")" == tst_*.exe ]]; then
         kill -9 "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
         cat "$log"
+        cat "$wine_output" >&2
         echo "wine_run: $(basename "$1") did not exit within 10 s of finishing its tests; stopped" >&2
         status=1
         grep -q '^Totals: .*, 0 failed,' "$log" && status=0
-        rm -f "$log"
+        rm -f "$log" "$wine_output"
         exit "$status"
       fi
       break
@@ -80,7 +85,8 @@ if [[ "$(basename "$1")" == tst_*.exe ]]; then
   status=0
   wait "$pid" || status=$?
   cat "$log"
-  rm -f "$log"
+  cat "$wine_output" >&2
+  rm -f "$log" "$wine_output"
   exit "$status"
 fi
 exec wine "$@"

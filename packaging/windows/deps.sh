@@ -332,6 +332,19 @@ Cflags: -I\${includedir}
 PC
 }
 
+# Unpacks the prebuilt copy of one recipe's cache (a folder or a packed archive beside the project).
+take_prebuilt() {
+  local prebuilt=$1 name=$2 dest=$3
+  [ -f "$prebuilt/$name.tar.zst" ] || [ -f "$prebuilt/$name.tar.gz" ] || [ -d "$prebuilt/$name" ] || return 1
+  echo "deps: taking the prebuilt cache from $prebuilt"
+  rm -rf "$dest.part"
+  mkdir -p "$dest.part"
+  if [ -d "$prebuilt/$name" ]; then cp -a "$prebuilt/$name/." "$dest.part/"
+  elif [ -f "$prebuilt/$name.tar.zst" ]; then tar --zstd -xf "$prebuilt/$name.tar.zst" -C "$dest.part"
+  else tar xzf "$prebuilt/$name.tar.gz" -C "$dest.part"; fi
+  mv "$dest.part" "$dest"
+}
+
 main() {
   local dest
   dest="${CORVANTA_WINDOWS_DEPS_DIR:-$(cache_dir)}"
@@ -339,6 +352,14 @@ main() {
     path) echo "$dest"; return ;;
     key) cache_key; return ;;
     component-key) component_key "$2"; return ;;
+    take)
+      # Only the prebuilt copy of this very recipe, never a build: what the test command uses.
+      [ -f "$dest/.complete" ] && return 0
+      [ -d "$dest" ] && return 1
+      mkdir -p "$CACHE_BASE"
+      take_prebuilt "${CORVANTA_WINDOWS_PREBUILT:-$ROOT/../shared}" "$(basename "$dest")" "$dest" || return 1
+      [ -f "$dest/.complete" ]
+      return ;;
   esac
   if [ -f "$dest/.complete" ]; then
     echo "deps: $dest is complete"
@@ -349,13 +370,7 @@ main() {
   local name
   name=$(basename "$dest")
   if [ ! -d "$dest" ]; then
-    if [ -f "$prebuilt/$name.tar.zst" ] || [ -f "$prebuilt/$name.tar.gz" ] || [ -d "$prebuilt/$name" ]; then
-      echo "deps: taking the prebuilt cache from $prebuilt"
-      mkdir -p "$dest.part"
-      if [ -d "$prebuilt/$name" ]; then cp -a "$prebuilt/$name/." "$dest.part/"
-      elif [ -f "$prebuilt/$name.tar.zst" ]; then tar --zstd -xf "$prebuilt/$name.tar.zst" -C "$dest.part"
-      else tar xzf "$prebuilt/$name.tar.gz" -C "$dest.part"; fi
-      mv "$dest.part" "$dest"
+    if take_prebuilt "$prebuilt" "$name" "$dest"; then
       if [ -f "$dest/.complete" ]; then echo "deps: $dest is complete"; return; fi
     else
       local previous
