@@ -8,6 +8,7 @@
 #include "app/wiring/record_providers.h"
 #include "app/wiring/library_providers.h"
 #include "app/wiring/settings_providers.h"
+#include "features/record/data/mp4_inspection.h"
 #include "features/record/data/video_overlay_service.h"
 #include "features/record/domain/recording_controller.h"
 #include "features/library/domain/recording_repository.h"
@@ -27,6 +28,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
 #include <csignal>
 #include <cstdio>
 
@@ -100,20 +104,29 @@ namespace corvanta::bench {
 int recordUntilKilled(const QString& temporary) {
     test::TempProfile profile;
     BenchStation station(profile, temporary, CameraResolution::veryHigh);
+    QElapsedTimer sinceScan;
+    sinceScan.start();
     test::runTask(station.controller().startRecording(false, QString(), QStringLiteral("TH-KILLED")), 60s);
     if (station.controller().state().status != RecordingStatus::recording) return 1;
-    std::fputs("recording\n", stdout);
+    std::fprintf(stdout, "recording %lld\n", sinceScan.elapsed());
     std::fflush(stdout);
     return QCoreApplication::exec();
 }
 
 } // namespace corvanta::bench
 
-// Killed mid-recording with the encoder (a power cut, as far as the file can tell) at moments
-// spread over the first seconds: how many captures come back into the library at the next start.
+// Killed mid-recording with the encoder (a power cut, as far as the file can tell) 1.5, 2, 3, 4 and
+// 6 s after the start scan, with two busy loops beside it: how many captures come back into the
+// library at the next start, each holding at least all but the last 1.5 s before the kill.
 CORVANTA_BENCH(recording_kill) {
-    const int kills = 5;
+    const std::vector<int> killAfterMs{1500, 2000, 3000, 4000, 6000};
+    const int kills = int(killAfterMs.size());
     int survived = 0;
+    std::vector<std::unique_ptr<QProcess>> busy;
+    for (int i = 0; i < 2; ++i) {
+        busy.push_back(std::make_unique<QProcess>());
+        busy.back()->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+    }
     for (int kill = 0; kill < kills; ++kill) {
         QTemporaryDir shared;
         QProcess station;
@@ -125,7 +138,9 @@ CORVANTA_BENCH(recording_kill) {
             station.waitForReadyRead(100);
             output += station.readAllStandardOutput();
         }
-        turnEventLoop(std::chrono::milliseconds(1300 + 700 * kill));
+        // The child says how long after the scan the recording was under way.
+        const int sinceScan = output.mid(output.indexOf("recording") + 9).trimmed().split('\n').value(0).toInt();
+        turnEventLoop(std::chrono::milliseconds(std::max(0, killAfterMs[size_t(kill)] - sinceScan)));
         ::kill(-pid_t(station.processId()), SIGKILL);
         station.waitForFinished(10000);
 
@@ -138,10 +153,13 @@ CORVANTA_BENCH(recording_kill) {
             turnEventLoop(100ms);
             rows = test::runTask(next.container->read(recordingRepositoryProvider).getRecent(10));
         }
-        const bool ok = rows.size() == 1 && test::probeMedia(rows.front().localPath).durationSeconds >= 0.9;
+        const double kept = rows.size() == 1 ? test::probeMedia(rows.front().localPath).durationSeconds : 0.0;
+        const bool ok = rows.size() == 1 && kept >= killAfterMs[size_t(kill)] / 1000.0 - 1.5;
         if (ok) ++survived;
-        std::fprintf(stderr, "kill %d after %d ms: %s\n", kill, 1300 + 700 * kill, ok ? "recovered" : "LOST");
+        std::fprintf(stderr, "kill %.1f s after the scan (recording after %d ms): %s, %.2f s kept\n",
+                     killAfterMs[size_t(kill)] / 1000.0, sinceScan, ok ? "recovered" : "LOST", kept);
     }
+    for (auto& loop : busy) loop->kill(), loop->waitForFinished(2000);
     bench::report(QStringLiteral("recovered_after_kill"), survived, QStringLiteral("kills survived of %1").arg(kills),
                   kills);
 }
@@ -198,4 +216,69 @@ CORVANTA_BENCH(recording_stop) {
     bench::report(QStringLiteral("recording_cpu_pct_encoder"), 100.0 * encoderCpu / wall,
                   steppedDown ? QStringLiteral("% of one core, the ffmpeg encoders alone (the preset stepped down)")
                               : QStringLiteral("% of one core, the ffmpeg encoder alone"));
+}
+
+// How closely the capture file follows the camera at 1080p with both cores busy (two busy loops
+// beside the station): from the start scan to the first complete fragment on disk, and the most
+// the file's complete fragments fall behind the time since the scan over 12 s of recording. What
+// a crash or a power cut would lose at that moment.
+CORVANTA_BENCH(recording_fragments) {
+    test::TempProfile profile;
+    BenchStation station(profile, profile.folders().captures, CameraResolution::veryHigh);
+    auto& controller = station.controller();
+    std::vector<std::unique_ptr<QProcess>> busy;
+    for (int i = 0; i < 2; ++i) {
+        busy.push_back(std::make_unique<QProcess>());
+        busy.back()->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+    }
+    const QDir captures(profile.folders().captures);
+    // Seconds of picture in the capture's complete fragments, all parts together: the pictures the
+    // fragments' run boxes count (read from box headers, never the pictures), at 30 a second.
+    const auto covered = [&]() -> double {
+        const auto be32 = [](const QByteArray& b, qsizetype at) {
+            return at + 4 <= b.size() ? (quint32(quint8(b[at])) << 24) | (quint32(quint8(b[at + 1])) << 16) |
+                                            (quint32(quint8(b[at + 2])) << 8) | quint32(quint8(b[at + 3]))
+                                      : 0u;
+        };
+        qint64 pictures = 0;
+        for (const auto& name : captures.entryList({QStringLiteral("capture-*.mp4")}, QDir::Files, QDir::Name)) {
+            QFile file(captures.filePath(name));
+            const qint64 complete = completeFragmentsLength(file.fileName());
+            if (complete <= 0 || !file.open(QIODevice::ReadOnly)) continue;
+            for (qint64 at = 0; at + 8 <= complete;) {
+                file.seek(at);
+                const QByteArray header = file.read(8);
+                const qint64 size = be32(header, 0);
+                if (size < 8) break;
+                if (header.mid(4, 4) == "moof") {
+                    file.seek(at);
+                    const QByteArray moof = file.read(size);
+                    for (qsizetype i = moof.indexOf("trun"); i >= 4; i = moof.indexOf("trun", i + 4))
+                        pictures += be32(moof, i + 8); // after the box type: version and flags, then the count
+                }
+                at += size;
+            }
+        }
+        return double(pictures) / 30.0;
+    };
+    QElapsedTimer sinceScan;
+    std::optional<double> firstFragment;
+    double worstLag = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const double now = seconds(sinceScan);
+        const double onDisk = covered();
+        if (onDisk > 0 && !firstFragment) firstFragment = now;
+        if (firstFragment) worstLag = std::max(worstLag, now - onDisk);
+    });
+    sinceScan.start();
+    poll.start(250);
+    test::runTask(controller.startRecording(false, QStringLiteral("SO-1"), QStringLiteral("TH123456789")), 60s);
+    if (controller.state().status != RecordingStatus::recording) qFatal("the simulated recording did not start");
+    turnEventLoop(12s);
+    poll.stop();
+    test::runTask(controller.stopRecording(), 5min);
+    for (auto& loop : busy) loop->kill(), loop->waitForFinished(2000);
+    bench::report(QStringLiteral("first_fragment_after_scan_s"), firstFragment.value_or(-1), QStringLiteral("s"));
+    bench::report(QStringLiteral("capture_lag_max_s"), worstLag, QStringLiteral("s (file behind the camera, 12 s at 1080p, two busy loops)"));
 }
