@@ -282,6 +282,7 @@ private Q_SLOTS:
         // The room kept is at least as wide as any of these.
         const BandFont font(m_fontFile);
         AppSettings settings;
+        settings.scaleSettings.enabled = true;
         if (simulated) settings.scaleSettings.connectionType = ScaleConnectionType::simulator;
         const QString reserve = bandWeightReserve(settings, scale.reading);
         QVERIFY2(font.width(reserve, 14) >= font.width(expected, 14), qPrintable(reserve + " / " + expected));
@@ -296,7 +297,10 @@ private Q_SLOTS:
         const BandFont font(m_fontFile);
         auto request = requestFor(QStringLiteral("ร้านดี"), QStringLiteral("โต๊ะ 1"), QStringLiteral("TH123456"),
                                   QStringLiteral("SO-1"), QStringLiteral("1.000 kg"));
-        request.weightReserve = bandWeightReserve(AppSettings{}, std::nullopt);
+        AppSettings withScale;
+        withScale.scaleSettings.enabled = true;
+        QVERIFY(bandWeightReserve(AppSettings{}, std::nullopt).isEmpty()); // no scale: a fixed weight
+        request.weightReserve = bandWeightReserve(withScale, std::nullopt);
         request.liveWeightFile = folder.filePath(QStringLiteral("weight's file: 100%.txt"));
         const auto band = VideoOverlayService::layout(request, font, frame);
         QCOMPARE(band.lines.size(), 1);

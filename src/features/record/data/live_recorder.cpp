@@ -477,7 +477,8 @@ LiveRecorder::LiveRecorder(Settings settings, std::shared_ptr<AppLogger> logger,
     m_soundPath = base + QStringLiteral(".pcm");
     m_descriptionPath = base + QStringLiteral(".json");
     if (m_settings.withSound) m_sound = std::make_shared<CaptureSoundTrack>(m_soundPath, m_settings.originNs);
-    if (m_settings.band && m_settings.band->showWeightOverlay && VideoOverlayService::hasTextItems(*m_settings.band)) {
+    if (m_settings.band && m_settings.band->showWeightOverlay && !m_settings.band->weightReserve.isEmpty() &&
+        VideoOverlayService::hasTextItems(*m_settings.band)) {
         m_weight = std::make_shared<LiveBandText>(base + QStringLiteral(".weight.txt"));
         m_settings.band->liveWeightFile = m_weight->path();
     }

@@ -25,6 +25,8 @@ QString bandLiveWeightItemText(const AppSettings& settings, const ScaleState& sc
 }
 
 QString bandWeightReserve(const AppSettings& settings, const std::optional<ScaleReading>& reading) {
+    // Without a scale the weight stays as it is: no room to keep.
+    if (!reading && !settings.scaleSettings.enabled) return {};
     ScaleReading widest;
     widest.unit = reading ? reading->unit : settings.scaleSettings.unit;
     // Heavier than any parcel scale weighs in its unit: 9999 kg or lb, 999999 g.

@@ -37,7 +37,8 @@ inline constexpr auto staleWeightMark = " (STALE)";
 [[nodiscard]] QString bandLiveWeightItemText(const AppSettings& settings, const ScaleState& scale);
 
 // The widest weight text expected from the scale's unit and places (digits as '0'), with the
-// marks the reading may carry: the room the band keeps for the live weight.
+// marks the reading may carry: the room the band keeps for the live weight. Empty without a scale
+// (switched off and no reading): the weight is then fixed.
 [[nodiscard]] QString bandWeightReserve(const AppSettings& settings, const std::optional<ScaleReading>& reading);
 
 // What the band of a recording of `trackingNumber` says, from the settings' texts and switches.
