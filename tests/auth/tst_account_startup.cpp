@@ -87,10 +87,42 @@ private Q_SLOTS:
             QVERIFY2(!entry.message.contains(password), qPrintable(entry.message));
 
         // The next start finds the account and leaves the password as it was.
-        auto again = start(profile, logger);
-        QCOMPARE(readText(file), password);
-        QVERIFY(again.signIn(QStringLiteral("admin"), password));
+        {
+            auto again = start(profile, logger);
+            QCOMPARE(readText(file), password);
+            QVERIFY(again.signIn(QStringLiteral("admin"), password));
+            // Once changed, the written-down password goes.
+            QCOMPARE(test::runTask(again.auth().changeOwnPassword(password, QStringLiteral("desk-7-own-pw"))), std::nullopt);
+            QVERIFY(!QFile::exists(file));
+        }
+        // A file naming a password no account takes any more (left by an older version) goes at
+        // the next start; one that still works would have stayed (above).
+        QFile stale(file);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(password.toUtf8() + '\n');
+        stale.close();
+        auto third = start(profile, logger);
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(third.signIn(QStringLiteral("admin"), QStringLiteral("desk-7-own-pw")));
     }
+
+#ifndef Q_OS_WIN
+    // The data folder (accounts, preferences, database, captures) is the user's alone, also when
+    // it was made wider before.
+    void theDataFolderIsPrivate() {
+        test::TempProfile profile;
+        const auto folder = profile.folders().applicationSupport;
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                  QFileDevice::ReadOther | QFileDevice::ExeOther));
+        auto started = start(profile, capturingLogger());
+        QVERIFY(started.signIn(QStringLiteral("admin"), readText(SharedPreferencesUserRepository::generatedPasswordFilePath(profile.folders()))));
+        QCOMPARE(QFile::permissions(folder) & (QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                               QFileDevice::ExeOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+    }
+#endif
 };
 
 QTEST_MAIN(TestAccountStartup)

@@ -138,9 +138,10 @@ private Q_SLOTS:
         QCOMPARE(auth.state(), AuthState{.initialized = true});
     }
 
-    // An account stored by an older version signs in, and that sign-in rewrites its entry in the
-    // current form; the rest of the stored text stays byte for byte.
-    void olderFormSignsInAndIsRewrittenInPlace() {
+    // Accounts stored by an older version (one SHA-256) are wrapped in the slow hash as soon as the
+    // list is loaded, so no weak hash stays stored for an account that never signs in; a sign-in
+    // then rewrites its entry in the current form. The rest of the stored text stays byte for byte.
+    void olderFormIsWrappedAtLoadAndRewrittenAtSignIn() {
         const auto older = AccountFixture::legacyAccount(QStringLiteral("admin"), QStringLiteral("admin-pw"));
         // An older one after it, and fields this version does not know, must not change at all.
         const auto otherOlder = AccountFixture::legacyAccount(QStringLiteral("packer"), QStringLiteral("two"), kPackerPermissions);
@@ -154,24 +155,36 @@ private Q_SLOTS:
         AccountFixture f({.storedUsers = stored});
         auto& auth = f.readyAuth();
 
+        // Loaded: both old hashes wrapped, salts and everything else as they were.
+        auto users = runTask(f.repository->loadUsers());
+        const auto wrappedAdmin = users[0];
+        const auto wrappedPacker = users[2];
+        for (const auto& wrapped : {wrappedAdmin, wrappedPacker})
+            QVERIFY2(wrapped.passwordHash.startsWith(QStringLiteral("pbkdf2-sha256-legacy$600000$")), qPrintable(wrapped.passwordHash));
+        QCOMPARE(wrappedAdmin.passwordSalt, older.passwordSalt);
+        QString expected = stored;
+        expected.replace(older.passwordHash, wrappedAdmin.passwordHash).replace(otherOlder.passwordHash, wrappedPacker.passwordHash);
+        QCOMPARE(*f.storedText(), expected);
+        QVERIFY(!f.storedText()->contains(older.passwordHash) && !f.storedText()->contains(otherOlder.passwordHash));
+
         QVERIFY(!runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("admin-pw "))));
-        QCOMPARE(*f.storedText(), stored);
+        QCOMPARE(*f.storedText(), expected);
         QVERIFY(runTask(auth.signIn(QStringLiteral("ADMIN"), QStringLiteral("admin-pw"))));
 
-        const auto users = runTask(f.repository->loadUsers());
+        users = runTask(f.repository->loadUsers());
         const auto& upgraded = users[0];
         QVERIFY2(upgraded.passwordHash.startsWith(QStringLiteral("pbkdf2-sha256$600000$")), qPrintable(upgraded.passwordHash));
         QVERIFY(verifyPassword(QStringLiteral("admin-pw"), upgraded.passwordHash, upgraded.passwordSalt));
-        QString expected = stored;
-        expected.replace(older.passwordHash, upgraded.passwordHash).replace(older.passwordSalt, upgraded.passwordSalt);
+        expected.replace(wrappedAdmin.passwordHash, upgraded.passwordHash).replace(older.passwordSalt, upgraded.passwordSalt);
         QCOMPARE(*f.storedText(), expected);
         // The signed-in account is what is stored now.
         QCOMPARE(auth.state().currentUser->passwordHash, upgraded.passwordHash);
 
-        // Once more in the new form; wrong passwords fail against both forms.
+        // Once more in the new form; wrong passwords fail against all forms.
         auth.signOut();
         QVERIFY(runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("admin-pw"))));
         QVERIFY(!runTask(auth.signIn(QStringLiteral("admin"), QStringLiteral("two"))));
+        QVERIFY(!runTask(auth.signIn(QStringLiteral("packer"), QStringLiteral("two "))));
         QVERIFY(!runTask(auth.signIn(QStringLiteral("packer"), QStringLiteral("one "))));
         QVERIFY(runTask(auth.signIn(QStringLiteral("Packer"), QStringLiteral("one"))));
         QCOMPARE(*f.storedText(), expected);
@@ -261,7 +274,10 @@ private Q_SLOTS:
         QVERIFY(runTask(auth.signIn(QStringLiteral("Packer"), QStringLiteral("one"))));
         const auto before = runTask(f.repository->loadUsers());
         QSignalSpy changed(&auth, &ControllerBase::changed);
-        QCOMPARE(change("one", "12345"), std::optional<QString>(shortPasswordMessage));
+        QCOMPARE(change("one", "x"), std::optional<QString>(shortPasswordMessage));
+        QCOMPARE(change("one", "1234567"), std::optional<QString>(shortPasswordMessage));
+        QCOMPARE(change("one", "Password1"), std::optional<QString>(commonPasswordMessage));
+        QCOMPARE(change("one", " qwerty123 "), std::optional<QString>(commonPasswordMessage));
         QCOMPARE(change("two", "new-secret"), std::optional<QString>(AuthController::wrongCurrentPasswordMessage));
         QCOMPARE(change("", "new-secret"), std::optional<QString>(AuthController::wrongCurrentPasswordMessage));
         QCOMPARE(runTask(f.repository->loadUsers()), before);

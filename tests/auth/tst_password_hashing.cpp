@@ -77,6 +77,18 @@ private Q_SLOTS:
         QVERIFY(!verifyPassword(password.isEmpty() ? QStringLiteral(" ") : password.chopped(1), hash, salt));
         // Every one of these is older or cheaper than new hashes: rewritten after its next sign-in.
         QVERIFY(needsRehash(hash));
+        // An older one is wrapped in the slow hash without knowing the password; the wrapped form
+        // keeps the salt, holds nothing of the old digest and takes the same password only.
+        const auto wrapped = wrapLegacyHash(hash, salt);
+        QCOMPARE(wrapped.has_value(), QString::fromLatin1(QTest::currentDataTag()).startsWith(QStringLiteral("older")));
+        if (!wrapped) return;
+        QVERIFY2(QRegularExpression(QStringLiteral("^pbkdf2-sha256-legacy\\$600000\\$[0-9a-f]{64}$")).match(wrapped->hash).hasMatch(),
+                 qPrintable(wrapped->hash));
+        QCOMPARE(wrapped->salt, salt);
+        QVERIFY(!wrapped->hash.contains(hash));
+        QVERIFY(verifyPassword(password, wrapped->hash, wrapped->salt));
+        QVERIFY(!verifyPassword(password + QLatin1Char('x'), wrapped->hash, wrapped->salt));
+        QVERIFY(needsRehash(wrapped->hash));
     }
 
     // The right password against a damaged hash text: never a match, never a crash.

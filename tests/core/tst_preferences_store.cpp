@@ -33,9 +33,16 @@ private Q_SLOTS:
         QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), userOnly);
 #endif
 
+#ifndef Q_OS_WIN
+        // Made readable by others meanwhile (a copy, a restore): narrowed again at the next open.
+        QVERIFY(QFile::setPermissions(path, userOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+#endif
         auto reopened = test::runTask(PreferencesStore::open(path));
         QCOMPARE(reopened->getString(QStringLiteral("app_users_v1")).value(), json);
         QVERIFY(!reopened->containsKey(QStringLiteral("other")));
+#ifndef Q_OS_WIN
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), userOnly);
+#endif
     }
 
     void readsSeeWritesAtOnce() {

@@ -665,6 +665,23 @@ private Q_SLOTS:
         QVERIFY(card->returnedIcon()->isVisible());
         QVERIFY(!card->compressedIcon()->isVisible());
     }
+
+    // A row's text (another desk's registry, a scanned code) is shown as it is, never as markup.
+    void aRowsTextIsNeverMarkup() {
+        Library lib;
+        const QString tracking = QStringLiteral("<img src=\"logo.png\"><b>TH9</b>");
+        lib.add(tracking, 1);
+        lib.open();
+        auto* card = lib.card(tracking);
+        QVERIFY(card);
+        QLabel* shown = nullptr;
+        for (auto* label : card->findChildren<QLabel*>())
+            if (label->text() == tracking) shown = label;
+        QVERIFY(shown);
+        // Drawn as its characters: as wide as the text with its angle brackets.
+        QVERIFY2(shown->sizeHint().width() >= shown->fontMetrics().horizontalAdvance(tracking),
+                 qPrintable(QString::number(shown->sizeHint().width())));
+    }
 };
 
 QTEST_MAIN(TestRecordingsScreen)

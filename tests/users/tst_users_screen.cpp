@@ -187,39 +187,49 @@ private Q_SLOTS:
 
     void passwordOfAnExistingAccount_data() {
         QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("replaced");
-        QTest::newRow("empty keeps salt and hash") << QString() << false;
-        QTest::newRow("one letter replaces both") << QStringLiteral("x") << true;
+        QTest::newRow("empty keeps salt and hash") << QString() << UsersScreen::savedMessage << false;
+        QTest::newRow("eight characters replace both") << QStringLiteral("x-7-long") << UsersScreen::savedMessage << true;
+        // The same rule as for a new account and an own change.
+        QTest::newRow("one letter is refused") << QStringLiteral("x") << UsersScreen::shortPasswordMessage << false;
+        QTest::newRow("a common one is refused") << QStringLiteral("PASSWORD123") << commonPasswordMessage << false;
     }
     void passwordOfAnExistingAccount() {
         QFETCH(QString, password);
+        QFETCH(QString, message);
         QFETCH(bool, replaced);
         Desk desk(desk3());
         const auto before = desk.stored().at(2);
         desk.choose("packer");
         QTest::keyClicks(desk.editor()->passwordField(), password);
-        QCOMPARE(desk.submit(), UsersScreen::savedMessage);
+        QCOMPARE(desk.submit(), message);
         const auto after = desk.stored().at(2);
         QCOMPARE(after.username, QStringLiteral("packer"));
         QCOMPARE(after.passwordSalt != before.passwordSalt, replaced);
         QCOMPARE(after.passwordHash != before.passwordHash, replaced);
-        // The slow hash's salt: 16 random bytes as hex.
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(after.passwordSalt).hasMatch());
-        // The editor is made afresh from what was stored: no password left in the field.
-        QVERIFY(desk.editor()->passwordField()->text().isEmpty());
+        if (message == UsersScreen::savedMessage) {
+            // The slow hash's salt: 16 random bytes as hex.
+            QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(after.passwordSalt).hasMatch());
+            // The editor is made afresh from what was stored: no password left in the field.
+            QVERIFY(desk.editor()->passwordField()->text().isEmpty());
+        }
         auto& auth = desk.container->read(authControllerProvider);
         QVERIFY(test::runTask(auth.signIn("packer", replaced ? password : kPassword)));
     }
 
-    void newAccountsNeedSixCharactersAndSortByCodeValue() {
+    void newAccountsNeedEightCharactersAndSortByCodeValue() {
         Desk desk(desk3());
         QTest::mouseClick(desk.list()->addButton(), Qt::LeftButton);
         QTest::keyClicks(desk.editor()->nameField(), "  Zed ");
-        QTest::keyClicks(desk.editor()->passwordField(), "12345");
+        QTest::keyClicks(desk.editor()->passwordField(), "1234567");
         desk.editor()->permissionBox(AppPermission::syncView)->click();
         QCOMPARE(desk.submit(), UsersScreen::shortPasswordMessage);
         QCOMPARE(desk.storedNames(), (QStringList{"admin", "boss", "packer"}));
-        QTest::keyClicks(desk.editor()->passwordField(), "6");
+        QTest::keyClicks(desk.editor()->passwordField(), "8");
+        QCOMPARE(desk.submit(), commonPasswordMessage);
+        QCOMPARE(desk.storedNames(), (QStringList{"admin", "boss", "packer"}));
+        QTest::keyClicks(desk.editor()->passwordField(), "z");
         QCOMPARE(desk.submit(), UsersScreen::savedMessage);
         // Capitals before small letters.
         QCOMPARE(desk.storedNames(), (QStringList{"Zed", "admin", "boss", "packer"}));
@@ -227,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(desk.stored().at(0).permissions, (AppPermissionSet{AppPermission::syncView}));
         QVERIFY(desk.list()->isLineSelected(0));
         QCOMPARE(desk.editor()->titleText(), QStringLiteral("แก้ไขผู้ใช้"));
-        QVERIFY(test::runTask(desk.container->read(authControllerProvider).signIn("zed", "123456")));
+        QVERIFY(test::runTask(desk.container->read(authControllerProvider).signIn("zed", "12345678z")));
     }
 
     void removingTheLastPermissionSavesAnEmptyList() {
@@ -270,6 +280,30 @@ private Q_SLOTS:
         QCOMPARE(admin.permissions.size(), 21);
         desk.choose("boss");
         QVERIFY(desk.editor()->nameField()->isEnabled());
+    }
+
+    // The shop cannot lock itself out: the last account that manages users keeps that right and
+    // cannot be deleted.
+    void theLastUserManagerKeepsTheRight() {
+        Desk desk({account("admin", {AppPermission::recordView}), account("boss"), account("packer", {AppPermission::recordView})});
+        const auto before = desk.stored();
+        desk.choose("boss");
+        desk.editor()->permissionBox(AppPermission::userManagement)->click();
+        QCOMPARE(desk.submit(), UsersScreen::lastUserManagerMessage);
+        QCOMPARE(desk.stored(), before);
+        desk.choose("boss");
+        QTest::mouseClick(desk.editor()->deleteButton(), Qt::LeftButton);
+        desk.confirmDelete(true);
+        QVERIFY(test::waitUntil([&] { return desk.screen->messageText() == UsersScreen::lastUserManagerMessage; }));
+        QCOMPARE(desk.stored(), before);
+        // Given to another account first, the right can then go.
+        desk.choose("packer");
+        desk.editor()->permissionBox(AppPermission::userManagement)->click();
+        QCOMPARE(desk.submit(), UsersScreen::savedMessage);
+        desk.choose("boss");
+        desk.editor()->permissionBox(AppPermission::userManagement)->click();
+        QCOMPARE(desk.submit(), UsersScreen::savedMessage);
+        QVERIFY(!desk.stored().at(1).permissions.contains(AppPermission::userManagement));
     }
 
     void deleting() {

@@ -13,6 +13,7 @@
 #include "core/async/with_timeout.h"
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
+#include "core/platform/durable_files.h"
 #include "core/platform/installation_config.h"
 #include "core/platform/platform_info.h"
 #include "core/platform/preferences_store.h"
@@ -58,6 +59,9 @@ QCoro::Task<StartedApp> CompositionRoot::initialize() {
     auto readConfig =
         runInBackground([folders] { return InstallationConfig::read(InstallationConfig::locate(folders)); });
     auto config = std::make_shared<InstallationConfig>(co_await std::move(readConfig));
+    // Accounts, preferences, the database and captures live here: the user's alone.
+    auto privateData = runInBackground([folder = folders.applicationSupport] { preparePrivateFolder(folder); });
+    co_await std::move(privateData);
     // 3. The database object, not yet open.
     auto database = std::make_shared<AppDatabase>(logger, folders.applicationSupport, recordingsDatabaseSchema());
     // 4. The preferences store, within the time limit.

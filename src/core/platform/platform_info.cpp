@@ -8,6 +8,10 @@
 #include <cstdio>
 #endif
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace corvanta {
 
 PlatformInfo PlatformInfo::current() {
@@ -46,6 +50,10 @@ void PlatformInfo::prepareProcess() {
     // destructor runs after the thread's storage is gone, and a worker thread that matched a pattern
     // crashes as it ends. Interpreted matching keeps nothing per thread.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT")) qputenv("QT_ENABLE_REGEXP_JIT", "0");
+#else
+    // Everything the station writes (accounts, preferences, captures, clips, logs) is its user's
+    // alone unless a folder is shared on purpose; the helper programs it starts inherit this.
+    ::umask(077);
 #endif
 }
 

@@ -18,12 +18,22 @@ void ensureUserOnlyFile(const QString& path) {
     if (!QDir().mkpath(info.absolutePath()))
         throw FileSystemError(QStringLiteral("Cannot create the folder %1").arg(info.absolutePath()), path);
     QFile file(path);
+    constexpr auto userOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (!file.exists()) {
         // Created with user-only permissions before anything is written into it.
-        if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        if (!file.open(QIODevice::WriteOnly, userOnly))
             throw FileSystemError(QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()), path);
         file.close();
+        return;
     }
+#ifndef Q_OS_WIN
+    // The file holds password hashes and the protected sign-in token: one made wider (by a copy, a
+    // restore from a backup, an older version) is narrowed again.
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if ((file.permissions() & others) && !file.setPermissions(userOnly))
+        throw FileSystemError(QStringLiteral("Cannot make %1 private: %2").arg(path, file.errorString()), path);
+#endif
 }
 
 void throwOnStatus(const QSettings& settings, const QString& path) {

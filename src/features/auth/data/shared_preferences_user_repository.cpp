@@ -82,7 +82,11 @@ QCoro::Task<bool> SharedPreferencesUserRepository::replacePasswordHash(QString u
 
 QCoro::Task<> SharedPreferencesUserRepository::initialize() {
     // Whatever is stored, an empty list included, is the operators' own choice.
-    if (m_preferences->containsKey(QLatin1String(storageKey))) co_return;
+    if (m_preferences->containsKey(QLatin1String(storageKey))) {
+        co_await wrapLegacyHashes();
+        co_await dropChangedGeneratedPassword();
+        co_return;
+    }
     const auto file = m_options.generatedPasswordFile;
     if (m_options.initialAdminPassword.isEmpty()) {
         if (file.isEmpty()) throw StateError(QStringLiteral("No initial administrator password is configured."));
@@ -121,6 +125,48 @@ QCoro::Task<> SharedPreferencesUserRepository::saveUsers(QList<UserAccount> user
     // Handed to the store before the first suspension, so saves reach the file in call order.
     auto write = m_preferences->setString(QLatin1String(storageKey), QString::fromStdString(json.dump()));
     co_await std::move(write);
+}
+
+QCoro::Task<> SharedPreferencesUserRepository::wrapLegacyHashes() {
+    QList<UserAccount> users;
+    try {
+        users = co_await loadUsers();
+    } catch (...) {
+        co_return; // an unreadable list is shown by the sign-in and left as it is
+    }
+    for (const auto& user : users) {
+        auto wrapping = runInBackground([hash = user.passwordHash, salt = user.passwordSalt] {
+            return wrapLegacyHash(hash, salt);
+        });
+        const auto wrapped = co_await std::move(wrapping);
+        if (!wrapped) continue;
+        auto replacing = replacePasswordHash(user.username, user.passwordHash, *wrapped);
+        if (co_await std::move(replacing) && m_options.logger)
+            m_options.logger->info(QStringLiteral("The old-form password hash of %1 was wrapped in the slow hash").arg(user.username));
+    }
+}
+
+QCoro::Task<> SharedPreferencesUserRepository::dropChangedGeneratedPassword() {
+    const auto file = m_options.generatedPasswordFile;
+    if (file.isEmpty()) co_return;
+    QList<UserAccount> users;
+    try {
+        users = co_await loadUsers();
+    } catch (...) {
+        co_return; // nothing can be told about an unreadable list: the file stays
+    }
+    auto checking = runInBackground([file, users] {
+        QFile stored(file);
+        if (!stored.open(QIODevice::ReadOnly)) return false;
+        const QString password = QString::fromUtf8(stored.read(4096)).trimmed();
+        stored.close();
+        if (password.isEmpty()) return false;
+        for (const auto& user : users)
+            if (verifyPassword(password, user.passwordHash, user.passwordSalt)) return false;
+        return QFile::remove(file);
+    });
+    if (co_await std::move(checking) && m_options.logger)
+        m_options.logger->info(QStringLiteral("The generated initial password was changed; its file %1 was removed").arg(file));
 }
 
 QCoro::Task<std::optional<QString>> SharedPreferencesUserRepository::pendingPasswordFile() const {

@@ -31,12 +31,17 @@ public:
     [[nodiscard]] QCoro::Task<UserAccount> createUser(AppPermissionSet permissions) override;
     [[nodiscard]] QCoro::Task<bool> replacePasswordHash(QString username, QString currentHash, PasswordHash next) override;
     [[nodiscard]] QCoro::Task<std::optional<QString>> pendingPasswordFile() const override;
+    [[nodiscard]] QCoro::Task<> dropChangedGeneratedPassword() override;
 
     // 20 characters from a 56-letter alphabet without look-alikes (about 116 bits), in groups of five.
     [[nodiscard]] static QString generatePassword();
     [[nodiscard]] static QString generatedPasswordFilePath(const AppFolders& folders);
 
 private:
+    // Stored hashes of the old single-SHA-256 form are wrapped in the slow hash at once, so none
+    // waits for its account's next sign-in.
+    [[nodiscard]] QCoro::Task<> wrapLegacyHashes();
+
     std::shared_ptr<PreferencesStore> m_preferences;
     Options m_options;
 };

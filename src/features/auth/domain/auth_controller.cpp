@@ -151,7 +151,7 @@ std::optional<QDateTime> AuthController::countFailure(const QString& name) {
 
 QCoro::Task<std::optional<QString>> AuthController::changeOwnPassword(QString currentPassword, QString newPassword) {
     if (!state().currentUser) co_return notSignedInMessage;
-    if (!isLongEnoughPassword(newPassword)) co_return shortPasswordMessage;
+    if (auto problem = passwordProblem(newPassword)) co_return *problem;
     const QString username = state().currentUser->username;
     // The same count as the sign-in's: this dialog is no faster way to guess a password.
     const QString name = username.trimmed().toLower();
@@ -190,6 +190,8 @@ QCoro::Task<std::optional<QString>> AuthController::changeOwnPassword(QString cu
         co_return QStringLiteral("บันทึกรหัสผ่านใหม่ไม่สำเร็จ: ") + errorText(std::current_exception());
     }
     if (self && m_logger) m_logger->log(QStringLiteral("Password changed by its own account: ") + username);
+    auto dropping = users->dropChangedGeneratedPassword();
+    co_await std::move(dropping);
     co_return std::nullopt;
 }
 

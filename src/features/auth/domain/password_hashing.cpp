@@ -27,6 +27,8 @@ constexpr int digestBytes = 32;
 // A damaged or hostile cost must not keep a pool thread busy for minutes.
 constexpr qint64 maximumIterations = 10'000'000;
 const QString scheme = QStringLiteral("pbkdf2-sha256");
+// PBKDF2 over the hex text of the old form's digest, with the old salt's text as its salt.
+const QString wrappedLegacyScheme = QStringLiteral("pbkdf2-sha256-legacy");
 
 bool isLowerHex(const QString& text) {
     for (const QChar c : text) {
@@ -44,9 +46,9 @@ struct ParsedHash {
     QByteArray digest;
 };
 
-std::optional<ParsedHash> parseHash(const QString& hash) {
+std::optional<ParsedHash> parseHash(const QString& hash, const QString& expectedScheme = scheme) {
     const auto parts = hash.split(QLatin1Char('$'));
-    if (parts.size() != 3 || parts[0] != scheme) return std::nullopt;
+    if (parts.size() != 3 || parts[0] != expectedScheme) return std::nullopt;
     bool isNumber = false;
     const qint64 iterations = parts[1].toLongLong(&isNumber);
     // Digits only: toLongLong would also take a sign or surrounding spaces.
@@ -124,12 +126,34 @@ QCoro::Task<PasswordHash> hashPasswordInBackground(QString password) {
     co_return co_await std::move(hashing);
 }
 
+namespace {
+
+QByteArray legacyDigest(const QString& password, const QString& storedSalt) {
+    return QCryptographicHash::hash((storedSalt + QLatin1Char(':') + password).toUtf8(), QCryptographicHash::Sha256);
+}
+
+QByteArray wrappedLegacyDigest(const QByteArray& legacy, const QString& storedSalt, int iterations) {
+    return pbkdf2(QString::fromLatin1(legacy.toHex()), storedSalt.toUtf8(), iterations);
+}
+
+} // namespace
+
+std::optional<PasswordHash> wrapLegacyHash(const QString& storedHash, const QString& storedSalt) {
+    if (!isLegacyHash(storedHash)) return std::nullopt;
+    const QByteArray digest =
+        wrappedLegacyDigest(QByteArray::fromHex(storedHash.toLatin1()), storedSalt, passwordHashIterations);
+    return PasswordHash{QStringLiteral("%1$%2$%3")
+                            .arg(wrappedLegacyScheme)
+                            .arg(passwordHashIterations)
+                            .arg(QString::fromLatin1(digest.toHex())),
+                        storedSalt};
+}
+
 bool verifyPassword(const QString& password, const QString& storedHash, const QString& storedSalt) {
-    if (isLegacyHash(storedHash)) {
-        const auto digest = QCryptographicHash::hash((storedSalt + QLatin1Char(':') + password).toUtf8(),
-                                                     QCryptographicHash::Sha256);
-        return sameBytes(digest, QByteArray::fromHex(storedHash.toLatin1()));
-    }
+    if (isLegacyHash(storedHash)) return sameBytes(legacyDigest(password, storedSalt), QByteArray::fromHex(storedHash.toLatin1()));
+    if (const auto wrapped = parseHash(storedHash, wrappedLegacyScheme))
+        return sameBytes(wrappedLegacyDigest(legacyDigest(password, storedSalt), storedSalt, wrapped->iterations),
+                         wrapped->digest);
     const auto parsed = parseHash(storedHash);
     // Salts of other lengths are accepted for hashes made elsewhere; they just have to be bytes.
     if (!parsed || storedSalt.isEmpty() || storedSalt.size() > 128 || storedSalt.size() % 2 != 0 ||

@@ -3,6 +3,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <optional>
+
 namespace corvanta {
 
 // A password as stored in an account: `hash` names its scheme and cost
@@ -27,6 +29,12 @@ inline constexpr int passwordHashIterations = 600000;
 // SHA-256 of salt, ":" and password, 64 hex digits). Comparison in constant time; a damaged hash
 // text never matches. As slow as hashing: off the UI thread.
 [[nodiscard]] bool verifyPassword(const QString& password, const QString& storedHash, const QString& storedSalt);
+
+// A stored hash of the old single-SHA-256 form wrapped in the slow hash (PBKDF2 over the old
+// digest; the salt stays as stored, it is part of the old digest): no weak hash stays stored for an
+// account that does not sign in. None when `storedHash` is not of the old form. Slow: off the UI
+// thread. The wrapped form verifies the same password and is rewritten at the next sign-in.
+[[nodiscard]] std::optional<PasswordHash> wrapLegacyHash(const QString& storedHash, const QString& storedSalt);
 
 // Whether a stored hash is in an older form or at a lower cost than new ones, and should be
 // rewritten after its next successful sign-in.

@@ -31,6 +31,9 @@ public:
     // The file holding a generated initial password while it still exists, so the login screen
     // can say where to find it.
     [[nodiscard]] virtual QCoro::Task<std::optional<QString>> pendingPasswordFile() const = 0;
+    // Removes the generated initial password's file once no account signs in with that password
+    // any more (it was changed), so it does not lie around as a written-down secret.
+    [[nodiscard]] virtual QCoro::Task<> dropChangedGeneratedPassword() { co_return; }
 };
 
 } // namespace corvanta

@@ -101,11 +101,14 @@ RecordingCard::RecordingCard(QWidget* parent) : QFrame(parent) {
     text->setContentsMargins(8, 0, 8, 0);
     text->setSpacing(2);
     m_tracking = new QLabel(this);
+    // Rows may come from another desk's registry: their text is never read as markup.
+    m_tracking->setTextFormat(Qt::PlainText);
     AppTheme::setRole(m_tracking, "strong");
     m_tracking->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_details = new ElidedLabel(2, this);
     setTextColor(m_details, colors.mutedText);
     m_weight = new QLabel(this);
+    m_weight->setTextFormat(Qt::PlainText);
     m_weight->setObjectName(QStringLiteral("recordingWeight"));
     m_path = new ElidedLabel(1, this);
     setTextColor(m_path, colors.mutedText);
@@ -116,6 +119,7 @@ RecordingCard::RecordingCard(QWidget* parent) : QFrame(parent) {
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(6);
     m_progressText = new QLabel(this);
+    m_progressText->setTextFormat(Qt::PlainText);
     m_progressText->setWordWrap(true);
     AppTheme::setRole(m_progressText, "muted");
     m_error = new ElidedLabel(2, this);

@@ -16,7 +16,9 @@ namespace corvanta {
 namespace {
 
 QLabel* mutedLine(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText); // a row's path, never markup
+    label->setText(text);
     AppTheme::setRole(label, "muted");
     label->setWordWrap(true);
     return label;
@@ -96,7 +98,9 @@ CompressDialog::CompressDialog(const std::vector<Recording>& recordings, QWidget
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* text = new QVBoxLayout;
         text->setSpacing(2);
-        auto* tracking = new QLabel(lines[0], list);
+        auto* tracking = new QLabel(list);
+        tracking->setTextFormat(Qt::PlainText);
+        tracking->setText(lines[0]);
         AppTheme::setRole(tracking, "strong");
         text->addWidget(tracking);
         text->addWidget(mutedLine(lines[1], list));

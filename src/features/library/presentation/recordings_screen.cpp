@@ -186,6 +186,7 @@ void RecordingsScreen::buildListArea(QVBoxLayout* layout) {
     errorIcon->setPixmap(iconPixmap(QStringLiteral("error"), colors.error, 40));
     failedLayout->addWidget(errorIcon, 0, Qt::AlignCenter);
     m_loadError = new QLabel(failed);
+    m_loadError->setTextFormat(Qt::PlainText); // the registry server's own words
     AppTheme::setRole(m_loadError, "error");
     m_loadError->setAlignment(Qt::AlignCenter);
     m_loadError->setWordWrap(true);

@@ -158,6 +158,7 @@ ControlCard::ControlCard(QWidget* parent) : QFrame(parent) {
     auto* earlierIcon = new QLabel(m_earlierClipBox);
     earlierIcon->setPixmap(iconPixmap(QStringLiteral("info"), colors.onPrimaryContainer, 20));
     m_earlierClip = new QLabel(m_earlierClipBox);
+    m_earlierClip->setTextFormat(Qt::PlainText); // scanned codes and error texts, never markup
     m_earlierClip->setWordWrap(true);
     earlierRow->addWidget(earlierIcon, 0, Qt::AlignTop);
     earlierRow->addWidget(m_earlierClip, 1);
@@ -165,16 +166,20 @@ ControlCard::ControlCard(QWidget* parent) : QFrame(parent) {
     layout->addWidget(m_earlierClipBox);
 
     m_failure = new QLabel(this);
+
+    m_failure->setTextFormat(Qt::PlainText); // scanned codes and error texts, never markup
     AppTheme::setRole(m_failure, "error");
     m_failure->setWordWrap(true);
     m_failure->hide();
     layout->addWidget(m_failure);
     m_notice = new QLabel(this);
+    m_notice->setTextFormat(Qt::PlainText); // scanned codes and error texts, never markup
     m_notice->setObjectName(QStringLiteral("recordingNotice"));
     m_notice->setWordWrap(true);
     m_notice->hide();
     layout->addWidget(m_notice);
     m_info = new QLabel(this);
+    m_info->setTextFormat(Qt::PlainText); // scanned codes and error texts, never markup
     m_info->setObjectName(QStringLiteral("recordingInfo"));
     m_info->setWordWrap(true);
     m_info->hide();

@@ -62,11 +62,13 @@ RecordScreen::RecordScreen(Services services, QWidget* parent) : QWidget(parent)
     layout->addWidget(title);
     layout->addWidget(subtitle);
     m_backlog = new QLabel(this);
+    m_backlog->setTextFormat(Qt::PlainText); // scanned codes and error texts, never markup
     m_backlog->setObjectName(QStringLiteral("registryBacklog"));
     AppTheme::setRole(m_backlog, "muted");
     m_backlog->hide();
     layout->addWidget(m_backlog);
     m_held = new QLabel(this);
+    m_held->setTextFormat(Qt::PlainText); // scanned codes and error texts, never markup
     m_held->setObjectName(QStringLiteral("heldScans"));
     AppTheme::setRole(m_held, "strong");
     m_held->hide();

@@ -37,6 +37,12 @@ QList<UserAccount> withoutAccount(const QList<UserAccount>& users, const QString
     return next;
 }
 
+bool hasUserManager(const QList<UserAccount>& users) {
+    return std::any_of(users.begin(), users.end(), [](const UserAccount& user) {
+        return user.permissions.contains(AppPermission::userManagement);
+    });
+}
+
 const UserAccount* findAccount(const QList<UserAccount>& users, const std::optional<QString>& username) {
     if (!username) return nullptr;
     const auto it = std::find_if(users.begin(), users.end(),

@@ -24,6 +24,10 @@ class UserRepository;
 // The list without every account named exactly `username`.
 [[nodiscard]] QList<UserAccount> withoutAccount(const QList<UserAccount>& users, const QString& username);
 
+// Whether any account may manage users. A change that leaves none is refused: the shop would be
+// locked out of its own accounts.
+[[nodiscard]] bool hasUserManager(const QList<UserAccount>& users);
+
 // The first account named exactly `username`; none when there is none.
 [[nodiscard]] const UserAccount* findAccount(const QList<UserAccount>& users, const std::optional<QString>& username);
 

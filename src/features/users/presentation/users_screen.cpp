@@ -196,9 +196,12 @@ void UsersScreen::submit(const UserEditor::Edit& edit) {
     const auto name = edit.username.trimmed();
     if (name.isEmpty() || m_writing) return;
     const auto* original = findAccount(m_users, m_editorAccount);
-    if (!original && !isLongEnoughPassword(edit.password)) {
-        showMessage(shortPasswordMessage);
-        return;
+    // A new account needs a password; an existing one keeps its own when the field is left empty.
+    if (!original || !edit.password.isEmpty()) {
+        if (const auto problem = passwordProblem(edit.password)) {
+            showMessage(*problem);
+            return;
+        }
     }
     UserAccount record{name, original ? original->passwordHash : QString(),
                        original ? original->passwordSalt : QString(), edit.permissions};
@@ -258,6 +261,7 @@ QCoro::Task<> UsersScreen::save(UserAccount record, std::optional<QString> origi
         showMessage(duplicateNameMessage);
         co_return;
     }
+    const bool passwordChanged = newPassword.has_value();
     if (newPassword) {
         // The slow hash runs off the UI thread; no other write starts meanwhile.
         m_writing = true;
@@ -272,9 +276,18 @@ QCoro::Task<> UsersScreen::save(UserAccount record, std::optional<QString> origi
     }
     auto& auth = m_auth;
     auto next = withSavedAccount(m_users, record, originalUsername);
+    if (hasUserManager(m_users) && !hasUserManager(next)) {
+        showMessage(lastUserManagerMessage);
+        co_return;
+    }
+    auto& accounts = m_accounts;
     if (!co_await store(next)) co_return;
     // The signed-in account's new permissions apply at once; the frame then starts again at "/".
     auth.refreshCurrentUser(record);
+    if (passwordChanged) {
+        auto dropping = accounts.dropChangedGeneratedPassword();
+        co_await std::move(dropping);
+    }
     if (!self) co_return;
     m_users = std::move(next);
     m_selectedUsername = record.username;
@@ -314,6 +327,10 @@ QCoro::Task<> UsersScreen::remove(UserAccount account) {
     const bool reloaded = co_await reloadBeforeWriting();
     if (!self || !reloaded) co_return;
     auto next = withoutAccount(m_users, account.username);
+    if (hasUserManager(m_users) && !hasUserManager(next)) {
+        showMessage(lastUserManagerMessage);
+        co_return;
+    }
     if (!co_await store(next) || !self) co_return;
     m_users = std::move(next);
     m_selectedUsername = m_users.isEmpty() ? std::nullopt : std::optional<QString>(m_users.first().username);

@@ -32,6 +32,8 @@ public:
     static inline const QString duplicateNameMessage = QStringLiteral("ชื่อผู้ใช้นี้มีอยู่แล้ว");
     static inline const QString savedMessage = QStringLiteral("บันทึกข้อมูลผู้ใช้แล้ว");
     static inline const QString adminDeleteMessage = QStringLiteral("ไม่สามารถลบบัญชี admin ได้");
+    static inline const QString lastUserManagerMessage =
+        QStringLiteral("ต้องมีบัญชีที่จัดการผู้ใช้ได้อย่างน้อยหนึ่งบัญชี");
     static inline const QString deletedMessage = QStringLiteral("ลบผู้ใช้แล้ว");
     static constexpr int sideBySideWidth = 900;
 
