@@ -135,6 +135,7 @@ QCoro::Task<> SharedPreferencesUserRepository::wrapLegacyHashes() {
         co_return; // an unreadable list is shown by the sign-in and left as it is
     }
     for (const auto& user : users) {
+        if (!isOldFormHash(user.passwordHash)) continue;
         auto wrapping = runInBackground([hash = user.passwordHash, salt = user.passwordSalt] {
             return wrapLegacyHash(hash, salt);
         });

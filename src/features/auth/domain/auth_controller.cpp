@@ -44,8 +44,10 @@ std::chrono::seconds AuthController::waitAfter(int failures) {
 QCoro::Task<> AuthController::initialize() {
     QPointer<AuthController> self(this);
     std::optional<QString> failure;
+    // Held here: the store must outlive this start-up even when the controller goes first.
+    auto users = m_users;
     try {
-        co_await m_users->initialize();
+        co_await users->initialize();
     } catch (...) {
         failure = QStringLiteral("เตรียมรายชื่อผู้ใช้ไม่สำเร็จ: ") + errorText(std::current_exception());
     }

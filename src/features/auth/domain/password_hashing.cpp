@@ -138,6 +138,8 @@ QByteArray wrappedLegacyDigest(const QByteArray& legacy, const QString& storedSa
 
 } // namespace
 
+bool isOldFormHash(const QString& storedHash) { return isLegacyHash(storedHash); }
+
 std::optional<PasswordHash> wrapLegacyHash(const QString& storedHash, const QString& storedSalt) {
     if (!isLegacyHash(storedHash)) return std::nullopt;
     const QByteArray digest =

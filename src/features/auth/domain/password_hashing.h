@@ -30,6 +30,9 @@ inline constexpr int passwordHashIterations = 600000;
 // text never matches. As slow as hashing: off the UI thread.
 [[nodiscard]] bool verifyPassword(const QString& password, const QString& storedHash, const QString& storedSalt);
 
+// Whether a stored hash is of the old single-SHA-256 form (64 hex digits, nothing else).
+[[nodiscard]] bool isOldFormHash(const QString& storedHash);
+
 // A stored hash of the old single-SHA-256 form wrapped in the slow hash (PBKDF2 over the old
 // digest; the salt stays as stored, it is part of the old digest): no weak hash stays stored for an
 // account that does not sign in. None when `storedHash` is not of the old form. Slow: off the UI
