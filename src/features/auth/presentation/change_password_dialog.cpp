@@ -1,5 +1,7 @@
 #include "features/auth/presentation/change_password_dialog.h"
 
+#include "features/auth/domain/password_rules.h"
+
 #include "core/async/fire_and_forget.h"
 #include "features/auth/domain/auth_controller.h"
 #include "ui/theme/app_theme.h"
@@ -64,7 +66,7 @@ ChangePasswordDialog::ChangePasswordDialog(AuthController& auth, QWidget* parent
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(0);
     m_current = passwordField(QStringLiteral("รหัสผ่านปัจจุบัน"), "currentPasswordField", m_fields, fields);
-    m_new = passwordField(QStringLiteral("รหัสผ่านใหม่ (อย่างน้อย 6 ตัวอักษร)"), "newPasswordField", m_fields, fields);
+    m_new = passwordField(QStringLiteral("รหัสผ่านใหม่ (อย่างน้อย %1 ตัวอักษร)").arg(minimumPasswordLength), "newPasswordField", m_fields, fields);
     m_confirm = passwordField(QStringLiteral("ยืนยันรหัสผ่านใหม่"), "confirmPasswordField", m_fields, fields);
     layout->addWidget(m_fields);
 
