@@ -56,6 +56,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kTracking = "TH123456";
+constexpr double kSettledWeight = 1.25;
 
 // One station over a temporary profile: a real database file, the simulated camera (small clips),
 // real ffmpeg, settings kept in memory. Every published recording status is kept in order.
@@ -817,7 +818,17 @@ private Q_SLOTS:
                                          .arg(waited.elapsed())
                                          .arg(int(station.state()))
                                          .arg(QString::fromLocal8Bit(output))));
-        QTest::qWait(2600);
+        // Killed once the weight has settled (and at least 2.6 s in): the description beside the
+        // capture has had the new weight written by then.
+        QElapsedTimer recording;
+        recording.start();
+        QVERIFY(test::waitUntil(
+            [&] {
+                output += station.readAllStandardOutput();
+                return output.contains("settled");
+            },
+            20s));
+        QTest::qWait(int(std::max<qint64>(500, 2600 - recording.elapsed())));
         QCOMPARE(::kill(-pid_t(station.processId()), SIGKILL), 0);
         QVERIFY(station.waitForFinished(10000));
         // One capture (in more than one part when its encoder fell behind and stepped down).
@@ -835,6 +846,11 @@ private Q_SLOTS:
                  qPrintable(QString::number(test::probeMedia(row.localPath).durationSeconds)));
         QCOMPARE(sha256Of(row.localPath), row.sha256);
         QCOMPARE(metadataBeside(row.localPath).value("recovered").toBool(), true);
+        // Stored with the last weight the scale gave, not the one at the start scan.
+        QVERIFY2(row.weightValue == std::optional<double>(kSettledWeight),
+                 qPrintable(QStringLiteral("recovered with %1; %2")
+                                .arg(row.weightValue ? QString::number(*row.weightValue) : QStringLiteral("none"),
+                                     QString::fromLocal8Bit(output))));
         QVERIFY(test::waitUntil([&] { return QDir(shared.path()).entryList({"capture-*"}).isEmpty(); }, 10s));
         // Logged once the leftovers are gone (their removal runs off the UI thread).
         QVERIFY(test::waitUntil([&] { return s.logger->hasCaptured(LogLevel::warning, "recovered"); }, 10s));
@@ -843,15 +859,29 @@ private Q_SLOTS:
 };
 
 // Run as a child by the kill test: records until it is killed.
+// A simulated scale that has not settled yet when the recording starts: the weight changes while
+// the parcel records, and the child says when it has settled.
 int recordUntilKilled(int argc, char* argv[]) {
     QApplication app(argc, argv);
     Station s;
     s.sharedCaptures = QString::fromLocal8Bit(argv[2]);
+    s.settings = s.settings.copyWith({.scaleSettings = s.settings.scaleSettings.copyWith(
+                                          {.enabled = true, .connectionType = ScaleConnectionType::simulator,
+                                           .simulatedWeight = kSettledWeight})});
     auto& controller = s.start();
+    auto& scale = s.container->read(scaleControllerProvider);
     test::runTask(controller.startRecording(false, QString(), QString::fromLatin1(kTracking)), 30s);
     if (controller.state().status != RecordingStatus::recording) return 1;
-    std::fputs("recording\n", stdout);
+    const auto atStart = scale.state().reading;
+    std::printf("recording %s\n", atStart ? qPrintable(QString::number(atStart->weight)) : "none");
     std::fflush(stdout);
+    QObject::connect(&scale, &ControllerBase::changed, &app, [&scale] {
+        static bool told = false;
+        if (told || !scale.state().reading || !scale.state().reading->stable) return;
+        told = true;
+        std::fputs("settled\n", stdout);
+        std::fflush(stdout);
+    });
     return app.exec();
 }
 

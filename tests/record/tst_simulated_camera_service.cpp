@@ -341,11 +341,23 @@ private Q_SLOTS:
         RecordingRequest request;
         request.band = band;
         request.fontFile = InstallationConfig::defaultOverlayFontFile();
+        request.description = R"({"weightValue":1.0})";
         const QString early = bandWeightItemText(bandWeightText(settings, first));
         const QString late = QStringLiteral("WEIGHT  27.350 kg") + QLatin1String(staleWeightMark);
         test::runTask(service.startVideoRecording(request));
         QTest::qWait(1500);
         service.setBandWeight(late);
+        // The description beside the capture follows too, replaced whole: what a start after a
+        // crash would file the clip with.
+        const QByteArray lateDescription = R"({"weightValue":27.35,"weightUnit":"kg"})";
+        service.setCaptureDescription(lateDescription);
+        const auto descriptionBeside = [&] {
+            const auto found = QDir(profile.folders().captures).entryInfoList({"capture-*.json"});
+            if (found.size() != 1) return QByteArray();
+            QFile file(found.front().absoluteFilePath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QVERIFY2(test::waitUntil([&] { return descriptionBeside() == lateDescription; }, 5s), descriptionBeside().constData());
         QTest::qWait(1500);
         const QString path = test::runTask(service.stopVideoRecording(), 30s);
         QVERIFY(QDir(profile.folders().captures).entryList({"capture-*"}).isEmpty());

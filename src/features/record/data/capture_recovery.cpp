@@ -53,7 +53,7 @@ void removeCaptureFiles(const QString& base) {
     QFile::remove(capture);
     for (int part = 1; QFile::remove(LiveRecorder::partPath(capture, part)); ++part) {
     }
-    for (const char* suffix : {".pcm", ".weight.txt", ".weight.txt.new", ".recovered.mp4", ".recovered.mp4.parts.txt"})
+    for (const char* suffix : {".json.new", ".pcm", ".weight.txt", ".weight.txt.new", ".recovered.mp4", ".recovered.mp4.parts.txt"})
         QFile::remove(base + QLatin1String(suffix));
 }
 

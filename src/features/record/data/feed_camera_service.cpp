@@ -105,6 +105,10 @@ void FeedCameraService::setBandWeight(const QString& itemText) {
     if (m_feed && m_feed->recorder()) m_feed->recorder()->setBandWeight(itemText);
 }
 
+void FeedCameraService::setCaptureDescription(const QByteArray& description) {
+    if (m_feed && m_feed->recorder()) m_feed->recorder()->setDescription(description);
+}
+
 QCoro::Task<> FeedCameraService::dispose() {
     auto closing = closeFeed();
     co_await std::move(closing);

@@ -33,6 +33,7 @@ public:
     QCoro::Task<> startVideoRecording(RecordingRequest request = {}) override;
     QCoro::Task<QString> stopVideoRecording() override;
     void setBandWeight(const QString& itemText) override;
+    void setCaptureDescription(const QByteArray& description) override;
     QCoro::Task<> dispose() override;
     [[nodiscard]] CameraPreview* controller() const override;
     [[nodiscard]] bool isCapturing() const override;

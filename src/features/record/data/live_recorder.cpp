@@ -385,12 +385,18 @@ private:
     qint64 m_lastArrivalNs = 0;
 };
 
-// A band item that changes while recording. ffmpeg reads the file again before every picture, so
-// it is replaced whole (written aside, then renamed over it), never rewritten in place. Texts are
-// written off the calling thread, in order; only the newest waiting one is written.
+// A file beside the capture that changes while recording: a band item (ffmpeg reads it again
+// before every picture) or the capture's description (read by the next start after a crash). It is
+// replaced whole (written aside, then renamed over it), never rewritten in place, so a reader never
+// sees half a text. Texts are written off the calling thread, in order; only the newest waiting one
+// is written.
 class LiveBandText final {
 public:
-    explicit LiveBandText(QString path) : m_shared(std::make_shared<Shared>()) { m_shared->path = std::move(path); }
+    // `forDrawtext`: backslashes and per-cent signs escaped, as drawtext reads the file.
+    explicit LiveBandText(QString path, bool forDrawtext = true) : m_shared(std::make_shared<Shared>()) {
+        m_shared->path = std::move(path);
+        m_shared->forDrawtext = forDrawtext;
+    }
 
     [[nodiscard]] const QString& path() const { return m_shared->path; }
 
@@ -432,6 +438,7 @@ public:
 private:
     struct Shared {
         QString path;
+        bool forDrawtext = true;
         std::mutex mutex;
         std::optional<QString> pending;
         bool busy = false;
@@ -440,8 +447,10 @@ private:
     static bool write(const Shared& shared, const QString& text) {
         // Read by drawtext, which expands backslashes and per-cent signs.
         QString drawn = text;
-        drawn.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        drawn.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+        if (shared.forDrawtext) {
+            drawn.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+            drawn.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+        }
         const QString aside = shared.path + QStringLiteral(".new");
         QFile file(aside);
         const QByteArray bytes = drawn.toUtf8();
@@ -644,6 +653,12 @@ void LiveRecorder::setBandWeight(const QString& itemText) {
     if (m_weight && m_thread && !m_finished) m_weight->set(itemText);
 }
 
+void LiveRecorder::setDescription(const QByteArray& description) {
+    if (!m_thread || m_finished) return;
+    if (!m_description) m_description = std::make_shared<LiveBandText>(m_descriptionPath, false);
+    m_description->set(QString::fromUtf8(description));
+}
+
 void LiveRecorder::pushAudio(const CapturedAudio& audio) {
     if (m_sound) m_sound->add(audio);
 }
@@ -656,6 +671,12 @@ QCoro::Task<QString> LiveRecorder::finish() {
     if (m_weight) {
         // The pictures still waiting for the encoder show the weight as it was at the stop.
         QFuture<void> written = m_weight->settled();
+        co_await written;
+        if (!self) throw StateError(QStringLiteral("The recording was abandoned."));
+    }
+    if (m_description) {
+        // No rewrite may land after the description has moved beside the finished clip.
+        QFuture<void> written = m_description->settled();
         co_await written;
         if (!self) throw StateError(QStringLiteral("The recording was abandoned."));
     }

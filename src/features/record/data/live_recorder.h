@@ -77,6 +77,9 @@ public:
     // The band's weight item from now on (the encoder reads it before every picture); nothing
     // when the band shows no weight. The last one set before `finish` is on the clip's last pictures.
     void setBandWeight(const QString& itemText);
+    // Replaces the description beside the running capture (its facts changed: the weight), so a
+    // start after a crash files the clip with them. Written off the calling thread, whole.
+    void setDescription(const QByteArray& description);
     // Ends the picture, joins the sound and moves the index to the front; returns the finished
     // clip. Also after an interruption: what was captured is kept. Throws CameraError
     // "RecordingFailed" when nothing usable was written.
@@ -118,6 +121,7 @@ private:
     EncoderWorker* m_worker = nullptr;
     std::shared_ptr<CaptureSoundTrack> m_sound;
     std::shared_ptr<LiveBandText> m_weight;
+    std::shared_ptr<LiveBandText> m_description;
     bool m_interrupted = false;
     bool m_finished = false;
     qint64 m_nextDropReport = 1;

@@ -52,6 +52,9 @@ public:
     // The band's weight item for the running capture's next pictures (the scale changed); nothing
     // without a capture or a weight on its band.
     virtual void setBandWeight(const QString& itemText) { Q_UNUSED(itemText) }
+    // Replaces the running capture's description (RecordingRequest::description), so a recovery
+    // after a crash stores the facts as they were last; nothing without a capture.
+    virtual void setCaptureDescription(const QByteArray& description) { Q_UNUSED(description) }
     // Closes the camera held, if any; safe to call again.
     [[nodiscard]] virtual QCoro::Task<> dispose() = 0;
 

@@ -43,6 +43,14 @@ QCoro::Task<> suspendAfterFailure(std::shared_ptr<CameraSessionController> sessi
     }
 }
 
+// The weight a clip is stored with: `reading`, or none.
+void setWeightFacts(RecordingStorage::FinalizeRequest& request, const std::optional<ScaleReading>& reading) {
+    request.weightValue = reading ? std::optional<double>(reading->weight) : std::nullopt;
+    request.weightUnit = reading ? std::optional<QString>(nameText(reading->unit)) : std::nullopt;
+    request.weightMeasuredAt = reading ? std::optional<QDateTime>(reading->measuredAt) : std::nullopt;
+    request.weightSimulated = reading && reading->simulated;
+}
+
 // Everything the library needs of a recording but its file and end time.
 RecordingStorage::FinalizeRequest describeRecording(const AppSettings& settings, const RecordingState& current,
                                                     const CameraSessionController& session,
@@ -66,12 +74,7 @@ RecordingStorage::FinalizeRequest describeRecording(const AppSettings& settings,
     }
     request.fps = settings.cameraFps;
     request.audioEnabled = settings.recordAudio;
-    if (reading) {
-        request.weightValue = reading->weight;
-        request.weightUnit = nameText(reading->unit);
-        request.weightMeasuredAt = reading->measuredAt;
-        request.weightSimulated = reading->simulated;
-    }
+    setWeightFacts(request, reading);
     return request;
 }
 
@@ -96,7 +99,21 @@ void RecordingController::followScale() {
     connect(m_with.scale.get(), &ControllerBase::changed, this, [this] {
         if (m_disposed || state().status != RecordingStatus::recording || !m_with.camera) return;
         m_with.camera->setBandWeight(bandLiveWeightItemText(m_with.settings->state(), m_with.scale->state()));
+        describeWeightSoFar();
     });
+}
+
+void RecordingController::describeWeightSoFar() {
+    if (!m_described) return;
+    // A clip recovered after a crash is stored with the last weight seen, as a stopped one is with
+    // the reading at the stop. Rewritten only when the weight itself changes, not at every reading.
+    auto next = *m_described;
+    setWeightFacts(next, m_with.scale->state().reading);
+    if (next.weightValue == m_described->weightValue && next.weightUnit == m_described->weightUnit &&
+        next.weightSimulated == m_described->weightSimulated)
+        return;
+    m_described = next;
+    m_with.camera->setCaptureDescription(describeCapture(next));
 }
 
 void RecordingController::dispose() {
@@ -189,6 +206,7 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
         const auto described = describeRecording(settings, state(), *session, reading, scanAt);
         m_filmingCameraId = described.cameraId;
         m_filmingCameraName = described.cameraName;
+        m_described = described;
         request.description = describeCapture(described);
         m_interrupted = false;
         co_await camera->startVideoRecording(std::move(request));
@@ -199,6 +217,7 @@ QCoro::Task<> RecordingController::startRecording(bool isReturnedProduct, QStrin
         publish(state().copyWith({.status = RecordingStatus::recording}));
         // The scale may have moved while the camera opened, or lost its connection.
         camera->setBandWeight(bandLiveWeightItemText(settings, m_with.scale->state()));
+        describeWeightSoFar();
         // Only now: the lookup must not delay the capture, and its answer is a notice, no reason
         // to refuse the start (a parcel is packed again when it was opened or repacked).
         fireAndForget(lookForEarlierClip(*normalized, ++m_starts), logger.get());
@@ -292,6 +311,7 @@ QCoro::Task<> RecordingController::stopRecording() {
         // The weight stored is the reading at the stop, and the clip's last pictures show it.
         const ScaleState scaleAtStop = m_with.scale->state();
         camera->setBandWeight(bandLiveWeightItemText(m_with.settings->state(), scaleAtStop));
+        m_described.reset();
         const QString capturedPath = co_await camera->stopVideoRecording();
         if (!self) co_return;
         // The camera is released before any processing.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/state_controller.h"
+#include "features/library/domain/recording_storage.h"
 #include "features/record/domain/recording_state.h"
 
 #include <QCoroTask>
@@ -83,6 +84,8 @@ private:
     void watchCamera(CameraService* camera);
     // While a clip records, the band's weight follows the scale.
     void followScale();
+    // Gives the running capture's description the weight of this moment, when it changed.
+    void describeWeightSoFar();
     void scheduleAutomaticStop();
     // Publishes the newest saved clip of `trackingNumber` when there is one and start number
     // `start` is still the one under way.
@@ -94,6 +97,8 @@ private:
     // The camera that films the running clip (another may be chosen meanwhile).
     std::optional<QString> m_filmingCameraId;
     std::optional<QString> m_filmingCameraName;
+    // The running capture's description as last written beside it.
+    std::optional<RecordingStorage::FinalizeRequest> m_described;
     QTimer m_autoStopTimer; // one-shot, precise: a coarse timer may fire up to 5 % early
     bool m_disposed = false;
     bool m_interrupted = false;
