@@ -1,4 +1,7 @@
 #include "ui/widgets/message_bar.h"
+#include "app/startup/composition_root.h"
+#include "app/wiring/updates_providers.h"
+#include "core/container/service_container.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/preferences_store.h"
 #include "features/settings/presentation/general_settings_tab.h"
@@ -8,6 +11,7 @@
 #include "features/updates/data/http_update_service.h"
 #include "support/local_http_server.h"
 #include "support/run_task.h"
+#include "support/station.h"
 #include "support/temp_profile.h"
 #include "support/update_release.h"
 
@@ -254,6 +258,35 @@ private Q_SLOTS:
         QCOMPARE(page.text("updateError"), message);
         QVERIFY(!page.shown("installUpdate"));
         QVERIFY(page.launched.isEmpty());
+    }
+
+    // The installation's keys (two, the second signing) and address reach the program's update
+    // service; its installer lands in the user's own data folder, not the shared temporary one.
+    void theInstallationsKeysAndAddressAreUsed() {
+        test::LocalHttpServer server;
+        test::TempProfile profile;
+        const auto retired = test::UpdateSigningKey::generate();
+        const auto current = test::UpdateSigningKey::generate();
+        test::writeStationConfig(profile, QStringLiteral("Admin-pass-1234"),
+                                 QStringLiteral("[update]\nmanifest_url = %1\npublic_keys = %2, %3\n")
+                                     .arg(server.url(QStringLiteral("/m/manifest.csv")).toString(), retired.publicKey,
+                                          current.publicKey));
+        const QByteArray installer(2048, 'n');
+        server.route(QStringLiteral("/setup"), {.body = installer});
+        test::publishSignedManifest(server, QStringLiteral("/m/manifest.csv"),
+                                    test::updateManifestText({.version = QStringLiteral("99.1"),
+                                                              .downloadUrl = server.url(QStringLiteral("/setup")).toString(),
+                                                              .installer = installer}),
+                                    current);
+        auto started = test::runTask(CompositionRoot(test::quietStartOptions(profile)).initialize());
+        auto& updates = started.container->read(updateServiceProvider);
+        const auto result = test::runTask(updates.check());
+        QCOMPARE(result.latestVersion, QStringLiteral("99.1"));
+        QCOMPARE(server.hits(QStringLiteral("/m/manifest.csv.sig")), 1);
+        const auto path = test::runTask(updates.downloadInstaller(result, {}));
+        QVERIFY2(QDir::fromNativeSeparators(path).startsWith(profile.folders().applicationSupport + QStringLiteral("/updates/")),
+                 qPrintable(path));
+        test::runTask(started.container->shutdown(), std::chrono::seconds(30));
     }
 
     // No trusted key: the card says updates are off and asks nothing of the network.
