@@ -12,8 +12,9 @@ namespace corvanta {
 void createNewFile(QFile& file, const QString& path);
 
 // Opens the user's own regular file for reading without following a link; false when nothing has
-// that name. Throws FileSystemError when it is a link, a folder or someone else's file. On Windows
-// nobody can change, rename or remove the file while it stays open (others may still read and run it).
+// that name. Throws FileSystemError when it is a link, a folder or (Linux) someone else's file; on
+// Windows, whose per-user folders are private already, the owner is not compared, but nobody can
+// change, rename or remove the file while it stays open (others may still read and run it).
 [[nodiscard]] bool openOwnFileForReading(QFile& file, const QString& path);
 
 } // namespace corvanta
