@@ -1,4 +1,7 @@
 #include "ui/widgets/message_bar.h"
+#include "app/startup/composition_root.h"
+#include "app/wiring/updates_providers.h"
+#include "core/container/service_container.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/preferences_store.h"
 #include "features/settings/presentation/general_settings_tab.h"
@@ -8,13 +11,16 @@
 #include "features/updates/data/http_update_service.h"
 #include "support/local_http_server.h"
 #include "support/run_task.h"
+#include "support/station.h"
 #include "support/temp_profile.h"
+#include "support/update_release.h"
 
 #include <QAbstractButton>
-#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -39,6 +45,7 @@ QString deadAddress() {
 struct Page {
     test::TempProfile profile;
     test::LocalHttpServer server;
+    test::UpdateSigningKey key = test::UpdateSigningKey::generate();
     std::shared_ptr<PreferencesStore> preferences = test::runTask(PreferencesStore::open(profile.file("prefs.ini")));
     SharedPreferencesSettingsRepository repository{preferences, std::make_shared<AppLogger>(AppLogger::Options{false})};
     std::shared_ptr<SettingsController> settings = std::make_shared<SettingsController>(
@@ -46,19 +53,31 @@ struct Page {
     std::shared_ptr<UpdateService> updates;
     std::unique_ptr<GeneralSettingsTab> tab;
     UpdateCard* card = nullptr; // the page's version card
+    QMutex launchGuard;
+    QStringList launched; // the installer's start: program and arguments
 
-    explicit Page(const QString& manifestUrl = {}) {
+    explicit Page(const QString& manifestUrl = {}, std::optional<QString> publicKeys = std::nullopt) {
         updates = std::make_shared<HttpUpdateService>(HttpUpdateService::Options{
             .manifestUrl = manifestUrl.isNull() ? server.url(QStringLiteral("/export")).toString() : manifestUrl,
+            .publicKeys = publicKeys.value_or(key.publicKey),
             .currentVersion = kInstalled,
-            .temporaryFolder = profile.folders().temporary});
+            .stagingFolder = profile.file(QStringLiteral("data/updates")),
+            .preferences = preferences,
+            .launch = [this](const QString& program, const QStringList& arguments) {
+                QMutexLocker lock(&launchGuard);
+                launched = QStringList{program} + arguments;
+            }});
     }
 
-    void publish(const QString& version, const QString& url, const QString& notes = {}, const QString& digest = {}) {
-        server.route(QStringLiteral("/export"),
-                     {.body = QStringLiteral("latest_version,download_url,sha256,release_notes\n%1,%2,%3,\"%4\"\n")
-                                  .arg(version, url, digest, notes)
-                                  .toUtf8()});
+    // Publishes a signed manifest for `installer` (its length and digest).
+    void publish(const QString& version, const QString& url, const QString& notes = {},
+                 const QByteArray& installer = QByteArray(10, 'i')) {
+        test::publishSignedManifest(server, QStringLiteral("/export"),
+                                    test::updateManifestText({.version = version,
+                                                              .downloadUrl = url,
+                                                              .installer = installer,
+                                                              .releaseNotes = notes}),
+                                    key);
     }
     // Opens the page and waits for its own check to finish.
     UpdateCard& open() {
@@ -119,6 +138,10 @@ private Q_SLOTS:
         QTest::newRow("newer with address and two notes")
             << "1.10.0" << "https://example.com/s.deb" << "แก้ไขการบันทึก, เพิ่มเครื่องชั่ง" << "พบโปรแกรมเวอร์ชันใหม่"
             << primary << true << "รายละเอียด:\nแก้ไขการบันทึก\nเพิ่มเครื่องชั่ง";
+        // The manifest's text is shown as written, never read as markup.
+        QTest::newRow("notes with markup") << "1.3.0" << "https://example.com/s.deb" << "<b>ตัวหนา</b>, <a href=x>ลิงก์</a>"
+                                           << "พบโปรแกรมเวอร์ชันใหม่" << primary << true
+                                           << "รายละเอียด:\n<b>ตัวหนา</b>\n<a href=x>ลิงก์</a>";
     }
     void checkResultIsShown() {
         QFETCH(QString, latest);
@@ -137,6 +160,8 @@ private Q_SLOTS:
         QCOMPARE(page.shown("downloadUpdate"), downloadOffered);
         QCOMPARE(page.shown("releaseNotes"), !notesShown.isEmpty());
         if (!notesShown.isEmpty()) QCOMPARE(page.text("releaseNotes"), notesShown);
+        for (const auto* name : {"latestVersion", "releaseNotes", "updateError"})
+            QCOMPARE(page.find<QLabel>(name)->textFormat(), Qt::PlainText);
         QVERIFY(!page.shown("updateError"));
         QVERIFY(!page.shown("downloadProgress"));
         QVERIFY(!page.shown("installUpdate"));
@@ -155,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(page.shown("downloadUpdate"));
     }
 
-    // Download, with and without a length, held halfway; then the installer vanishes before it is started.
+    // Download, with and without a length, held halfway.
     void downloadShowsProgressThenOffersTheInstaller_data() {
         QTest::addColumn<bool>("announceLength");
         QTest::addColumn<QString>("midway");
@@ -169,10 +194,9 @@ private Q_SLOTS:
         QFETCH(int, barMaximum);
         Page page;
         const QByteArray installer(2 * 1048576, 'x');
-        const auto digest = QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
         page.server.route(QStringLiteral("/setup"),
                           {.body = installer, .announceLength = announceLength, .holdAfter = 1048576 / 2});
-        page.publish(QStringLiteral("1.3.0"), page.server.url(QStringLiteral("/setup")).toString(), {}, digest);
+        page.publish(QStringLiteral("1.3.0"), page.server.url(QStringLiteral("/setup")).toString(), {}, installer);
         auto& tab = page.open();
         page.find<QPushButton>("downloadUpdate")->click();
         QVERIFY(test::waitUntil([&] { return page.text("downloadProgressLabel") == midway; }));
@@ -190,19 +214,98 @@ private Q_SLOTS:
         QVERIFY(bar->isVisible() && bar->maximum() > 0 && bar->value() == bar->maximum());
         QVERIFY(page.shown("installUpdate"));
         QVERIFY(tab.installerPath() && QFile::exists(*tab.installerPath()));
+    }
 
-        QVERIFY(QFile::remove(*tab.installerPath()));
+    // The installer is checked once more when "ติดตั้งตอนนี้" is pressed: gone or changed, it is not started.
+    void installStartsOnlyTheDownloadedInstaller_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message"); // empty: started
+        QTest::newRow("unchanged") << QStringLiteral("none") << QString();
+        QTest::newRow("removed") << QStringLiteral("removed") << QStringLiteral("ไม่พบไฟล์ติดตั้ง กรุณาดาวน์โหลดใหม่");
+        QTest::newRow("swapped after the check") << QStringLiteral("swapped")
+                                                 << QStringLiteral("ไฟล์ติดตั้งถูกเปลี่ยนหลังดาวน์โหลด ไม่อนุญาตให้ติดตั้ง กรุณาดาวน์โหลดใหม่");
+    }
+    void installStartsOnlyTheDownloadedInstaller() {
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        Page page;
+        const QByteArray installer(4096, 'z');
+        page.server.route(QStringLiteral("/setup"), {.body = installer});
+        page.publish(QStringLiteral("1.3.0"), page.server.url(QStringLiteral("/setup")).toString(), {}, installer);
+        auto& tab = page.open();
+        page.find<QPushButton>("downloadUpdate")->click();
+        QVERIFY(test::waitUntil([&] { return tab.installerPath().has_value(); }));
+        const QString path = *tab.installerPath();
+        if (change == QLatin1String("removed")) QVERIFY(QFile::remove(path));
+        if (change == QLatin1String("swapped")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(4096, 'e'));
+        }
         page.find<QPushButton>("installUpdate")->click();
+        if (message.isEmpty()) {
+            QVERIFY(test::waitUntil([&] {
+                QMutexLocker lock(&page.launchGuard);
+                return !page.launched.isEmpty();
+            }));
+            QVERIFY(page.launched.contains(QDir::toNativeSeparators(path)));
+            QVERIFY(!page.shown("updateError"));
+            // The station makes way for the installer: its window closes.
+            QVERIFY(test::waitUntil([&] { return !page.tab->isVisible(); }));
+            return;
+        }
         QVERIFY(test::waitUntil([&] { return page.shown("updateError"); }));
-        QCOMPARE(page.text("updateError"), QStringLiteral("ไม่พบไฟล์ติดตั้ง กรุณาดาวน์โหลดใหม่"));
+        QCOMPARE(page.text("updateError"), message);
         QVERIFY(!page.shown("installUpdate"));
+        QVERIFY(page.launched.isEmpty());
+    }
+
+    // The installation's keys (two, the second signing) and address reach the program's update
+    // service; its installer lands in the user's own data folder, not the shared temporary one.
+    void theInstallationsKeysAndAddressAreUsed() {
+        test::LocalHttpServer server;
+        test::TempProfile profile;
+        const auto retired = test::UpdateSigningKey::generate();
+        const auto current = test::UpdateSigningKey::generate();
+        test::writeStationConfig(profile, QStringLiteral("Admin-pass-1234"),
+                                 QStringLiteral("[update]\nmanifest_url = %1\npublic_keys = %2, %3\n")
+                                     .arg(server.url(QStringLiteral("/m/manifest.csv")).toString(), retired.publicKey,
+                                          current.publicKey));
+        const QByteArray installer(2048, 'n');
+        server.route(QStringLiteral("/setup"), {.body = installer});
+        test::publishSignedManifest(server, QStringLiteral("/m/manifest.csv"),
+                                    test::updateManifestText({.version = QStringLiteral("99.1"),
+                                                              .downloadUrl = server.url(QStringLiteral("/setup")).toString(),
+                                                              .installer = installer}),
+                                    current);
+        auto started = test::runTask(CompositionRoot(test::quietStartOptions(profile)).initialize());
+        auto& updates = started.container->read(updateServiceProvider);
+        const auto result = test::runTask(updates.check());
+        QCOMPARE(result.latestVersion, QStringLiteral("99.1"));
+        QCOMPARE(server.hits(QStringLiteral("/m/manifest.csv.sig")), 1);
+        const auto path = test::runTask(updates.downloadInstaller(result, {}));
+        QVERIFY2(QDir::fromNativeSeparators(path).startsWith(profile.folders().applicationSupport + QStringLiteral("/updates/")),
+                 qPrintable(path));
+        test::runTask(started.container->shutdown(), std::chrono::seconds(30));
+    }
+
+    // No trusted key: the card says updates are off and asks nothing of the network.
+    void withoutAKeyUpdatesAreOff() {
+        Page page({}, QString());
+        page.publish(QStringLiteral("1.3.0"), QStringLiteral("https://example.com/s.deb"));
+        page.open();
+        QCOMPARE(page.text("updateError"),
+                 QStringLiteral("ปิดการอัปเดตอยู่ เพราะยังไม่ได้ตั้งค่ากุญแจตรวจลายเซ็น ([update] public_keys)"));
+        QCOMPARE(page.server.hits(QStringLiteral("/export")), 0);
+        QVERIFY(!page.shown("latestVersion"));
+        QVERIFY(!page.shown("downloadUpdate"));
     }
 
     void aRefusedDownloadShowsWhyAndOffersNothingToInstall() {
         Page page;
         page.server.route(QStringLiteral("/setup"), {.body = QByteArray(4096, 'y')});
         page.publish(QStringLiteral("1.3.0"), page.server.url(QStringLiteral("/setup")).toString(), {},
-                     QStringLiteral("00ff"));
+                     QByteArray(4096, 'w')); // the bytes signed for are not the bytes served
         auto& tab = page.open();
         page.find<QPushButton>("downloadUpdate")->click();
         QVERIFY(test::waitUntil([&] { return page.shown("updateError"); }));

@@ -12,9 +12,10 @@
 #include "support/local_http_server.h"
 #include "support/run_task.h"
 #include "support/station.h"
+#include "support/test_files.h"
+#include "support/update_release.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -24,9 +25,11 @@ namespace corvanta::shots {
 namespace {
 
 QByteArray manifest(const QString& version, const QString& url, const QByteArray& installer) {
-    const auto digest = QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex();
-    return "latest_version,download_url,sha256,release_notes\r\n" + version.toUtf8() + "," + url.toUtf8() + "," +
-           digest + ",\"แก้ไขการบันทึกเมื่อกล้องหลุด, เพิ่มการตั้งค่าเครื่องชั่ง, Faster library search\"\r\n";
+    return test::updateManifestText(
+        {.version = version,
+         .downloadUrl = url,
+         .installer = installer,
+         .releaseNotes = QStringLiteral("แก้ไขการบันทึกเมื่อกล้องหลุด, เพิ่มการตั้งค่าเครื่องชั่ง, Faster library search")});
 }
 
 } // namespace
@@ -34,8 +37,10 @@ QByteArray manifest(const QString& version, const QString& url, const QByteArray
 void generalSettingsScreens(AppThemeModePreference mode, QSize size, const QString& password, const SaveShot& save) {
     test::LocalHttpServer server;
     test::TempProfile profile;
+    const auto key = test::UpdateSigningKey::generate();
     test::writeStationConfig(profile, password,
-                             QStringLiteral("[update]\nmanifest_url = %1\n").arg(server.url(QStringLiteral("/export")).toString()));
+                             QStringLiteral("[update]\nmanifest_url = %1\npublic_keys = %2\n")
+                                 .arg(server.url(QStringLiteral("/export")).toString(), key.publicKey));
     auto result = test::runTask(CompositionRoot(test::quietStartOptions(profile)).initialize());
     auto& container = *result.container;
     auto& settings = container.read(settingsControllerProvider);
@@ -83,10 +88,13 @@ void generalSettingsScreens(AppThemeModePreference mode, QSize size, const QStri
         save(*app, QStringLiteral("general_") + name + suffix);
     };
 
-    server.route(QStringLiteral("/export"), {.body = manifest(QStringLiteral(CORVANTA_VERSION), setupUrl, installer)});
+    const auto publish = [&](const QString& version) {
+        test::publishSignedManifest(server, QStringLiteral("/export"), manifest(version, setupUrl, installer), key);
+    };
+    publish(QStringLiteral(CORVANTA_VERSION));
     if (auto* tab = openPage()) shoot(tab, QStringLiteral("up_to_date"));
 
-    server.route(QStringLiteral("/export"), {.body = manifest(QStringLiteral("1.4.2"), setupUrl, installer)});
+    publish(QStringLiteral("1.4.2"));
     auto* tab = openPage();
     if (!tab) return;
     shoot(tab, QStringLiteral("newer"));
@@ -103,6 +111,15 @@ void generalSettingsScreens(AppThemeModePreference mode, QSize size, const QStri
         test::waitUntil([&] { return !tab->findChild<UpdateCard*>()->isDownloading(); });
     }
     shoot(tab, QStringLiteral("downloaded"));
+
+    // The installer changed after its check: refused when "ติดตั้งตอนนี้" is pressed, nothing starts.
+    auto* card = tab->findChild<UpdateCard*>();
+    if (card->installerPath()) {
+        test::writeTestFile(*card->installerPath(), QByteArray(installer.size(), 'e'));
+        tab->findChild<QPushButton*>(QStringLiteral("installUpdate"))->click();
+        test::waitUntil([&] { return tab->findChild<QLabel*>(QStringLiteral("updateError"))->isVisible(); });
+        shoot(tab, QStringLiteral("install_refused"));
+    }
 
     server.route(QStringLiteral("/export"), {.status = 404, .body = "gone"});
     if (auto* failed = openPage()) shoot(failed, QStringLiteral("check_failed"));

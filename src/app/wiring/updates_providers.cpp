@@ -11,8 +11,12 @@ const Provider<UpdateService> updateServiceProvider{
     "updateServiceProvider", [](ServiceContainer& c) -> std::shared_ptr<UpdateService> {
         return std::make_shared<HttpUpdateService>(HttpUpdateService::Options{
             .manifestUrl = c.read(installationConfigProvider).updateManifestUrl,
+            .publicKeys = c.read(installationConfigProvider).updatePublicKeys,
             .currentVersion = QStringLiteral(CORVANTA_VERSION),
-            .temporaryFolder = c.read(appFoldersProvider).temporary,
+            // Per user and private: the shared temporary folder would let another account
+            // prepare the folder or swap the installer.
+            .stagingFolder = c.read(appFoldersProvider).applicationSupport + QStringLiteral("/updates"),
+            .preferences = c.readShared(preferencesStoreProvider),
         });
     }};
 

@@ -14,11 +14,16 @@
 namespace corvanta {
 
 QString sha256OfFile(const QString& path) {
-    // Pool threads outlive the digest; release OpenSSL's per-thread state now.
-    const auto releaseThreadState = qScopeGuard([] { OPENSSL_thread_stop(); });
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw FileSystemError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()), path);
+    return sha256OfOpenFile(file);
+}
+
+QString sha256OfOpenFile(QFile& file) {
+    // Pool threads outlive the digest; release OpenSSL's per-thread state now.
+    const auto releaseThreadState = qScopeGuard([] { OPENSSL_thread_stop(); });
+    const QString path = file.fileName();
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         throw FileSystemError(QStringLiteral("Cannot start a SHA-256 digest"), path);

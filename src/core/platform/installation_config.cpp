@@ -90,6 +90,7 @@ InstallationConfig InstallationConfig::read(const QString& path) {
     take("google/upload_api", config.googleUploadApi);
     take("google/sheets_api", config.googleSheetsApi);
     take("update/manifest_url", config.updateManifestUrl);
+    take("update/public_keys", config.updatePublicKeys);
     take("library/database_url", config.libraryDatabaseUrl);
     take("library/password_file", config.libraryPasswordFile);
     // File paths are taken as written, backslashes and all.

@@ -27,6 +27,9 @@ struct InstallationConfig {
     QString googleUploadApi = QStringLiteral("https://www.googleapis.com/upload/drive/v3");
     QString googleSheetsApi = QStringLiteral("https://sheets.googleapis.com/v4");
     QString updateManifestUrl;    // [update] manifest_url
+    // Ed25519 keys that may sign the update manifest (base64 of the raw 32 bytes, comma-separated);
+    // empty: the station makes no update check at all.
+    QString updatePublicKeys;     // [update] public_keys
     // A shared recordings registry on a PostgreSQL server (postgresql://user@host[:port]/db); empty:
     // the station's own SQLite library. The password never sits here: see libraryPasswordFile.
     QString libraryDatabaseUrl;   // [library] database_url

@@ -1,16 +1,19 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 namespace corvanta {
 
-// What the published manifest says, next to the installed version.
+// What the published, signed manifest says, next to the installed version.
 struct UpdateCheckResult {
     QString currentVersion;
-    QString latestVersion;
+    QString latestVersion; // digits and dots only
     QString sha256; // upper case, or empty
     QString downloadUrl;
     QString releaseNotes;
+    qint64 length = 0; // the installer's size in bytes
+    QDateTime expires; // the manifest is refused after this moment
 
     [[nodiscard]] bool hasUpdate() const { return compareVersions(latestVersion, currentVersion) > 0; }
 

@@ -3,6 +3,7 @@
 #include "core/errors/app_error.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace corvanta {
@@ -85,6 +86,39 @@ QMap<QString, QString> parseUpdateManifest(const QString& text) {
         values.insert(key.trimmed(), column < valueRow.size() ? valueRow[column].trimmed() : QString());
     }
     return values;
+}
+
+bool isPlainVersion(const QString& version) {
+    // Anchored at the very end: "$" would also take a version that ends in a line break.
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}(\\.[0-9]{1,9}){0,3}")));
+    return plain.match(version).hasMatch();
+}
+
+UpdateCheckResult readSignedManifest(const QMap<QString, QString>& values, const QString& currentVersion,
+                                     const QDateTime& now) {
+    const auto incomplete = [] { return FormatError(QStringLiteral("ข้อมูลเวอร์ชันไม่ครบหรือไม่ถูกต้อง ไม่อนุญาตให้อัปเดต")); };
+    for (const auto* key : {"latest_version", "sha256", "length", "expires"}) {
+        if (values.value(QLatin1String(key)).isEmpty()) throw incomplete();
+    }
+    const QString version = values.value(QStringLiteral("latest_version"));
+    if (!isPlainVersion(version)) throw FormatError(QStringLiteral("หมายเลขเวอร์ชันไม่ถูกต้อง ไม่อนุญาตให้อัปเดต"));
+    static const QRegularExpression hexDigest(QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{64}")));
+    const QString digest = values.value(QStringLiteral("sha256"));
+    bool lengthRead = false;
+    const qint64 length = values.value(QStringLiteral("length")).toLongLong(&lengthRead);
+    const QDateTime expires = QDateTime::fromString(values.value(QStringLiteral("expires")), Qt::ISODate);
+    if (!hexDigest.match(digest).hasMatch() || !lengthRead || length < 1 || !expires.isValid()) throw incomplete();
+    if (expires < now) throw FormatError(QStringLiteral("ข้อมูลเวอร์ชันหมดอายุแล้ว ไม่อนุญาตให้อัปเดต"));
+    return {
+        .currentVersion = currentVersion,
+        .latestVersion = version,
+        .sha256 = digest.toUpper(),
+        .downloadUrl = values.value(QStringLiteral("download_url")),
+        .releaseNotes = values.value(QStringLiteral("release_notes")),
+        .length = length,
+        .expires = expires,
+    };
 }
 
 } // namespace corvanta

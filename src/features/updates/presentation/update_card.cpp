@@ -1,10 +1,7 @@
 #include "features/updates/presentation/update_card.h"
 
 #include "core/async/fire_and_forget.h"
-#include "core/async/run_on.h"
 #include "core/errors/app_error.h"
-#include "core/platform/child_processes.h"
-#include "core/platform/installer_launch.h"
 #include "features/updates/domain/update_service.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/icons.h"
@@ -13,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -65,6 +61,8 @@ UpdateCard::UpdateCard(std::shared_ptr<UpdateService> updates, QWidget* parent)
     m_errorText = roleLabel({}, "error", card);
     m_errorText->setObjectName(QStringLiteral("updateError"));
     for (auto* label : {m_currentVersion, m_latestVersion, m_releaseNotes, m_updateStatus, m_errorText}) {
+        // Manifest and network texts come from outside: never read as markup.
+        label->setTextFormat(Qt::PlainText);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(label);
     }
@@ -159,10 +157,12 @@ QCoro::Task<> UpdateCard::downloadUpdate() {
     if (!m_result) co_return;
     QPointer<UpdateCard> self(this);
     auto service = m_updates;
+    const auto release = *m_result;
     m_downloading = true;
     m_received = 0;
     m_total = 0;
     m_installerPath.reset();
+    m_downloadedFor.reset();
     m_statusMessage.reset();
     m_error.reset();
     render();
@@ -175,7 +175,7 @@ QCoro::Task<> UpdateCard::downloadUpdate() {
     std::optional<QString> path;
     QString failure;
     try {
-        auto downloading = service->downloadInstaller(*m_result, std::move(progress));
+        auto downloading = service->downloadInstaller(release, std::move(progress));
         path = co_await std::move(downloading);
     } catch (...) {
         failure = errorText(std::current_exception());
@@ -183,6 +183,7 @@ QCoro::Task<> UpdateCard::downloadUpdate() {
     if (!self) co_return;
     if (path) {
         m_installerPath = std::move(path);
+        m_downloadedFor = release;
         m_statusMessage = QStringLiteral("ดาวน์โหลดและตรวจสอบ SHA-256 สำเร็จ");
     } else {
         m_error = failure;
@@ -192,28 +193,24 @@ QCoro::Task<> UpdateCard::downloadUpdate() {
 }
 
 QCoro::Task<> UpdateCard::installDownloadedUpdate() {
+    if (!m_installerPath || !m_downloadedFor) co_return;
     QPointer<UpdateCard> self(this);
-    const auto path = m_installerPath;
-    bool present = false;
-    if (path) {
-        auto looking = runInBackground([file = *path] { return QFileInfo(file).isFile(); });
-        present = co_await std::move(looking);
+    auto service = m_updates;
+    QString failure;
+    try {
+        auto starting = service->startInstaller(*m_downloadedFor, *m_installerPath);
+        co_await std::move(starting);
+    } catch (...) {
+        failure = errorText(std::current_exception());
     }
     if (!self) co_return;
-    if (!present) {
+    if (!failure.isEmpty()) {
+        // Gone or changed: only a new download can be installed.
         m_installerPath.reset();
-        m_error = QStringLiteral("ไม่พบไฟล์ติดตั้ง กรุณาดาวน์โหลดใหม่");
+        m_downloadedFor.reset();
+        m_statusMessage.reset();
+        m_error = failure;
         render();
-        co_return;
-    }
-    try {
-        const auto launch = InstallerLaunch::forInstaller(*path);
-        startDetached(launch.program, launch.arguments);
-    } catch (...) {
-        if (self) {
-            m_error = errorText(std::current_exception());
-            render();
-        }
         co_return;
     }
     // The installer replaces this program's files; the station makes way for it, closing its

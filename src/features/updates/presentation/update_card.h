@@ -18,8 +18,9 @@ namespace corvanta {
 class UpdateService;
 
 // The version card: the installed version, the update check (each time its page is built), the
-// installer download with its SHA-256 check, and the installer's start, which closes the window
-// so the station shuts down in order. Its state lives as long as the card.
+// installer download with its SHA-256 check, and the installer's start (after the service has
+// checked the file once more), which closes the window so the station shuts down in order. Its
+// state lives as long as the card. What the manifest or the network says is shown as plain text.
 class UpdateCard final : public QFrame {
     Q_OBJECT
 public:
@@ -58,6 +59,7 @@ private:
     qint64 m_received = 0;
     qint64 m_total = 0;
     std::optional<QString> m_installerPath;
+    std::optional<UpdateCheckResult> m_downloadedFor; // the release the installer belongs to
     std::optional<QString> m_statusMessage;
 
     QLabel* m_currentVersion = nullptr;
