@@ -98,8 +98,14 @@ GoogleLoginView::GoogleLoginView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(m_waiting);
     layout->addWidget(m_error);
     layout->addLayout(buttons);
+    // Centred by stretches, not by an alignment: an aligned item is not given the height its
+    // wrapped texts need at its width, and a two-line error would be cut.
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(card);
+    row->addStretch();
     outer->addStretch();
-    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addLayout(row);
     outer->addStretch();
 }
 
