@@ -30,6 +30,11 @@ bool blobIsUnusable(DWORD error) {
     case HRESULT(ERROR_INVALID_DATA):
     case HRESULT(ERROR_INVALID_PARAMETER):
     case NTE_BAD_DATA:
+    case NTE_BAD_LEN:
+    case NTE_BAD_VER:
+    case NTE_BAD_ALGID:
+    case NTE_BAD_HASH:
+    case NTE_BAD_SIGNATURE:
     case NTE_BAD_KEY:
     case NTE_BAD_KEY_STATE:
         return true;
