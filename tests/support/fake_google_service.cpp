@@ -1,5 +1,6 @@
 #include "support/fake_google_service.h"
 
+#include <QCryptographicHash>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
@@ -89,17 +90,15 @@ GoogleDriveService::Options FakeGoogleService::options(Browser browser) {
 bool FakeGoogleService::followAuthorization(const QUrl& address, Browser browser) {
     openedAddresses.append(address);
     if (browser == Browser::cannotOpen) return false;
-    if (browser == Browser::never) return true;
     const QUrlQuery asked(address);
+    codeChallenges.insert(authorizationCode, {asked.queryItemValue(QStringLiteral("code_challenge"), QUrl::FullyDecoded),
+                                              asked.queryItemValue(QStringLiteral("code_challenge_method"), QUrl::FullyDecoded)});
+    if (browser == Browser::never) return true;
     QUrlQuery answer;
     switch (browser) {
     case Browser::refuse:
         answer.addQueryItem(QStringLiteral("error"), QStringLiteral("access_denied"));
         answer.addQueryItem(QStringLiteral("state"), asked.queryItemValue(QStringLiteral("state")));
-        break;
-    case Browser::wrongState:
-        answer.addQueryItem(QStringLiteral("code"), authorizationCode);
-        answer.addQueryItem(QStringLiteral("state"), asked.queryItemValue(QStringLiteral("state")) + QStringLiteral("x"));
         break;
     case Browser::emptyCode:
         answer.addQueryItem(QStringLiteral("code"), QString());
@@ -113,23 +112,64 @@ bool FakeGoogleService::followAuthorization(const QUrl& address, Browser browser
     }
     QUrl redirect(asked.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
     redirect.setQuery(answer);
+    QList<QUrl> addresses;
+    if (browser == Browser::strayFirst) {
+        const QString state = asked.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+        auto stray = [&](const QString& path, const std::optional<QString>& strayState) {
+            QUrl url = redirect;
+            url.setPath(path);
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("code"), QStringLiteral("stray-code"));
+            if (strayState) query.addQueryItem(QStringLiteral("state"), *strayState);
+            url.setQuery(query);
+            addresses << url;
+        };
+        stray(QStringLiteral("/"), state);
+        stray(redirect.path() + QStringLiteral("x"), state);
+        stray(redirect.path(), state + QStringLiteral("x"));
+        stray(redirect.path(), std::nullopt);
+    }
+    addresses << redirect;
     // Like a browser: the page loads after the station has gone back to waiting.
-    QTimer::singleShot(0, this, [this, redirect] {
-        QNetworkReply* reply = m_browser.get(QNetworkRequest(redirect));
-        connect(reply, &QNetworkReply::finished, this, [this, reply] {
-            redirectPageStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QTimer::singleShot(0, this, [this, addresses] { load(addresses); });
+    return true;
+}
+
+void FakeGoogleService::load(QList<QUrl> addresses) {
+    if (addresses.isEmpty()) return;
+    const QUrl address = addresses.takeFirst();
+    QNetworkReply* reply = m_browser.get(QNetworkRequest(address));
+    connect(reply, &QNetworkReply::finished, this, [this, reply, addresses] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (addresses.isEmpty()) {
+            redirectPageStatus = status;
             redirectPageType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
             redirectPage = reply->readAll();
-            reply->deleteLater();
-        });
+        } else {
+            strayStatuses << status;
+        }
+        reply->deleteLater();
+        load(addresses);
     });
-    return true;
+}
+
+bool FakeGoogleService::verifierMatches(const QString& code, const QString& verifier) const {
+    const auto challenge = codeChallenges.value(code);
+    const QByteArray digest = QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256);
+    return challenge.second == QLatin1String("S256") && verifier.size() >= 43 && verifier.size() <= 128 &&
+           digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) == challenge.first.toLatin1();
 }
 
 void FakeGoogleService::answerNext(const QString& method, const QString& pathPattern, int status, QByteArray body,
                                    int times) {
     m_overrides.append({method, QRegularExpression(QRegularExpression::anchoredPattern(pathPattern)), status,
-                        std::move(body), times});
+                        std::move(body), times, {}});
+}
+
+void FakeGoogleService::redirectNext(const QString& method, const QString& pathPattern, int status,
+                                     const QUrl& location, int times) {
+    m_overrides.append({method, QRegularExpression(QRegularExpression::anchoredPattern(pathPattern)), status, {}, times,
+                        location.toEncoded()});
 }
 
 QStringList FakeGoogleService::routes() const {
@@ -160,10 +200,12 @@ bool FakeGoogleService::handleRequest(const QHttpServerRequest& request, QTcpSoc
     m_requests.append(recorded);
 
     Answer answer;
+    QByteArray location;
     bool overridden = false;
     for (auto it = m_overrides.begin(); it != m_overrides.end(); ++it) {
         if (it->method == recorded.method && it->path.match(recorded.path).hasMatch()) {
             answer = {it->status, it->body};
+            location = it->location;
             if (--it->times == 0) m_overrides.erase(it);
             overridden = true;
             break;
@@ -172,7 +214,11 @@ bool FakeGoogleService::handleRequest(const QHttpServerRequest& request, QTcpSoc
     if (!overridden) answer = respond(recorded, body);
     auto responder = makeResponder(request, socket);
     const auto status = static_cast<QHttpServerResponder::StatusCode>(answer.status);
-    if (answer.body.isEmpty()) {
+    if (!location.isEmpty()) {
+        responder.write(QByteArrayLiteral("{}"), {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
+                                                   {QByteArrayLiteral("Location"), location}},
+                        status);
+    } else if (answer.body.isEmpty()) {
         responder.write(status);
     } else {
         responder.write(answer.body, QByteArrayLiteral("application/json; charset=UTF-8"), status);
@@ -193,6 +239,10 @@ FakeGoogleService::Answer FakeGoogleService::tokenAnswer(const RecordedRequest& 
         if (form.value(QStringLiteral("code")) != authorizationCode) {
             return {400, json({{QStringLiteral("error"), QStringLiteral("invalid_grant")},
                                {QStringLiteral("error_description"), QStringLiteral("Malformed auth code.")}})};
+        }
+        if (!verifierMatches(form.value(QStringLiteral("code")), form.value(QStringLiteral("code_verifier")))) {
+            return {400, json({{QStringLiteral("error"), QStringLiteral("invalid_grant")},
+                               {QStringLiteral("error_description"), QStringLiteral("Invalid code verifier.")}})};
         }
         m_issuedAccessTokens << exchangeAnswer.value(QStringLiteral("access_token")).toString();
         return {200, json(exchangeAnswer)};

@@ -51,8 +51,10 @@ public:
         qint64 size = 0;
     };
 
-    // How the test browser behaves when asked to open the authorization address.
-    enum class Browser { consent, refuse, wrongState, emptyCode, never, cannotOpen };
+    // How the test browser behaves when asked to open the authorization address. `strayFirst`
+    // first sends requests another local program might (a wrong path, a wrong or missing state,
+    // each with a code of its own), one after the other, then consents.
+    enum class Browser { consent, refuse, strayFirst, emptyCode, never, cannotOpen };
 
     FakeGoogleService();
 
@@ -65,6 +67,8 @@ public:
     // The next `times` requests whose method is `method` and whose path matches `pathPattern`
     // get this answer instead of the usual one.
     void answerNext(const QString& method, const QString& pathPattern, int status, QByteArray body, int times = 1);
+    // The same with a redirect to `location` and no body.
+    void redirectNext(const QString& method, const QString& pathPattern, int status, const QUrl& location, int times = 1);
 
     [[nodiscard]] const QList<RecordedRequest>& requests() const { return m_requests; }
     [[nodiscard]] QStringList routes() const;
@@ -84,6 +88,10 @@ public:
     std::optional<int> redirectPageStatus;
     QByteArray redirectPageType;
     QByteArray redirectPage;
+    // The statuses the station gave the stray requests of `strayFirst`, in order.
+    QList<int> strayStatuses;
+    // The PKCE challenge and method of each authorization request, by the code consent gave.
+    QHash<QString, QPair<QString, QString>> codeChallenges;
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -96,6 +104,7 @@ private:
         int status;
         QByteArray body;
         int times;
+        QByteArray location;
     };
     struct Answer {
         int status = 200;
@@ -107,6 +116,8 @@ private:
     Answer upload(const RecordedRequest& request, const QByteArray& body);
     bool authorized(const RecordedRequest& request) const;
     bool followAuthorization(const QUrl& address, Browser browser);
+    void load(QList<QUrl> addresses);
+    [[nodiscard]] bool verifierMatches(const QString& code, const QString& verifier) const;
 
     quint16 m_port = 0;
     QList<RecordedRequest> m_requests;

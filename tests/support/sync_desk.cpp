@@ -45,9 +45,13 @@ AppSettings SyncDesk::defaultSettings() {
 QDateTime SyncDesk::baseTime() { return QDateTime(QDate(2026, 3, 14), QTime(9, 0)); }
 
 SyncDesk::SyncDesk(Setup setup) : google(std::make_unique<FakeGoogleService>()) {
-    auto tokenStore = std::make_shared<WindowsDpapiTokenStore>(
-        accounts.preferences, DataProtection::createForPlatform(QStringLiteral("sync_desk_token_key")));
-    if (setup.googleSession) runTask(tokenStore->write(refreshToken));
+    const QString keyName = QStringLiteral("sync_desk_token_key");
+    // Written through a protector of its own: the service's one holds no key until it reads, as
+    // at a start (a keyring locked meanwhile is then seen).
+    if (setup.googleSession)
+        runTask(WindowsDpapiTokenStore(accounts.preferences, DataProtection::createForPlatform(keyName)).write(refreshToken));
+    auto tokenStore =
+        std::make_shared<WindowsDpapiTokenStore>(accounts.preferences, DataProtection::createForPlatform(keyName));
     auto options = google->options(setup.browser);
     options.uploadChunkSize = setup.uploadChunkSize;
     auto drive = std::make_shared<GoogleDriveService>(tokenStore, std::move(options));

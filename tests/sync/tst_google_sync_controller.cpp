@@ -3,7 +3,10 @@
 #include "features/sync/data/google_drive_service.h"
 #include "features/sync/domain/sync_controller.h"
 #include "app/wiring/sync_providers.h"
+#include "features/sync/data/windows_dpapi_token_store.h"
+#include "core/platform/preferences_store.h"
 #include "support/run_task.h"
+#include "support/secret_service.h"
 #include "support/sync_desk.h"
 
 #include <QSignalSpy>
@@ -65,6 +68,40 @@ private Q_SLOTS:
         QVERIFY(!sync.state().signedIn && !sync.state().signingIn);
         QVERIFY2(sync.state().error.value_or(QString()).startsWith(QStringLiteral("Google ปฏิเสธการเข้าสู่ระบบ: ")),
                  qPrintable(sync.state().error.value_or(QStringLiteral("<none>"))));
+    }
+
+    void aLockedKeyringKeepsTheStoredSessionForALaterAttempt() {
+        SyncDesk desk;
+        QVERIFY(test::lockSecretService());
+        struct Unlock {
+            ~Unlock() { test::unlockSecretService(); }
+        } unlockAtEnd;
+        auto& sync = desk.controller();
+        QCOMPARE(sync.state(), (SyncState{.restoringSession = false, .error = SyncController::secretStoreUnavailableMessage}));
+        QVERIFY2(desk.accounts.preferences->containsKey(WindowsDpapiTokenStore::storageKey), "the token stays");
+        QVERIFY(desk.google->requests().isEmpty());
+
+        // Still locked: said again, and no browser sign-in that could not be stored either.
+        test::runTask(sync.signIn());
+        QCOMPARE(sync.state(), (SyncState{.restoringSession = false, .error = SyncController::secretStoreUnavailableMessage}));
+        QVERIFY(desk.google->openedAddresses.isEmpty());
+
+        QVERIFY(test::unlockSecretService());
+        test::runTask(sync.signIn());
+        QCOMPARE(sync.state(), (SyncState{.signedIn = true, .restoringSession = false,
+                                          .accountEmail = QStringLiteral("packer@example.com")}));
+        QVERIFY2(desk.google->openedAddresses.isEmpty(), "the stored token was used, not the browser");
+    }
+
+    void aDamagedTokenIsRemovedAndTheBrowserAsked() {
+        SyncDesk desk;
+        test::runTask(desk.accounts.preferences->setString(WindowsDpapiTokenStore::storageKey, QStringLiteral("AAAAbroken==")));
+        auto& sync = desk.controller();
+        QCOMPARE(sync.state(), (SyncState{.restoringSession = false}));
+        QVERIFY(!desk.accounts.preferences->containsKey(WindowsDpapiTokenStore::storageKey));
+        test::runTask(sync.signIn());
+        QVERIFY(sync.state().signedIn);
+        QCOMPARE(desk.google->openedAddresses.size(), 1);
     }
 
     void signOutForgetsTheSession() {

@@ -9,6 +9,7 @@
 #include "app/wiring/sync_providers.h"
 #include "support/recording_desktop_shell.h"
 #include "support/run_task.h"
+#include "support/secret_service.h"
 #include "support/sync_desk.h"
 #include "ui/widgets/calendar_dialog.h"
 #include "ui/widgets/confirm_dialog.h"
@@ -18,6 +19,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -118,6 +120,44 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return !page.screen->loginView()->errorText().isEmpty(); }));
         QCOMPARE(page.screen->loginView()->errorText(), QStringLiteral("Google ปฏิเสธการเข้าสู่ระบบ: access_denied"));
         QVERIFY(page.screen->loginView()->signInButton()->isEnabled());
+    }
+
+    void aLockedKeyringIsSaidOnTheCard() {
+        SyncDesk desk;
+        QVERIFY(test::lockSecretService());
+        Page page(desk);
+        QVERIFY(test::waitUntil([&] { return page.screen->face() == SyncScreen::Face::signIn; }));
+        QCOMPARE(page.screen->loginView()->errorText(), SyncController::secretStoreUnavailableMessage);
+        QVERIFY(test::unlockSecretService());
+        QTest::mouseClick(page.screen->loginView()->signInButton(), Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return page.screen->face() == SyncScreen::Face::workspace; }));
+        QVERIFY(desk.google->openedAddresses.isEmpty());
+    }
+
+    void outsideTextIsShownAsText() {
+        const QString markup = QStringLiteral("<b>Bad</b> <a href='https://collector.example'>retry</a>");
+        // What the operator gets when selecting the whole text: the tags too, unless read as markup.
+        auto shown = [](QLabel* label) {
+            label->setSelection(0, int(label->text().size()));
+            return label->selectedText();
+        };
+        {
+            SyncDesk desk({.googleSession = false});
+            desk.google->answerNext(QStringLiteral("POST"), QStringLiteral("/token"), 400,
+                                    QByteArray("{\"error\":\"invalid_grant\",\"error_description\":\"") + markup.toUtf8() + "\"}");
+            Page page(desk);
+            QVERIFY(test::waitUntil([&] { return page.screen->face() == SyncScreen::Face::signIn; }));
+            QTest::mouseClick(page.screen->loginView()->signInButton(), Qt::LeftButton);
+            QVERIFY(test::waitUntil([&] { return !page.screen->loginView()->errorText().isEmpty(); }));
+            QCOMPARE(shown(page.screen->loginView()->errorLabel()), markup);
+        }
+        SyncDesk desk;
+        auto queued = desk.addRecording(QStringLiteral("TH-1"), SyncStatus::pending);
+        test::runTask(desk.repository->markUploadFailed(queued.uuid, markup));
+        Page page(desk);
+        const auto cards = page.workspace()->queue()->cards();
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(shown(cards.first()->statusLabel()), markup);
     }
 
     // Failed at 40 %: the percentage stays, the bar is empty, the stored text shows.

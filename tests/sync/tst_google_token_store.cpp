@@ -2,6 +2,7 @@
 #include "core/platform/preferences_store.h"
 #include "features/sync/data/windows_dpapi_token_store.h"
 #include "support/run_task.h"
+#include "support/secret_service.h"
 #include "support/temp_profile.h"
 
 #include <QFile>
@@ -76,10 +77,30 @@ private Q_SLOTS:
 
     void aBlobMadeWithAnotherKeyIsRemoved() {
         // Like a value copied from another user's account: the key that opens it is not ours.
+        test::runTask(store()->write(token)); // our key exists
         test::runTask(store(QStringLiteral("other_user_key"))->write(token));
         QCOMPARE(test::runTask(store()->read()), std::nullopt);
         QVERIFY(!m_preferences->containsKey(WindowsDpapiTokenStore::storageKey));
     }
+
+#ifndef Q_OS_WIN
+    void aLockedKeyringKeepsTheTokenUntilItIsBack() {
+        test::runTask(store()->write(token));
+        const auto stored = m_preferences->getString(WindowsDpapiTokenStore::storageKey);
+        QVERIFY(test::lockSecretService());
+        // A locked collection answers the key's lookup like a missing entry.
+        auto locked = store();
+        try {
+            test::runTask(locked->read());
+            QVERIFY(test::unlockSecretService());
+            QFAIL("read a token from a locked keyring");
+        } catch (const ProtectionUnavailableError&) {
+        }
+        QCOMPARE(m_preferences->getString(WindowsDpapiTokenStore::storageKey), stored);
+        QVERIFY(test::unlockSecretService());
+        QCOMPARE(test::runTask(locked->read()), std::optional<QString>(token));
+    }
+#endif
 
     void noValueAndClear() {
         QCOMPARE(test::runTask(store()->read()), std::nullopt);

@@ -9,6 +9,7 @@
 #include "app/wiring/sync_providers.h"
 #include "support/recording_desktop_shell.h"
 #include "support/run_task.h"
+#include "support/secret_service.h"
 #include "support/sync_desk.h"
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/calendar_dialog.h"
@@ -106,6 +107,15 @@ void signInStates(const QString& outDir, bool dark, const QString& theme) {
         host.screen->loginView()->signInButton()->click();
         test::waitUntil([&] { return !host.screen->loginView()->errorText().isEmpty(); });
         save(host.window, outDir, QStringLiteral("sync_signin_refused_") + theme + QStringLiteral("_900x700"));
+    }
+    {
+        SyncDesk desk;
+        if (test::lockSecretService()) {
+            Host host(desk, dark, {900, 700});
+            test::waitUntil([&] { return host.screen->face() == SyncScreen::Face::signIn; });
+            save(host.window, outDir, QStringLiteral("sync_signin_store_locked_") + theme + QStringLiteral("_900x700"));
+            test::unlockSecretService();
+        }
     }
 }
 

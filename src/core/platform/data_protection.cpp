@@ -23,6 +23,26 @@ namespace corvanta {
 
 namespace {
 
+// The answers that describe the blob itself (malformed, altered, another entropy, another user's
+// master key) rather than the facility.
+bool blobIsUnusable(DWORD error) {
+    switch (static_cast<HRESULT>(error)) {
+    case HRESULT(ERROR_INVALID_DATA):
+    case HRESULT(ERROR_INVALID_PARAMETER):
+    case NTE_BAD_DATA:
+    case NTE_BAD_LEN:
+    case NTE_BAD_VER:
+    case NTE_BAD_ALGID:
+    case NTE_BAD_HASH:
+    case NTE_BAD_SIGNATURE:
+    case NTE_BAD_KEY:
+    case NTE_BAD_KEY_STATE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QByteArray dpapiTransform(const QByteArray& bytes, const QByteArray& keyName, bool protect) {
     // Flags 0: neither CRYPTPROTECT_LOCAL_MACHINE nor CRYPTPROTECT_UI_FORBIDDEN, so only the same
     // Windows account can open the blob. The key's name goes in as the blob's own entropy, so a
@@ -39,7 +59,11 @@ QByteArray dpapiTransform(const QByteArray& bytes, const QByteArray& keyName, bo
     QByteArray result;
     if (ok) result = QByteArray(reinterpret_cast<const char*>(output.pbData), static_cast<qsizetype>(output.cbData));
     if (output.pbData) LocalFree(output.pbData);
-    if (!ok) throw AppError(QStringLiteral("Windows DPAPI failed: ") + QString::number(lastError));
+    if (!ok) {
+        const QString message = QStringLiteral("Windows DPAPI failed: ") + QString::number(lastError);
+        if (!protect && blobIsUnusable(lastError)) throw FormatError(message);
+        throw ProtectionUnavailableError(message);
+    }
     return result;
 }
 
@@ -72,8 +96,16 @@ constexpr int nonceLength = 12;
 constexpr int tagLength = 16;
 constexpr char blobVersion = 1;
 
+QString failureText(const QString& why) {
+    return QStringLiteral("Secret Service protection failed: ") + why;
+}
+
 [[noreturn]] void fail(const QString& why) {
-    throw AppError(QStringLiteral("Secret Service protection failed: ") + why);
+    throw ProtectionUnavailableError(failureText(why));
+}
+
+[[noreturn]] void failDamaged(const QString& why) {
+    throw FormatError(failureText(why));
 }
 
 // version (1 byte) | nonce (12) | ciphertext | tag (16)
@@ -99,7 +131,7 @@ QByteArray aesGcm(const QByteArray& key, const QByteArray& bytes, bool protect) 
         }
         return out;
     }
-    if (bytes.size() < 1 + nonceLength + tagLength || bytes[0] != blobVersion) fail(QStringLiteral("not a protected blob"));
+    if (bytes.size() < 1 + nonceLength + tagLength || bytes[0] != blobVersion) failDamaged(QStringLiteral("not a protected blob"));
     const auto* nonce = reinterpret_cast<const unsigned char*>(bytes.constData() + 1);
     const int cipherLength = static_cast<int>(bytes.size()) - 1 - nonceLength - tagLength;
     const auto* cipherText = nonce + nonceLength;
@@ -110,7 +142,7 @@ QByteArray aesGcm(const QByteArray& key, const QByteArray& bytes, bool protect) 
         EVP_DecryptUpdate(ctx.get(), plainData, &length, cipherText, cipherLength) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagLength, tag.data()) != 1 ||
         EVP_DecryptFinal_ex(ctx.get(), plainData + length, &length) != 1) {
-        fail(QStringLiteral("the protected data is damaged or was made with another key"));
+        failDamaged(QStringLiteral("the protected data is damaged or was made with another key"));
     }
     return plain;
 }
@@ -138,6 +170,8 @@ private:
         }
         if (read->error() != QKeychain::NoError && read->error() != QKeychain::EntryNotFound)
             fail(read->errorString());
+        // A locked collection answers a lookup like a missing entry, so a missing key is no proof
+        // that the blob is lost: it counts as the store being unavailable.
         if (!createWhenMissing) fail(QStringLiteral("no key in the Secret Service"));
         const QByteArray key = secureRandomBytes(keyLength);
         auto write = std::make_unique<QKeychain::WritePasswordJob>(keychainService);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/errors/app_error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,9 +11,18 @@
 
 namespace corvanta {
 
+// The protection facility cannot be used right now (a locked keyring, a Secret Service not up yet,
+// a D-Bus failure). The protected data may be intact, so nothing should be given up on.
+class ProtectionUnavailableError final : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // Protects small secrets so that only the current user of this computer can read them back:
 // Windows data protection (DPAPI) on Windows, an AES-256-GCM key kept in the Secret Service
-// elsewhere. Failures are raised as AppError with the facility's own text.
+// elsewhere. A blob that can never be opened (damaged, cut short, made with another key or for
+// another user) fails with a FormatError; anything else with a ProtectionUnavailableError. Both
+// carry the facility's own text.
 class DataProtection {
 public:
     virtual ~DataProtection() = default;

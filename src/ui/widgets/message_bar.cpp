@@ -11,6 +11,8 @@ namespace corvanta {
 MessageBar::MessageBar(QWidget* parent) : QLabel(parent) {
     setObjectName(QStringLiteral("messageBar"));
     setWordWrap(true);
+    // Messages carry outside words (server errors, file names): never read as markup.
+    setTextFormat(Qt::PlainText);
     setContentsMargins(16, 12, 16, 12);
     AppTheme::setRole(this, "messageBar");
     hide();

@@ -3,6 +3,7 @@
 #include "core/errors/app_error.h"
 
 #include <QBuffer>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,8 +19,38 @@ namespace corvanta {
 namespace {
 
 constexpr qint64 refreshMarginSeconds = 60;
+constexpr char refusedRedirectProperty[] = "corvantaRefusedRedirect";
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    const auto defaultPort = [](const QUrl& url) { return url.scheme() == QLatin1String("https") ? 443 : 80; };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// Qt's own policies follow a redirect to another host with every header of the request, the
+// Authorization header too: each redirect is checked here instead.
+void followSameOriginOnly(QNetworkRequest& request) {
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+}
+
+void guardRedirects(QNetworkReply* reply) {
+    const QUrl origin = reply->request().url();
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, origin](const QUrl& target) {
+        if (sameOrigin(origin, target)) {
+            Q_EMIT reply->redirectAllowed();
+            return;
+        }
+        reply->setProperty(refusedRedirectProperty, target);
+        reply->abort();
+    });
+}
 
 HttpAnswer answerOf(QNetworkReply& reply) {
+    const QVariant refused = reply.property(refusedRedirectProperty);
+    if (refused.isValid()) {
+        throw HttpError(QStringLiteral("Refused a redirect from %1 to another host: %2")
+                            .arg(reply.request().url().toString(QUrl::RemoveQuery), refused.toUrl().toString(QUrl::RemoveQuery)));
+    }
     HttpAnswer answer;
     answer.status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.reasonPhrase = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
@@ -50,7 +81,18 @@ QString apiErrorText(const HttpAnswer& answer) {
 
 } // namespace
 
+void requireSecureEndpoint(const QUrl& url) {
+    const QString host = url.host();
+    const bool loopback = host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+                          QHostAddress(host).isLoopback();
+    if (url.isValid() && (url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && loopback)))
+        return;
+    throw AppError(QStringLiteral("ที่อยู่บริการ Google ต้องเป็น https:// (ตั้งค่าใน [google] ของ corvanta.conf): ") +
+                   url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
+}
+
 QCoro::Task<HttpAnswer> postForm(QNetworkAccessManager& http, QUrl url, QList<QPair<QString, QString>> fields) {
+    requireSecureEndpoint(url);
     QByteArray body;
     for (const auto& [name, value] : fields) {
         if (!body.isEmpty()) body += '&';
@@ -58,7 +100,9 @@ QCoro::Task<HttpAnswer> postForm(QNetworkAccessManager& http, QUrl url, QList<QP
     }
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    followSameOriginOnly(request);
     std::unique_ptr<QNetworkReply> reply(http.post(request, body));
+    guardRedirects(reply.get());
     co_await qCoro(reply.get()).waitForFinished();
     co_return answerOf(*reply);
 }
@@ -87,7 +131,9 @@ void GoogleAuthorizedClient::close() {
 }
 
 QNetworkRequest GoogleAuthorizedClient::authorizedRequest(const QUrl& url, const QByteArray& contentType) const {
+    requireSecureEndpoint(url);
     QNetworkRequest request(url);
+    followSameOriginOnly(request);
     request.setRawHeader("Authorization", (m_credentials.tokenType + QLatin1Char(' ') + m_credentials.accessToken).toUtf8());
     if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     return request;
@@ -122,6 +168,7 @@ QCoro::Task<> GoogleAuthorizedClient::ensureFreshToken() {
 
 QCoro::Task<QByteArray> GoogleAuthorizedClient::finish(QNetworkReply* rawReply) {
     std::unique_ptr<QNetworkReply> reply(rawReply);
+    guardRedirects(rawReply);
     m_running.insert(rawReply);
     co_await qCoro(rawReply).waitForFinished();
     m_running.remove(rawReply);

@@ -45,8 +45,14 @@ struct HttpAnswer {
     QString reasonPhrase;
 };
 
+// Google's addresses come from the installation's configuration: anything but HTTPS is refused
+// (an AppError naming the address) before a request is made, except on a loopback host, where a
+// local stand-in of the service listens.
+void requireSecureEndpoint(const QUrl& url);
+
 // Sends a form-encoded POST (fields in the given order) and returns the answer whatever its status;
-// a transport failure raises an HttpError with the transport's own text.
+// a transport failure raises an HttpError with the transport's own text. Like every request here
+// it follows a redirect only within its own scheme, host and port.
 [[nodiscard]] QCoro::Task<HttpAnswer> postForm(QNetworkAccessManager& http, QUrl url,
                                                QList<QPair<QString, QString>> fields);
 // The failure text of an OAuth answer: its `error_description`, else its `error`, else `fallback`.
@@ -63,7 +69,8 @@ public:
 
     // Sends one request and returns the answer's body. An answer outside 200–299 fails with an
     // HttpError whose text carries the status and Google's message; a transport failure with the
-    // transport's own text.
+    // transport's own text. A redirect is followed only to the request's own origin: the bearer
+    // token never reaches another scheme, host or port (the request fails instead).
     [[nodiscard]] QCoro::Task<QByteArray> send(QByteArray verb, QUrl url, QByteArray contentType = {},
                                                QByteArray body = {});
     // The same with a body read from `body` (opened, `length` bytes) as the request takes it.

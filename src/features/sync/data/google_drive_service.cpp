@@ -3,12 +3,14 @@
 #include "core/model/utf8.h"
 #include "core/async/run_on.h"
 #include "core/errors/app_error.h"
+#include "core/platform/secure_random.h"
 #include "features/library/domain/recording.h"
 #include "features/sync/data/google_authorized_client.h"
 #include "features/sync/data/loopback_redirect_listener.h"
 #include "features/sync/data/multipart_upload_body.h"
 #include "features/sync/data/windows_dpapi_token_store.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,6 +38,9 @@ const QString folderMimeType = QStringLiteral("application/vnd.google-apps.folde
 const QString spreadsheetMimeType = QStringLiteral("application/vnd.google-apps.spreadsheet");
 const QString titleRowRange = QStringLiteral("Sheet1!A1");
 const QByteArray jsonType = QByteArrayLiteral("application/json; charset=UTF-8");
+// Cells are stored as sent: with USER_ENTERED a scanned code such as =IMAGE("…"&B2) would become
+// a live formula in the shop's sheet, and a tracking number with leading zeros a number.
+const QString rawValues = QStringLiteral("RAW");
 
 QByteArray encodeFields(const Fields& fields) {
     QByteArray text;
@@ -67,12 +72,20 @@ QJsonObject jsonObject(const QByteArray& body) {
     return QJsonDocument::fromJson(body).object();
 }
 
-// 32 random bytes, URL-safe Base64 without padding: 256 bits for this sign-in only.
-QString freshState() {
-    std::array<quint32, 8> words{};
-    QRandomGenerator::system()->fillRange(words.data(), words.size());
-    const QByteArray bytes(reinterpret_cast<const char*>(words.data()), sizeof(words));
+QString base64Url(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+// 32 random bytes, URL-safe Base64 without padding (43 characters): 256 bits for this sign-in
+// only. Used for the state, the PKCE verifier and the redirect path.
+QString freshSecret() {
+    return base64Url(secureRandomBytes(32));
+}
+
+// PKCE S256: the authorization request carries only the digest of the verifier, so a code caught
+// on its way back is useless to whoever caught it.
+QString codeChallengeOf(const QString& verifier) {
+    return base64Url(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256));
 }
 
 // Shortest text that reads back as the same double, with at least one digit after the point.
@@ -147,8 +160,16 @@ QCoro::Task<> GoogleDriveService::close() {
     co_return;
 }
 
+void GoogleDriveService::checkEndpoints() const {
+    for (const QUrl* url : {&m_options.authEndpoint, &m_options.tokenEndpoint, &m_options.driveApi,
+                            &m_options.uploadApi, &m_options.sheetsApi}) {
+        requireSecureEndpoint(*url);
+    }
+}
+
 QCoro::Task<> GoogleDriveService::signIn() {
     co_await close();
+    checkEndpoints();
     const auto alive = lifetime();
     const GoogleCredentials credentials = co_await requestPersistentCredentials();
     ensureAlive(alive);
@@ -162,7 +183,13 @@ QCoro::Task<> GoogleDriveService::signIn() {
 QCoro::Task<GoogleCredentials> GoogleDriveService::requestPersistentCredentials() {
     if (m_options.clientId.isEmpty())
         throw StateError(QStringLiteral("ยังไม่ได้ตั้งค่า Google OAuth client ของเครื่องนี้ ([google] client_id ใน corvanta.conf)"));
-    auto listener = std::make_unique<LoopbackRedirectListener>(redirectPage);
+    const QString state = freshSecret();
+    const QString verifier = freshSecret();
+    // The address names 127.0.0.1, where the listener is, not "localhost", which the browser may
+    // send to [::1] where any local program can listen on the same port. The path is
+    // unguessable, and only a request carrying it and the state is taken.
+    const QString redirectPath = QLatin1Char('/') + freshSecret();
+    auto listener = std::make_unique<LoopbackRedirectListener>(redirectPage, redirectPath, state);
     // Whatever happens below, the listener is closed before the result or failure moves on.
     struct Closer {
         LoopbackRedirectListener* listener;
@@ -171,8 +198,7 @@ QCoro::Task<GoogleCredentials> GoogleDriveService::requestPersistentCredentials(
     listener->listen();
     m_pendingSignIn = listener.get();
     const auto alive = lifetime();
-    const QString redirectUri = QStringLiteral("http://localhost:") + QString::number(listener->port());
-    const QString state = freshState();
+    const QString redirectUri = QStringLiteral("http://127.0.0.1:") + QString::number(listener->port()) + redirectPath;
     const Fields authorization{
         {QStringLiteral("client_id"), m_options.clientId},
         {QStringLiteral("redirect_uri"), redirectUri},
@@ -181,6 +207,8 @@ QCoro::Task<GoogleCredentials> GoogleDriveService::requestPersistentCredentials(
         {QStringLiteral("access_type"), QStringLiteral("offline")},
         {QStringLiteral("prompt"), QStringLiteral("consent")},
         {QStringLiteral("state"), state},
+        {QStringLiteral("code_challenge"), codeChallengeOf(verifier)},
+        {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
     };
     QUrl address = m_options.authEndpoint;
     address.setQuery(QString::fromLatin1(encodeFields(authorization)), QUrl::StrictMode);
@@ -207,6 +235,7 @@ QCoro::Task<GoogleCredentials> GoogleDriveService::requestPersistentCredentials(
         {QStringLiteral("code"), code},
         {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
         {QStringLiteral("redirect_uri"), redirectUri},
+        {QStringLiteral("code_verifier"), verifier},
     };
     const HttpAnswer answer = co_await postForm(http, m_options.tokenEndpoint, exchange);
     ensureAlive(alive);
@@ -231,6 +260,7 @@ QCoro::Task<GoogleCredentials> GoogleDriveService::requestPersistentCredentials(
 }
 
 QCoro::Task<bool> GoogleDriveService::restoreSession() {
+    checkEndpoints();
     auto store = m_tokenStore;
     const auto alive = lifetime();
     const std::optional<QString> refreshToken = co_await store->read();
@@ -317,7 +347,7 @@ QCoro::Task<QString> GoogleDriveService::getOrCreateSpreadsheet() {
     for (const QString& title : columnTitles()) titles.push_back(utf8(title));
     const Json row{{"values", Json::array({titles})}};
     const QString path = QStringLiteral("spreadsheets/%1/values/%2").arg(escaped(id), escaped(titleRowRange));
-    const Fields query{{QStringLiteral("valueInputOption"), QStringLiteral("USER_ENTERED")}};
+    const Fields query{{QStringLiteral("valueInputOption"), rawValues}};
     co_await sheets.http->send("PUT", apiUrl(sheets.root, path, query), jsonType, jsonBody(row));
     co_return id;
 }
@@ -348,7 +378,7 @@ QCoro::Task<> GoogleDriveService::appendSheetRow(Recording recording, QString sh
     const Json row{{"values", Json::array({values})}};
     const QString path =
         QStringLiteral("spreadsheets/%1/values/%2:append").arg(escaped(spreadsheetId), escaped(titleRowRange));
-    const Fields query{{QStringLiteral("valueInputOption"), QStringLiteral("USER_ENTERED")}};
+    const Fields query{{QStringLiteral("valueInputOption"), rawValues}};
     co_await sheets.http->send("POST", apiUrl(sheets.root, path, query), jsonType, jsonBody(row));
 }
 

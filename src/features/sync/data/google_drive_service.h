@@ -51,7 +51,10 @@ public:
 
     // --- Session ---
     [[nodiscard]] QCoro::Task<> signIn();
-    // True when the stored refresh token gave a working session. Never fails.
+    // True when the stored refresh token gave a working session; false without one or when it did
+    // not work (the token stays stored). Fails, before any request, when an endpoint of the
+    // configuration is not HTTPS, and with a ProtectionUnavailableError, keeping the stored token,
+    // when the secret store cannot be used right now.
     [[nodiscard]] QCoro::Task<bool> restoreSession();
     [[nodiscard]] QCoro::Task<QString> currentUserEmail();
     [[nodiscard]] QCoro::Task<> signOut();
@@ -72,6 +75,8 @@ private:
     };
 
     [[nodiscard]] QCoro::Task<GoogleCredentials> requestPersistentCredentials();
+    // Every configured endpoint is HTTPS, or on a loopback host; else an AppError naming it.
+    void checkEndpoints() const;
     void startSession(const GoogleCredentials& credentials);
     void closeSession();
     [[nodiscard]] ApiClient requireDrive() const;

@@ -37,8 +37,9 @@ struct LoopbackRedirectListener::Waiter {
     }
 };
 
-LoopbackRedirectListener::LoopbackRedirectListener(QByteArray page, QObject* parent)
-    : QObject(parent), m_page(std::move(page)), m_server(new QTcpServer(this)), m_waiter(std::make_shared<Waiter>()) {
+LoopbackRedirectListener::LoopbackRedirectListener(QByteArray page, QString path, QString state, QObject* parent)
+    : QObject(parent), m_page(std::move(page)), m_path(std::move(path)), m_state(std::move(state)),
+      m_server(new QTcpServer(this)), m_waiter(std::make_shared<Waiter>()) {
     m_waiter->promise.start();
     connect(m_server, &QTcpServer::newConnection, this, &LoopbackRedirectListener::accept);
 }
@@ -95,20 +96,39 @@ void LoopbackRedirectListener::readFrom(QTcpSocket* socket) {
     socket->setProperty("head", head);
     const qsizetype end = head.indexOf("\r\n\r\n");
     if (end < 0) return;
-    // "GET /?code=…&state=… HTTP/1.1"
+    // "GET /<path>?code=…&state=… HTTP/1.1"
     const QByteArray requestLine = head.left(head.indexOf("\r\n"));
     const QList<QByteArray> parts = requestLine.split(' ');
-    answer(socket, parts.size() >= 2 ? parts[1] : QByteArray("/"));
+    socket->setProperty("head", QVariant());
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    answer(socket, parts.value(0), parts.value(1));
 }
 
-void LoopbackRedirectListener::answer(QTcpSocket* socket, const QByteArray& target) {
+void LoopbackRedirectListener::answer(QTcpSocket* socket, const QByteArray& method, const QByteArray& target) {
+    const QUrl url = QUrl(QStringLiteral("http://127.0.0.1")).resolved(QUrl::fromEncoded(target));
+    const QUrlQuery query(url);
+    if (method != "GET" || url.path(QUrl::FullyEncoded) != m_path) {
+        respond(socket, "404 Not Found", "text/plain; charset=utf-8", "Not Found");
+        return;
+    }
+    if (!query.hasQueryItem(QStringLiteral("state")) ||
+        query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != m_state) {
+        respond(socket, "400 Bad Request", "text/plain; charset=utf-8", "Bad Request");
+        return;
+    }
     m_answered = true;
-    // The page goes out before the query is looked at, whatever it holds.
-    QByteArray response = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                          QByteArray::number(m_page.size()) + "\r\nConnection: close\r\n\r\n" + m_page;
+    // The page goes out before the rest of the query is looked at, whatever it holds.
+    respond(socket, "200 OK", "text/html; charset=utf-8", m_page);
+    m_waiter->settle(query);
+}
+
+void LoopbackRedirectListener::respond(QTcpSocket* socket, const QByteArray& status, const QByteArray& type,
+                                       const QByteArray& body) {
+    const QByteArray response = "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " +
+                                QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     socket->write(response);
     socket->flush();
-    // The answered connection leaves the listener so that closing it cannot cut the page short.
+    // The connection leaves the listener so that closing it cannot cut the answer short.
     socket->setParent(nullptr);
     socket->disconnectFromHost();
     if (socket->state() == QAbstractSocket::UnconnectedState) {
@@ -119,8 +139,6 @@ void LoopbackRedirectListener::answer(QTcpSocket* socket, const QByteArray& targ
             socket->deleteLater();
         });
     }
-    const QUrl url = QUrl(QStringLiteral("http://localhost")).resolved(QUrl::fromEncoded(target));
-    m_waiter->settle(QUrlQuery(url));
 }
 
 QCoro::Task<QUrlQuery> LoopbackRedirectListener::waitForRedirect(std::chrono::milliseconds limit, QString timeoutMessage) {

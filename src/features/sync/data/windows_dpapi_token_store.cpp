@@ -24,15 +24,17 @@ QCoro::Task<std::optional<QString>> WindowsDpapiTokenStore::read() {
     const std::optional<QString> stored = m_preferences->getString(storageKey);
     if (!stored || stored->isEmpty()) co_return std::nullopt;
     std::optional<QString> token;
-    try {
-        auto decoded = QByteArray::fromBase64Encoding(stored->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded) throw FormatError(QStringLiteral("The stored token is not Base64."));
-        const QByteArray bytes = co_await unprotect(std::move(*decoded));
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = utf8.decode(bytes);
-        if (!utf8.hasError()) token = std::move(text);
-    } catch (const std::exception&) {
-        // Damaged, or protected for another user: unusable, so it goes.
+    auto decoded = QByteArray::fromBase64Encoding(stored->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (decoded) {
+        try {
+            const QByteArray bytes = co_await unprotect(std::move(*decoded));
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QString text = utf8.decode(bytes);
+            if (!utf8.hasError()) token = std::move(text);
+        } catch (const FormatError&) {
+            // Damaged, or protected for another user: it will never open, so it goes.
+        }
+        // Any other failure (the store is locked or not up yet) passes on and the value stays.
     }
     if (!token) co_await clear();
     co_return token;

@@ -22,8 +22,9 @@ public:
 
     WindowsDpapiTokenStore(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<DataProtection> protection);
 
-    // The stored token; absent when none is stored or the stored value cannot be opened (it is
-    // then removed). Never fails.
+    // The stored token; absent when none is stored or the stored value can never be opened (it is
+    // then removed). Fails with the protection's ProtectionUnavailableError, keeping the value,
+    // when the secret store cannot be used right now.
     [[nodiscard]] QCoro::Task<std::optional<QString>> read();
     [[nodiscard]] QCoro::Task<> write(QString refreshToken);
     [[nodiscard]] QCoro::Task<> clear();

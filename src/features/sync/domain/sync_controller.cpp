@@ -4,6 +4,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/errors/app_error.h"
 #include "core/logging/app_logger.h"
+#include "core/platform/data_protection.h"
 #include "features/auth/domain/auth_controller.h"
 #include "features/library/domain/recent_recordings.h"
 #include "features/library/domain/recording_repository.h"
@@ -76,6 +77,12 @@ SyncController::SyncController(Collaborators collaborators)
 }
 
 QString SyncController::friendlyError(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const ProtectionUnavailableError&) {
+        return secretStoreUnavailableMessage;
+    } catch (...) {
+    }
     const QString text = errorText(error);
     if (text.contains(QLatin1String("storageQuotaExceeded")) || text.contains(QLatin1String("Insufficient Storage")))
         return driveFullMessage;
@@ -95,15 +102,17 @@ void SyncController::recordingsChanged() {
 QCoro::Task<> SyncController::restoreSession() {
     QPointer<SyncController> self(this);
     auto google = m_with.google;
-    const bool restored = co_await google->restoreSession();
     std::optional<QString> email;
     std::exception_ptr failure;
-    if (restored) {
-        try {
-            email = co_await google->currentUserEmail();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    bool restored = false;
+    try {
+        restored = co_await google->restoreSession();
+        if (restored) email = co_await google->currentUserEmail();
+    } catch (const ProtectionUnavailableError&) {
+        failure = std::current_exception();
+        if (self) m_storedTokenUnread = true;
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self) co_return;
     if (failure) {
@@ -113,6 +122,21 @@ QCoro::Task<> SyncController::restoreSession() {
     publish(SyncState{.signedIn = restored, .restoringSession = false, .accountEmail = email});
 }
 
+QCoro::Task<bool> SyncController::retryStoredToken() {
+    auto google = m_with.google;
+    QPointer<SyncController> self(this);
+    // A failure other than the store's ends the retry: the browser flow replaces the token.
+    bool restored = false;
+    try {
+        restored = co_await google->restoreSession();
+    } catch (const ProtectionUnavailableError&) {
+        throw;
+    } catch (...) {
+    }
+    if (self) m_storedTokenUnread = false;
+    co_return restored;
+}
+
 QCoro::Task<> SyncController::signIn() {
     if (!hasPermission(AppPermission::syncGoogleSignIn)) co_return;
     QPointer<SyncController> self(this);
@@ -120,7 +144,9 @@ QCoro::Task<> SyncController::signIn() {
     auto google = m_with.google;
     QString email;
     try {
-        co_await google->signIn();
+        bool restored = false;
+        if (m_storedTokenUnread) restored = co_await retryStoredToken();
+        if (!restored) co_await google->signIn();
         email = co_await google->currentUserEmail();
     } catch (...) {
         if (self) publish(state().copyWith({.signingIn = false, .error = friendlyError(std::current_exception())}));

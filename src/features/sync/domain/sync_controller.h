@@ -31,6 +31,8 @@ public:
     static inline const QString notSignedInMessage = QStringLiteral("กรุณาเข้าสู่ระบบ Google ก่อนอัปโหลด");
     static inline const QString driveFullMessage =
         QStringLiteral("พื้นที่ Google Drive เต็ม กรุณาเพิ่มพื้นที่ Google One หรือลบไฟล์ที่ไม่จำเป็น");
+    static inline const QString secretStoreUnavailableMessage =
+        QStringLiteral("ที่เก็บรหัสลับของระบบยังไม่พร้อมใช้งาน กรุณาปลดล็อกแล้วกดเข้าสู่ระบบอีกครั้ง");
     // The list on screen is refreshed at most this often while an upload reports progress.
     static constexpr qint64 refreshIntervalMs = 300;
 
@@ -48,6 +50,8 @@ public:
     // Starts the session restore without waiting for it.
     explicit SyncController(Collaborators collaborators);
 
+    // When the stored token could not be read at the restore (the secret store was locked or not
+    // up yet), tries it again first and opens the browser only when there is none to use.
     [[nodiscard]] QCoro::Task<> signIn();
     // Refused while a pass runs.
     [[nodiscard]] QCoro::Task<> signOut();
@@ -58,12 +62,14 @@ public:
     // Deletes the recording's Drive file and clears its Drive fields; failures are passed on.
     [[nodiscard]] QCoro::Task<> deleteRemote(Recording recording);
 
-    // The text shown for a failure: Drive's full-quota answer in the operator's words, else the
-    // failure's own message.
+    // The text shown for a failure: Drive's full-quota answer and an unavailable secret store in
+    // the operator's words, else the failure's own message.
     [[nodiscard]] static QString friendlyError(const std::exception_ptr& error);
 
 private:
     [[nodiscard]] QCoro::Task<> restoreSession();
+    // The stored token again, after the secret store was unavailable; true when it gave a session.
+    [[nodiscard]] QCoro::Task<bool> retryStoredToken();
     [[nodiscard]] bool hasPermission(AppPermission permission);
     [[nodiscard]] QCoro::Task<> runPass();
     [[nodiscard]] QCoro::Task<> uploadOne(Recording recording, QString shopName, QString stationName,
@@ -72,6 +78,8 @@ private:
     void recordingsChanged();
 
     Collaborators m_with;
+    // The last restore could not read the stored token, which is still there.
+    bool m_storedTokenUnread = false;
 };
 
 } // namespace corvanta

@@ -77,6 +77,8 @@ GoogleLoginView::GoogleLoginView(QWidget* parent) : QWidget(parent) {
     m_waiting = new QLabel(QStringLiteral("กำลังรอการยืนยันตัวตนในเบราว์เซอร์..."), card);
     AppTheme::setRole(m_waiting, "muted");
     m_error = new QLabel(card);
+    // Google's and the server's words: shown as they are, never as markup.
+    m_error->setTextFormat(Qt::PlainText);
     AppTheme::setRole(m_error, "error");
     m_error->setWordWrap(true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -96,8 +98,14 @@ GoogleLoginView::GoogleLoginView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(m_waiting);
     layout->addWidget(m_error);
     layout->addLayout(buttons);
+    // Centred by stretches, not by an alignment: an aligned item is not given the height its
+    // wrapped texts need at its width, and a two-line error would be cut.
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(card);
+    row->addStretch();
     outer->addStretch();
-    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addLayout(row);
     outer->addStretch();
 }
 
@@ -143,6 +151,7 @@ SyncWorkspace::SyncWorkspace(SyncServices services, ShowMessage showMessage, QWi
     subtitle->setWordWrap(true);
     layout->addWidget(subtitle);
     m_error = new QLabel(this);
+    m_error->setTextFormat(Qt::PlainText);
     AppTheme::setRole(m_error, "error");
     m_error->setWordWrap(true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -153,6 +162,7 @@ SyncWorkspace::SyncWorkspace(SyncServices services, ShowMessage showMessage, QWi
     auto* loadingLayout = new QVBoxLayout(loading);
     loadingLayout->addWidget(new ProgressSpinner(48, loading), 0, Qt::AlignCenter);
     m_loadError = new QLabel(m_body);
+    m_loadError->setTextFormat(Qt::PlainText);
     AppTheme::setRole(m_loadError, "error");
     m_loadError->setAlignment(Qt::AlignCenter);
     m_loadError->setWordWrap(true);

@@ -54,6 +54,7 @@ public:
 
     [[nodiscard]] QPushButton* signInButton() const { return m_signIn; }
     [[nodiscard]] QString errorText() const;
+    [[nodiscard]] QLabel* errorLabel() const { return m_error; }
     [[nodiscard]] bool isWaitingForBrowser() const;
 
 Q_SIGNALS:

@@ -59,7 +59,9 @@ QueueCard::QueueCard(const Recording& recording, bool mayRemove, QWidget* parent
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
+    // A scanned code and a stored server message are shown as they are, never as markup.
     m_title = new QLabel(recording.trackingNumber, this);
+    m_title->setTextFormat(Qt::PlainText);
     AppTheme::setRole(m_title, "strong");
     QString status;
     if (failed)
@@ -70,6 +72,7 @@ QueueCard::QueueCard(const Recording& recording, bool mayRemove, QWidget* parent
     else
         status = QStringLiteral("รออัปโหลด");
     m_status = new QLabel(status, this);
+    m_status->setTextFormat(Qt::PlainText);
     AppTheme::setRole(m_status, failed ? "error" : "muted");
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -32,6 +32,7 @@ public:
     [[nodiscard]] const Recording& recording() const { return m_recording; }
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString statusText() const;
+    [[nodiscard]] QLabel* statusLabel() const { return m_status; }
     [[nodiscard]] QString percentText() const;
     // 0 … 1000.
     [[nodiscard]] int barValue() const;

@@ -46,11 +46,13 @@ UploadedCard::UploadedCard(const Recording& recording, bool selected, bool maySh
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = new QLabel(recording.trackingNumber, this);
+    m_title->setTextFormat(Qt::PlainText); // a scanned code is never markup
     AppTheme::setRole(m_title, "strong");
     const QDateTime when = recording.uploadedAt.value_or(recording.finishedAt);
     QString subtitle = when.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
     if (recording.orderNumber && !recording.orderNumber->isEmpty()) subtitle += QStringLiteral("  •  ") + *recording.orderNumber;
     m_subtitle = new QLabel(subtitle, this);
+    m_subtitle->setTextFormat(Qt::PlainText);
     AppTheme::setRole(m_subtitle, "muted");
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
