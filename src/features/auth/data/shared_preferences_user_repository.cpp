@@ -83,8 +83,12 @@ QCoro::Task<bool> SharedPreferencesUserRepository::replacePasswordHash(QString u
 QCoro::Task<> SharedPreferencesUserRepository::initialize() {
     // Whatever is stored, an empty list included, is the operators' own choice.
     if (m_preferences->containsKey(QLatin1String(storageKey))) {
+        // Start-up calls this more than once (the composition root, then the sign-in state): the
+        // slow checks run once per start.
+        if (m_checkedStoredList) co_return;
         co_await wrapLegacyHashes();
         co_await dropChangedGeneratedPassword();
+        m_checkedStoredList = true;
         co_return;
     }
     const auto file = m_options.generatedPasswordFile;

@@ -44,6 +44,7 @@ private:
 
     std::shared_ptr<PreferencesStore> m_preferences;
     Options m_options;
+    bool m_checkedStoredList = false;
 };
 
 } // namespace corvanta

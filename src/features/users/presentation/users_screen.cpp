@@ -261,6 +261,11 @@ QCoro::Task<> UsersScreen::save(UserAccount record, std::optional<QString> origi
         showMessage(duplicateNameMessage);
         co_return;
     }
+    // Judged by the permissions alone, before the slow hash.
+    if (hasUserManager(m_users) && !hasUserManager(withSavedAccount(m_users, record, originalUsername))) {
+        showMessage(lastUserManagerMessage);
+        co_return;
+    }
     const bool passwordChanged = newPassword.has_value();
     if (newPassword) {
         // The slow hash runs off the UI thread; no other write starts meanwhile.
@@ -276,10 +281,6 @@ QCoro::Task<> UsersScreen::save(UserAccount record, std::optional<QString> origi
     }
     auto& auth = m_auth;
     auto next = withSavedAccount(m_users, record, originalUsername);
-    if (hasUserManager(m_users) && !hasUserManager(next)) {
-        showMessage(lastUserManagerMessage);
-        co_return;
-    }
     auto& accounts = m_accounts;
     if (!co_await store(next)) co_return;
     // The signed-in account's new permissions apply at once; the frame then starts again at "/".
